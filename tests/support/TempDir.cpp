@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-namespace corvelane::testing {
+namespace corvelane::test {
 
 TempDir::TempDir() {
     auto pattern = (std::filesystem::temp_directory_path() / "corvelane-test-XXXXXX").string();
@@ -24,4 +24,4 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-}  // namespace corvelane::testing
+}  // namespace corvelane::test

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-namespace corvelane::testing {
+namespace corvelane::test {
 
 class TempDir {
 public:
@@ -21,4 +21,4 @@ private:
     std::filesystem::path path_;
 };
 
-}  // namespace corvelane::testing
+}  // namespace corvelane::test

@@ -1,0 +1,22 @@
+// The one JSON writer for every text that goes into a column, a file or onto
+// the wire: compact, "\/" for every solidus, control characters as \u00xx,
+// whole doubles below 2^53 without a fraction, other doubles in their shortest
+// round-trip form. `nlohmann::json` objects come out with keys sorted by their
+// UTF-8 bytes; `nlohmann::ordered_json` objects in the order they were built.
+// Pure functions, any thread.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+
+namespace corvelane {
+
+std::string canonicalJSON(const nlohmann::json& value);
+std::string canonicalJSON(const nlohmann::ordered_json& value);
+
+// A JSON string literal (quotes included) with the writer's escapes.
+std::string jsonQuoted(std::string_view text);
+
+}  // namespace corvelane

@@ -1,0 +1,175 @@
+#include "core/store/SQLiteDatabase.h"
+
+#include "core/store/SQLiteTaskStoreError.h"
+#include "core/store/Text.h"
+
+#include <sqlite3.h>
+
+#include <limits>
+
+namespace corvelane {
+
+namespace {
+
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+
+std::string messageOf(sqlite3* handle) {
+    if (handle == nullptr) return "SQLite error.";
+    const char* message = sqlite3_errmsg(handle);
+    return message ? message : "SQLite error.";
+}
+
+}  // namespace
+
+SQLiteStatement::SQLiteStatement(SQLiteStatement&& other) noexcept
+    : database_(other.database_), statement_(other.statement_) {
+    other.statement_ = nullptr;
+}
+
+SQLiteStatement::~SQLiteStatement() {
+    if (statement_ != nullptr) sqlite3_finalize(statement_);
+}
+
+void SQLiteStatement::bind(const SQLiteValues& values) {
+    int index = 1;
+    for (const auto& value : values) {
+        int result = SQLITE_OK;
+        switch (value.kind()) {
+            case SQLiteValue::Kind::integer:
+                result = sqlite3_bind_int64(statement_, index, value.integer());
+                break;
+            case SQLiteValue::Kind::real:
+                result = sqlite3_bind_double(statement_, index, value.real());
+                break;
+            case SQLiteValue::Kind::text: {
+                const std::string& text = value.text();
+                if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+                    throw SQLiteTaskStoreError::sqlite("Failed to bind SQLite value.");
+                }
+                result = sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()),
+                                           SQLITE_TRANSIENT);
+                break;
+            }
+            case SQLiteValue::Kind::null:
+                result = sqlite3_bind_null(statement_, index);
+                break;
+        }
+        if (result != SQLITE_OK) throw SQLiteTaskStoreError::sqlite("Failed to bind SQLite value.");
+        ++index;
+    }
+}
+
+bool SQLiteStatement::step() {
+    int result = sqlite3_step(statement_);
+    if (result == SQLITE_ROW) return true;
+    if (result == SQLITE_DONE) return false;
+    throw SQLiteTaskStoreError::sqlite(messageOf(database_));
+}
+
+int SQLiteStatement::columnCount() const { return sqlite3_column_count(statement_); }
+
+bool SQLiteStatement::isNull(int column) const {
+    return sqlite3_column_type(statement_, column) == SQLITE_NULL;
+}
+
+std::string SQLiteStatement::text(int column) const {
+    const auto* bytes = sqlite3_column_text(statement_, column);
+    if (bytes == nullptr) return {};
+    int length = sqlite3_column_bytes(statement_, column);
+    return repairUTF8(std::string_view(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length)));
+}
+
+std::optional<std::string> SQLiteStatement::optionalText(int column) const {
+    if (sqlite3_column_text(statement_, column) == nullptr) return std::nullopt;
+    return text(column);
+}
+
+std::int64_t SQLiteStatement::int64(int column) const { return sqlite3_column_int64(statement_, column); }
+
+std::optional<std::int64_t> SQLiteStatement::optionalInt64(int column) const {
+    if (isNull(column)) return std::nullopt;
+    return sqlite3_column_int64(statement_, column);
+}
+
+double SQLiteStatement::real(int column) const { return sqlite3_column_double(statement_, column); }
+
+std::optional<double> SQLiteStatement::optionalDouble(int column) const {
+    if (isNull(column)) return std::nullopt;
+    return sqlite3_column_double(statement_, column);
+}
+
+nlohmann::json SQLiteStatement::dictionary() const {
+    nlohmann::json row = nlohmann::json::object();
+    int count = columnCount();
+    for (int i = 0; i < count; ++i) {
+        const char* name = sqlite3_column_name(statement_, i);
+        std::string key = name ? name : "";
+        switch (sqlite3_column_type(statement_, i)) {
+            case SQLITE_NULL: row[key] = nullptr; break;
+            case SQLITE_FLOAT: row[key] = sqlite3_column_double(statement_, i); break;
+            case SQLITE_INTEGER: row[key] = static_cast<std::int64_t>(sqlite3_column_int64(statement_, i)); break;
+            default: row[key] = text(i); break;
+        }
+    }
+    return row;
+}
+
+SQLiteDatabase::SQLiteDatabase(const std::string& path) {
+    int result = sqlite3_open_v2(path.c_str(), &handle_, kOpenFlags, nullptr);
+    if (result != SQLITE_OK) {
+        std::string message = handle_ ? messageOf(handle_) : "Unable to open database.";
+        sqlite3_close(handle_);
+        handle_ = nullptr;
+        throw SQLiteTaskStoreError::sqlite(message);
+    }
+}
+
+SQLiteDatabase::~SQLiteDatabase() { sqlite3_close(handle_); }
+
+std::string SQLiteDatabase::lastErrorMessage() const { return messageOf(handle_); }
+
+void SQLiteDatabase::execute(const std::string& sql) {
+    char* error = nullptr;
+    int result = sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, &error);
+    if (result != SQLITE_OK) {
+        std::string message;
+        if (error != nullptr) {
+            message = error;
+            sqlite3_free(error);
+        } else {
+            message = messageOf(handle_);
+        }
+        throw SQLiteTaskStoreError::sqlite(message);
+    }
+}
+
+SQLiteStatement SQLiteDatabase::prepare(const std::string& sql, const SQLiteValues& values) {
+    sqlite3_stmt* statement = nullptr;
+    int result = sqlite3_prepare_v2(handle_, sql.c_str(), -1, &statement, nullptr);
+    if (result != SQLITE_OK || statement == nullptr) {
+        if (statement != nullptr) sqlite3_finalize(statement);
+        throw SQLiteTaskStoreError::sqlite(messageOf(handle_));
+    }
+    SQLiteStatement prepared(handle_, statement);
+    prepared.bind(values);
+    return prepared;
+}
+
+void SQLiteDatabase::run(const std::string& sql, const SQLiteValues& values) {
+    SQLiteStatement statement = prepare(sql, values);
+    int result = sqlite3_step(statement.handle());
+    if (result != SQLITE_DONE) throw SQLiteTaskStoreError::sqlite(messageOf(handle_));
+}
+
+std::int64_t SQLiteDatabase::int64(const std::string& sql, const SQLiteValues& values) {
+    SQLiteStatement statement = prepare(sql, values);
+    std::optional<std::int64_t> first;
+    while (statement.step()) {
+        if (!first) first = statement.int64(0);
+    }
+    return first.value_or(0);
+}
+
+std::int64_t SQLiteDatabase::changes() const { return sqlite3_changes64(handle_); }
+
+}  // namespace corvelane

@@ -1,0 +1,88 @@
+// The thin layer between the store and SQLite's C interface.
+//
+// SQLiteDatabase owns one connection (opened read-write, create, full mutex);
+// destroying it closes the connection. SQLiteStatement owns one prepared
+// statement and finalizes it exactly once when it goes out of scope, so no
+// statement outlives the call that prepared it. Every SQLite failure becomes
+// SQLiteTaskStoreError::sqlite with SQLite's own message (or a fixed text
+// where SQLite has none); after a failure the connection stays usable.
+//
+// The wrapper keeps no state besides the handle and has no lock: the store
+// that owns it is used by one thread at a time.
+#pragma once
+
+#include "core/store/SQLiteValue.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace corvelane {
+
+class SQLiteStatement {
+public:
+    SQLiteStatement(sqlite3* database, sqlite3_stmt* statement) : database_(database), statement_(statement) {}
+    SQLiteStatement(SQLiteStatement&& other) noexcept;
+    SQLiteStatement& operator=(SQLiteStatement&&) = delete;
+    SQLiteStatement(const SQLiteStatement&) = delete;
+    ~SQLiteStatement();
+
+    // Binds value i to parameter i + 1.
+    void bind(const SQLiteValues& values);
+    // Steps once: true for a row, false when done; any other result throws
+    // with the connection's message.
+    bool step();
+
+    int columnCount() const;
+    bool isNull(int column) const;
+    // Column-reading rule: text is UTF-8 repaired; NULL reads "" (required)
+    // or absent (optional); integers by 64-bit read.
+    std::string text(int column) const;
+    std::optional<std::string> optionalText(int column) const;
+    std::int64_t int64(int column) const;
+    std::optional<std::int64_t> optionalInt64(int column) const;
+    double real(int column) const;
+    std::optional<double> optionalDouble(int column) const;
+    // The current row as a map from column name to a JSON-ready value
+    // (null, integer, double, text); a later duplicate name wins.
+    nlohmann::json dictionary() const;
+
+    sqlite3_stmt* handle() const { return statement_; }
+
+private:
+    sqlite3* database_;
+    sqlite3_stmt* statement_;
+};
+
+class SQLiteDatabase {
+public:
+    explicit SQLiteDatabase(const std::string& path);
+    ~SQLiteDatabase();
+    SQLiteDatabase(const SQLiteDatabase&) = delete;
+    SQLiteDatabase& operator=(const SQLiteDatabase&) = delete;
+
+    // Runs the whole text (several statements allowed), no row callback.
+    void execute(const std::string& sql);
+    // Prepares, binds, steps once; the statement must finish (a row fails).
+    void run(const std::string& sql, const SQLiteValues& values = {});
+    // Column 0 of the first row; 0 when there is no row.
+    std::int64_t int64(const std::string& sql, const SQLiteValues& values = {});
+    // Compiles the first statement of the text and binds the values.
+    SQLiteStatement prepare(const std::string& sql, const SQLiteValues& values = {});
+    // Rows changed by the last statement on this connection.
+    std::int64_t changes() const;
+
+    sqlite3* handle() const { return handle_; }
+    // sqlite3_errmsg of the handle, or "SQLite error." without one.
+    std::string lastErrorMessage() const;
+
+private:
+    sqlite3* handle_ = nullptr;
+};
+
+}  // namespace corvelane

@@ -1,0 +1,135 @@
+#include "core/store/SQLiteTaskStore.h"
+
+#include "core/store/CanonicalJSON.h"
+#include "core/store/Identifiers.h"
+#include "core/store/SQLiteTaskStoreError.h"
+#include "core/store/Schema.h"
+#include "core/store/Text.h"
+#include "core/store/TimeText.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace corvelane {
+
+namespace {
+
+const char* const kUnsupportedSchema =
+    "Unsupported database schema; use a separate Corvelane Native database.";
+
+bool isKnownMigration(std::int64_t version, const std::string& name) {
+    for (const auto& known : knownMigrations()) {
+        if (known.version == version) return name == known.name;
+    }
+    return false;
+}
+
+}  // namespace
+
+SQLiteTaskStore::SQLiteTaskStore(const std::string& path) {
+    transactionDepth_ = 0;
+    ensureParentDirectoryExists(path);
+    databasePath_ = path;
+    database_ = std::make_unique<SQLiteDatabase>(path);
+    database_->execute("pragma foreign_keys = on;");
+    database_->execute("pragma journal_mode = wal;");
+    database_->execute("pragma busy_timeout = 5000;");
+    applyMigrations();
+    database_->execute(kSyncStateTableSQL);
+    // The one-time note cascade healing joins here once note derivations exist.
+}
+
+void SQLiteTaskStore::ensureParentDirectoryExists(const std::string& path) {
+    std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (parent.empty()) return;
+    std::filesystem::create_directories(parent);
+}
+
+std::int64_t SQLiteTaskStore::fileSize(const std::string& path) {
+    std::error_code error;
+    auto size = std::filesystem::file_size(path, error);
+    if (error) return 0;
+    return static_cast<std::int64_t>(size);
+}
+
+std::int64_t SQLiteTaskStore::schemaVersion() {
+    return database_->int64("select coalesce(max(version), 0) from schema_migrations;");
+}
+
+void SQLiteTaskStore::applyMigrations() {
+    SQLiteDatabase& db = *database_;
+    if (db.int64("select count(*) from sqlite_master where type = 'table' and name = 'schema_migrations';") > 0) {
+        auto statement = db.prepare("select version, name from schema_migrations;");
+        while (statement.step()) {
+            if (!isKnownMigration(statement.int64(0), statement.text(1))) {
+                throw SQLiteTaskStoreError::sqlite(kUnsupportedSchema);
+            }
+        }
+    }
+
+    db.execute(schemaVersion1Script());
+    db.run("insert or ignore into schema_migrations (version, name, applied_at) values (1, 'ios_v1_local_task_subset', ?);",
+           {currentUTCTimeText()});
+
+    transaction([&] {
+        for (const auto& migration : knownMigrations()) {
+            if (migration.version < 2) continue;
+            if (schemaVersion() >= migration.version) continue;
+            applySchemaStep(db, migration.version);
+            db.run("insert into schema_migrations (version, name, applied_at) values (" +
+                       std::to_string(migration.version) + ", '" + migration.name + "', ?);",
+                   {currentUTCTimeText()});
+        }
+        db.execute(kSyncStateTableSQL);
+    });
+}
+
+void SQLiteTaskStore::beginOutermost() { database_->execute("begin immediate;"); }
+
+void SQLiteTaskStore::commitOutermost() {
+    try {
+        database_->execute("commit;");
+    } catch (...) {
+        // A failed commit (a deferred constraint, a full disk) leaves SQLite's
+        // transaction open; end it so the next write starts clean.
+        rollbackOutermost();
+        throw;
+    }
+}
+
+void SQLiteTaskStore::rollbackOutermost() noexcept {
+    try {
+        database_->execute("rollback;");
+    } catch (...) {
+    }
+}
+
+void SQLiteTaskStore::recordAudit(const std::string& workspaceId, const std::string& entityType,
+                                  const std::string& entityId, const std::string& operation,
+                                  const nlohmann::json& payload, const std::string& now, const std::string& actor) {
+    std::string json = repairUTF8(canonicalJSON(payload));
+    database_->run(
+        "insert into write_audit(id,workspace_id,entity_type,entity_id,operation,actor,payload_json,created_at) "
+        "values(?,?,?,?,?,?,?,?);",
+        {uuidUppercase(), workspaceId, entityType, entityId, operation, actor, json, now});
+}
+
+void SQLiteTaskStore::enqueueOutbox(const std::string& workspaceId, const std::string& entityType,
+                                    const std::string& entityId, const std::string& operation,
+                                    nlohmann::json payload, const std::string& createdAt) {
+    if (entityType == "task" || entityType == "note") {
+        std::string table = entityType == "task" ? "tasks" : "notes";
+        std::int64_t sequence = database_->int64(
+            "select coalesce(server_seq, 0) from " + table + " where id = ? and workspace_id = ?;",
+            {entityId, workspaceId});
+        if (sequence > 0) payload["base_server_seq"] = sequence;
+    }
+    std::string json = canonicalJSON(payload);
+    if (!isValidUTF8(json)) throw SQLiteTaskStoreError::sqlite("Failed to encode sync payload.");
+    database_->run(
+        "insert into sync_outbox (\n  id, workspace_id, entity_type, entity_id, operation, payload_json, status, "
+        "created_at\n) values (?, ?, ?, ?, ?, ?, 'pending', ?);",
+        {newIdentifier("out_"), workspaceId, entityType, entityId, operation, json, createdAt});
+}
+
+}  // namespace corvelane

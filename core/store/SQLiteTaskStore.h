@@ -1,0 +1,112 @@
+// SQLiteTaskStore: the owner of one open database connection, through which
+// every subsystem but the widget reads and writes data.
+//
+// A store exists only fully opened: the constructor creates the folder and the
+// file when missing, sets the pragmas (foreign keys, WAL, busy time-out of
+// 5000 ms), migrates the schema to version 16 and ensures `sync_state`; on any
+// failure it throws and nothing is left open.
+//
+// Threads: a store object has no lock. It must be used by one thread (or one
+// serial queue) at a time; each owner opens its own store on the same file and
+// other threads hand it work. Two stores on one file are two connections and
+// SQLite's busy time-out covers their overlap.
+//
+// Every write runs inside `transaction`, which nests by depth without
+// savepoints: only the outermost level sends "begin immediate;" and "commit;".
+#pragma once
+
+#include "core/store/Records.h"
+#include "core/store/SQLiteDatabase.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <type_traits>
+
+namespace corvelane {
+
+class SQLiteTaskStore {
+public:
+    explicit SQLiteTaskStore(const std::string& path);
+    SQLiteTaskStore(const SQLiteTaskStore&) = delete;
+    SQLiteTaskStore& operator=(const SQLiteTaskStore&) = delete;
+
+    const std::string& databasePath() const { return databasePath_; }
+    SQLiteDatabase& database() { return *database_; }
+
+    // The highest applied schema version (0 for an empty ledger).
+    std::int64_t schemaVersion();
+    // Size in bytes of a file; 0 when it cannot be read. Never throws.
+    static std::int64_t fileSize(const std::string& path);
+
+    // Runs `body` inside the store's nesting transaction and returns its result.
+    // The outermost level begins ("begin immediate;") and commits; an error at
+    // any level rolls the whole outermost transaction back and is rethrown. A
+    // failed commit is rolled back before its error is reported. The depth is
+    // restored on every exit path, so an error that a caller catches never
+    // leaves later writes outside a transaction.
+    template <typename Body>
+    auto transaction(Body&& body) -> std::invoke_result_t<Body&>;
+
+    int transactionDepth() const { return transactionDepth_; }
+
+    // One audit row (upper-case UUID id, payload with sorted keys).
+    void recordAudit(const std::string& workspaceId, const std::string& entityType, const std::string& entityId,
+                     const std::string& operation, const nlohmann::json& payload, const std::string& now,
+                     const std::string& actor);
+    // One pending outbox row; tasks and notes carry their stored server
+    // sequence as "base_server_seq" when it is above 0.
+    void enqueueOutbox(const std::string& workspaceId, const std::string& entityType, const std::string& entityId,
+                       const std::string& operation, nlohmann::json payload, const std::string& createdAt);
+
+private:
+    void applyMigrations();
+    static void ensureParentDirectoryExists(const std::string& path);
+    void beginOutermost();
+    void commitOutermost();
+    void rollbackOutermost() noexcept;
+
+    std::unique_ptr<SQLiteDatabase> database_;
+    std::string databasePath_;
+    int transactionDepth_ = 0;
+};
+
+template <typename Body>
+auto SQLiteTaskStore::transaction(Body&& body) -> std::invoke_result_t<Body&> {
+    const int entryDepth = transactionDepth_;
+    if (entryDepth == 0) beginOutermost();
+    transactionDepth_ = entryDepth + 1;
+
+    struct DepthGuard {
+        int& depth;
+        int entry;
+        ~DepthGuard() { depth = entry; }
+    } guard{transactionDepth_, entryDepth};
+
+    try {
+        if constexpr (std::is_void_v<std::invoke_result_t<Body&>>) {
+            body();
+            if (entryDepth == 0) {
+                transactionDepth_ = 0;
+                commitOutermost();
+            }
+        } else {
+            auto result = body();
+            if (entryDepth == 0) {
+                transactionDepth_ = 0;
+                commitOutermost();
+            }
+            return result;
+        }
+    } catch (...) {
+        if (entryDepth == 0) {
+            transactionDepth_ = 0;
+            rollbackOutermost();
+        }
+        throw;
+    }
+}
+
+}  // namespace corvelane

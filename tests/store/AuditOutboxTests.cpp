@@ -1,0 +1,91 @@
+#include "core/store/Clock.h"
+#include "StoreFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+using namespace corvelane;
+
+namespace {
+
+class AuditOutboxTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    SQLiteTaskStore store{dir.file("store.sqlite")};
+    SQLiteDatabase& db = store.database();
+
+    void SetUp() override {
+        db.run("insert into workspaces (id, name, created_at, updated_at) values ('w', 'W', 't', 't');");
+        db.run("insert into tasks (id, workspace_id, title, created_at, updated_at, server_seq) "
+               "values ('t-null', 'w', 'x', 't', 't', null), ('t-zero', 'w', 'x', 't', 't', 0), "
+               "('t-seven', 'w', 'x', 't', 't', 7);");
+    }
+    std::string lastPayload() {
+        return test::textColumn(db, "select payload_json from sync_outbox order by rowid desc limit 1;").front();
+    }
+};
+
+TEST_F(AuditOutboxTest, OneWriteLeavesItsAuditAndOutboxRows) {
+    store.transaction([&] {
+        store.recordAudit("w", "task", "t-null", "create", {{"title", "x"}, {"b", 1}}, "2024-05-01T08:30:00Z",
+                          "local_user");
+        store.enqueueOutbox("w", "task", "t-null", "create", {{"title", "x"}, {"b", 1}}, "2024-05-01T08:30:00Z");
+    });
+    auto audit = db.prepare("select id, entity_type, entity_id, operation, actor, payload_json, created_at "
+                            "from write_audit;");
+    ASSERT_TRUE(audit.step());
+    EXPECT_TRUE(std::regex_match(audit.text(0), std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")));
+    EXPECT_EQ(audit.text(4), "local_user");
+    EXPECT_EQ(audit.text(5), R"({"b":1,"title":"x"})");
+    EXPECT_EQ(audit.text(6), "2024-05-01T08:30:00Z");
+    EXPECT_FALSE(audit.step());
+
+    auto outbox = db.prepare("select id, status, payload_json, attempted_at, error_message from sync_outbox;");
+    ASSERT_TRUE(outbox.step());
+    EXPECT_TRUE(std::regex_match(outbox.text(0),
+                                 std::regex("out_[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
+    EXPECT_EQ(outbox.text(1), "pending");
+    EXPECT_EQ(outbox.text(2), R"({"b":1,"title":"x"})");
+    EXPECT_TRUE(outbox.isNull(3));
+    EXPECT_TRUE(outbox.isNull(4));
+}
+
+TEST_F(AuditOutboxTest, BaseServerSequenceComesFromTheStoredRow) {
+    struct Case {
+        const char* entityType;
+        const char* id;
+        nlohmann::json payload;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"task", "t-null", {{"id", "t-null"}}, R"({"id":"t-null"})"},
+        {"task", "t-zero", {{"id", "t-zero"}}, R"({"id":"t-zero"})"},
+        {"task", "t-seven", {{"id", "t-seven"}}, R"({"base_server_seq":7,"id":"t-seven"})"},
+        {"task", "t-seven", {{"base_server_seq", 3}}, R"({"base_server_seq":7})"},
+        {"task", "t-zero", {{"base_server_seq", 3}}, R"({"base_server_seq":3})"},
+        {"task", "missing", {{"id", "missing"}}, R"({"id":"missing"})"},
+        {"tag", "t-seven", {{"id", "t-seven"}}, R"({"id":"t-seven"})"},
+    };
+    for (const auto& c : cases) {
+        store.transaction([&] { store.enqueueOutbox("w", c.entityType, c.id, "update", c.payload, "now"); });
+        EXPECT_EQ(lastPayload(), c.expected) << c.entityType << " " << c.id;
+    }
+}
+
+TEST_F(AuditOutboxTest, FailingOutboxRowRollsBackTheWrite) {
+    EXPECT_ANY_THROW(store.transaction([&] {
+        db.run("insert into tasks (id, workspace_id, title, created_at, updated_at) values ('n', 'w', 'x', 't', 't');");
+        store.recordAudit("w", "task", "n", "create", nlohmann::json::object(), "now", "local_user");
+        store.enqueueOutbox("no-such-workspace", "task", "n", "create", nlohmann::json::object(), "now");
+    }));
+    EXPECT_EQ(db.int64("select count(*) from tasks where id = 'n';"), 0);
+    EXPECT_EQ(db.int64("select count(*) from write_audit;"), 0);
+}
+
+TEST(SystemClockText, IsTwentyCharactersOfUTC) {
+    std::string now = SystemClock().nowISO8601();
+    EXPECT_TRUE(std::regex_match(now, std::regex(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z)"))) << now;
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+#include "core/store/SQLiteDatabase.h"
+#include "core/store/SQLiteTaskStoreError.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace corvelane;
+
+namespace {
+
+class SQLiteDatabaseTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    SQLiteDatabase db{dir.file("plain.sqlite")};
+
+    void SetUp() override { db.execute("create table t (a, b);"); }
+
+    std::string errorOf(const std::function<void()>& body) {
+        try {
+            body();
+        } catch (const SQLiteTaskStoreError& error) {
+            EXPECT_EQ(error.errorCase(), SQLiteTaskStoreError::Case::sqlite);
+            return error.payload();
+        }
+        ADD_FAILURE() << "no error thrown";
+        return {};
+    }
+};
+
+TEST_F(SQLiteDatabaseTest, IntReadsFirstRowOrZero) {
+    EXPECT_EQ(db.int64("select a from t;"), 0);
+    db.run("insert into t values (?, ?);", {7, "x"});
+    db.run("insert into t values (?, ?);", {9, "y"});
+    EXPECT_EQ(db.int64("select a from t order by a;"), 7);
+    EXPECT_EQ(db.int64("select b from t where a = ?;", {7}), 0) << "text that is not a number reads 0";
+    EXPECT_EQ(db.int64("select null;"), 0);
+}
+
+TEST_F(SQLiteDatabaseTest, RunRefusesAStatementThatYieldsARow) {
+    db.run("insert into t values (1, 2);");
+    std::string message = errorOf([&] { db.run("select a from t;"); });
+    EXPECT_FALSE(message.empty());
+    // The connection stays usable after the failure.
+    db.run("insert into t values (3, 4);");
+    EXPECT_EQ(db.int64("select count(*) from t;"), 2);
+}
+
+TEST_F(SQLiteDatabaseTest, BindingErrors) {
+    EXPECT_EQ(errorOf([&] { db.run("insert into t values (?, ?);", {1, 2, 3}); }), "Failed to bind SQLite value.");
+    db.run("insert into t values (?, ?);", {5});
+    EXPECT_EQ(db.int64("select count(*) from t where a = 5 and b is null;"), 1) << "missing values stay NULL";
+}
+
+TEST_F(SQLiteDatabaseTest, PrepareOfNoStatementFails) {
+    for (const char* sql : {"   ", "-- only a comment", ""}) {
+        EXPECT_THROW(db.prepare(sql), SQLiteTaskStoreError) << "sql: '" << sql << "'";
+    }
+    EXPECT_EQ(errorOf([&] { db.prepare("selec nothing"); }), "near \"selec\": syntax error");
+}
+
+TEST_F(SQLiteDatabaseTest, TextKeepsEmbeddedNulAndRepairsInvalidUTF8) {
+    std::string withNul("a\0b", 3);
+    db.run("insert into t values (1, ?);", {withNul});
+    db.execute("insert into t values (2, cast(x'61ff62' as text));");
+    db.execute("insert into t values (3, cast(x'e4b8' as text));");
+    auto statement = db.prepare("select b from t order by a;");
+    ASSERT_TRUE(statement.step());
+    EXPECT_EQ(statement.text(0), withNul);
+    ASSERT_TRUE(statement.step());
+    EXPECT_EQ(statement.text(0), "a\xEF\xBF\xBD" "b");
+    ASSERT_TRUE(statement.step());
+    EXPECT_EQ(statement.text(0), "\xEF\xBF\xBD") << "a truncated sequence is one replacement";
+    EXPECT_FALSE(statement.step());
+}
+
+TEST_F(SQLiteDatabaseTest, ColumnReadingRule) {
+    db.run("insert into t values (?, ?);", {nullptr, ""});
+    auto statement = db.prepare("select a, b, a, '15' from t;");
+    ASSERT_TRUE(statement.step());
+    EXPECT_EQ(statement.text(0), "");
+    EXPECT_EQ(statement.optionalText(0), std::nullopt);
+    EXPECT_EQ(statement.optionalText(1), std::optional<std::string>(""));
+    EXPECT_EQ(statement.int64(2), 0);
+    EXPECT_EQ(statement.optionalInt64(2), std::nullopt);
+    EXPECT_EQ(statement.optionalInt64(3), std::optional<std::int64_t>(15));
+}
+
+TEST_F(SQLiteDatabaseTest, DictionaryMapsTypesAndLastDuplicateWins) {
+    auto statement = db.prepare("select null as n, 1.5 as f, 42 as i, 'x' as s, 'first' as d, 'second' as d;");
+    ASSERT_TRUE(statement.step());
+    auto row = statement.dictionary();
+    EXPECT_TRUE(row["n"].is_null());
+    EXPECT_DOUBLE_EQ(row["f"].get<double>(), 1.5);
+    EXPECT_TRUE(row["i"].is_number_integer());
+    EXPECT_EQ(row["i"].get<std::int64_t>(), 42);
+    EXPECT_EQ(row["s"], "x");
+    EXPECT_EQ(row["d"], "second");
+    EXPECT_EQ(row.size(), 5u);
+}
+
+TEST_F(SQLiteDatabaseTest, ExecuteReportsSQLiteMessage) {
+    EXPECT_EQ(errorOf([&] { db.execute("create table t (x);"); }), "table t already exists");
+}
+
+TEST(SQLiteDatabaseOpen, UnwritableFolderFailsWithSQLiteMessage) {
+    test::TempDir dir;
+    auto locked = dir.path() / "locked";
+    std::filesystem::create_directory(locked);
+    ::chmod(locked.c_str(), 0500);
+    if (::geteuid() == 0) {
+        // root ignores permission bits; use a path under a regular file instead.
+        std::string file = dir.file("regular");
+        FILE* f = std::fopen(file.c_str(), "w");
+        std::fclose(f);
+        EXPECT_THROW(SQLiteDatabase(file + "/db.sqlite"), SQLiteTaskStoreError);
+        return;
+    }
+    try {
+        SQLiteDatabase database((locked / "db.sqlite").string());
+        FAIL() << "opened a file in a read-only folder";
+    } catch (const SQLiteTaskStoreError& error) {
+        EXPECT_EQ(error.errorCase(), SQLiteTaskStoreError::Case::sqlite);
+        EXPECT_FALSE(error.payload().empty());
+    }
+}
+
+}  // namespace

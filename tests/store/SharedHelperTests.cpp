@@ -1,0 +1,81 @@
+#include "core/store/CanonicalJSON.h"
+#include "core/store/Identifiers.h"
+#include "core/store/Text.h"
+#include "core/store/TimeText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+using namespace corvelane;
+
+TEST(CanonicalJSON, WritesTheSharedForm) {
+    struct Case {
+        nlohmann::json value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{{"b", 1}, {"a", nullptr}, {"c", true}}, R"({"a":null,"b":1,"c":true})"},
+        {"a/b", R"("a\/b")"},
+        {"q\"\\\b\f\n\r\t", R"("q\"\\\b\f\n\r\t")"},
+        {std::string("\x01\x1f", 2), R"("\u0001\u001f")"},
+        {"任务 ✅", "\"任务 ✅\""},
+        {2.0, "2"},
+        {-0.5, "-0.5"},
+        {0.1, "0.1"},
+        {1e300, "1e+300"},
+        {9007199254740993.0, "9007199254740992"},
+        {nlohmann::json::array({1, "x", false}), R"([1,"x",false])"},
+        {{{"é", 1}, {"z", 2}, {"Z", 3}}, R"({"Z":3,"z":2,"é":1})"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(canonicalJSON(c.value), c.text);
+    // Whatever the writer produces reads back to the same value.
+    for (const auto& c : cases) EXPECT_EQ(nlohmann::json::parse(canonicalJSON(c.value)), nlohmann::json::parse(c.text));
+}
+
+TEST(CanonicalJSON, OrderedObjectsKeepTheirOrderAndNonFiniteNumbersAreRefused) {
+    nlohmann::ordered_json ordered = {{"z", 1}, {"a", 2}};
+    EXPECT_EQ(canonicalJSON(ordered), R"({"z":1,"a":2})");
+    EXPECT_THROW(canonicalJSON(nlohmann::json(std::nan(""))), std::invalid_argument);
+}
+
+TEST(TimeText, FormatsAndParsesUTC) {
+    EXPECT_EQ(utcTimeText(1714552200), "2024-05-01T08:30:00Z");
+    EXPECT_EQ(parseUTCTimeText("2024-05-01T08:30:00Z"), std::optional<std::time_t>(1714552200));
+    for (const char* bad : {"2024-05-01T08:30:00", "2024-02-30T00:00:00Z", "2024-05-01 08:30:00Z",
+                            "2024-05-01T24:00:00Z", "x024-05-01T08:30:00Z", ""}) {
+        EXPECT_EQ(parseUTCTimeText(bad), std::nullopt) << bad;
+    }
+    EXPECT_EQ(parseDayKey("2024-02-29"), (std::optional<CivilDate>(CivilDate{2024, 2, 29})));
+    EXPECT_EQ(parseDayKey("2023-02-29"), std::nullopt);
+    EXPECT_EQ(formatDayKey({987, 3, 4}), "0987-03-04");
+}
+
+TEST(TextHelpers, TrimUsesTheUnicodeWhiteSpaceSet) {
+    EXPECT_EQ(trimmed("  \t\n任务\u3000"), "任务");
+    EXPECT_EQ(trimmed("\u00a0a b\u2028"), "a b");
+    EXPECT_EQ(trimmed(" \n "), "");
+    EXPECT_EQ(trimmed("x"), "x");
+}
+
+TEST(TextHelpers, NormalisationAndGraphemes) {
+    EXPECT_TRUE(unicodeEquals("e\u0301", "\u00e9"));
+    EXPECT_FALSE(unicodeEquals("e", "\u00e9"));
+    EXPECT_EQ(graphemeCount("👍🏽a\u0065\u0301"), 3u);
+    EXPECT_EQ(repairUTF8("ok\xC3"), "ok\xEF\xBF\xBD");
+    EXPECT_EQ(repairUTF8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD") << "surrogates are not UTF-8";
+    EXPECT_TRUE(isValidUTF8("任务"));
+}
+
+TEST(Identifiers, PrefixedLowerCaseUUIDsAreUnique) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 1000; ++i) {
+        std::string id = newIdentifier("tsk_");
+        ASSERT_EQ(id.size(), 40u);
+        ASSERT_EQ(id.substr(0, 4), "tsk_");
+        ASSERT_EQ(id[4 + 14], '4');
+        ASSERT_TRUE(seen.insert(id).second);
+    }
+    for (int i = 0; i < 100; ++i) EXPECT_LT(secureRandomBelow(1000000), 1000000u);
+}
