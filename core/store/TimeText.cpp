@@ -23,7 +23,7 @@ bool readDigits(std::string_view text, std::size_t at, std::size_t count, int& o
 std::string utcTimeText(std::time_t seconds) {
     std::tm parts{};
     ::gmtime_r(&seconds, &parts);
-    char buffer[32];
+    char buffer[80];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", parts.tm_year + 1900,
                   parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
     return buffer;
@@ -79,7 +79,7 @@ std::optional<CivilDate> parseDayKey(std::string_view text) {
 }
 
 std::string formatDayKey(const CivilDate& date) {
-    char buffer[16];
+    char buffer[48];
     std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", date.year, date.month, date.day);
     return buffer;
 }
