@@ -21,9 +21,12 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace corvelane {
 
@@ -60,6 +63,31 @@ public:
     // sequence as "base_server_seq" when it is above 0.
     void enqueueOutbox(const std::string& workspaceId, const std::string& entityType, const std::string& entityId,
                        const std::string& operation, nlohmann::json payload, const std::string& createdAt);
+
+    // ---- Outbox delivery state and pull cursor ---------------------------
+    // The push side of synchronisation takes the pending rows and reports
+    // their outcome; the pull side keeps one opaque cursor per workspace.
+    // Every status change is guarded by the row's current status and its
+    // workspace, so ids that match nothing (other workspaces included) are
+    // skipped without error. Times written here are the system's (not an
+    // injected clock), one reading per call.
+    //
+    // The pending rows of the workspace in write order; no limit.
+    std::vector<SyncOutboxItem> pendingOutboxItems(const std::string& workspaceId);
+    // Pending rows named in `ids` become "pushed"; then pending rows named in
+    // `rejected` become "failed" with the service's message, so an id in both
+    // ends "pushed". One transaction; nothing at all when both are empty.
+    void markOutboxPushed(const std::vector<std::string>& ids, const std::string& workspaceId,
+                          const std::map<std::string, std::string>& rejected);
+    // Pending rows named in `ids` become "failed" with `message`.
+    void failOutbox(const std::vector<std::string>& ids, const std::string& workspaceId, const std::string& message);
+    // Every failed row of the workspace becomes pending again, keeping the
+    // time and message of its failed attempt.
+    void retryFailedOutbox(const std::string& workspaceId);
+    // Stores the cursor, creating the workspace row first when it is missing.
+    void setSyncCursor(const std::string& cursor, const std::string& workspaceId);
+    // The stored cursor; absent when the workspace never pulled or holds null.
+    std::optional<std::string> syncCursor(const std::string& workspaceId);
 
 private:
     void applyMigrations();
