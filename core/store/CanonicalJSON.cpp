@@ -104,6 +104,28 @@ std::string canonicalJSON(const nlohmann::ordered_json& value) {
     return out;
 }
 
+nlohmann::json toSortedJSON(const nlohmann::ordered_json& value) {
+    if (value.is_object()) {
+        nlohmann::json out = nlohmann::json::object();
+        for (auto it = value.begin(); it != value.end(); ++it) out[it.key()] = toSortedJSON(it.value());
+        return out;
+    }
+    if (value.is_array()) {
+        nlohmann::json out = nlohmann::json::array();
+        for (const auto& element : value) out.push_back(toSortedJSON(element));
+        return out;
+    }
+    switch (value.type()) {
+        case nlohmann::json::value_t::null: return nullptr;
+        case nlohmann::json::value_t::boolean: return value.get<bool>();
+        case nlohmann::json::value_t::number_integer: return value.get<std::int64_t>();
+        case nlohmann::json::value_t::number_unsigned: return value.get<std::uint64_t>();
+        case nlohmann::json::value_t::number_float: return value.get<double>();
+        case nlohmann::json::value_t::string: return value.get<std::string>();
+        default: return nullptr;
+    }
+}
+
 std::string jsonQuoted(std::string_view text) {
     std::string out;
     appendQuoted(out, text);

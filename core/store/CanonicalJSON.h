@@ -16,6 +16,9 @@ namespace corvelane {
 std::string canonicalJSON(const nlohmann::json& value);
 std::string canonicalJSON(const nlohmann::ordered_json& value);
 
+// The same document with sorted objects, for payloads built in reply order.
+nlohmann::json toSortedJSON(const nlohmann::ordered_json& value);
+
 // A JSON string literal (quotes included) with the writer's escapes.
 std::string jsonQuoted(std::string_view text);
 

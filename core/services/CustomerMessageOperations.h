@@ -1,0 +1,39 @@
+// Creating, changing and archiving customers and the messages exchanged with
+// them, for the web interface's database channels. Every write runs in one
+// store transaction with one audit row and one pending outbox row; replies
+// keep the key order the interface reads. Called on the owner's thread of
+// the store (the bridge's database queue).
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace corvelane {
+
+class SQLiteTaskStore;
+
+// Throws invalidField("display_name") for a blank name.
+nlohmann::ordered_json createReactCustomer(SQLiteTaskStore& store, const nlohmann::json& input,
+                                           const std::string& workspaceId);
+// Replaces name, company, phone and email of a live customer. Throws
+// invalidField("customer") for an empty id or name, invalidField("id") when
+// no live customer of that id exists.
+nlohmann::ordered_json updateReactCustomer(SQLiteTaskStore& store, const nlohmann::json& input,
+                                           const std::string& workspaceId);
+nlohmann::ordered_json archiveReactCustomer(SQLiteTaskStore& store, const std::string& id,
+                                            const std::string& workspaceId);
+// Throws invalidField("sender_type") unless it is "customer", "me" or "system".
+nlohmann::ordered_json createReactMessage(SQLiteTaskStore& store, const nlohmann::json& input,
+                                          const std::string& workspaceId);
+nlohmann::ordered_json archiveReactMessage(SQLiteTaskStore& store, const std::string& id,
+                                           const std::string& workspaceId);
+
+// The stored rows in reply form; archived rows are found too. Throw
+// invalidField("id") when there is none.
+nlohmann::ordered_json customerReactRow(SQLiteTaskStore& store, const std::string& id,
+                                        const std::string& workspaceId);
+nlohmann::ordered_json messageReactRow(SQLiteTaskStore& store, const std::string& id,
+                                       const std::string& workspaceId);
+
+}  // namespace corvelane
