@@ -1,0 +1,63 @@
+#include "core/engine/ScriptContext.h"
+
+#include <jsc/jsc.h>
+
+namespace corvelane::engine {
+
+struct ScriptContext::Handle {
+    JSCContext* context = nullptr;
+    ~Handle() {
+        if (context) g_object_unref(context);
+    }
+};
+
+std::unique_ptr<ScriptContext> ScriptContext::create() {
+    auto handle = std::make_unique<Handle>();
+    handle->context = jsc_context_new();
+    if (!handle->context) return nullptr;
+    return std::unique_ptr<ScriptContext>(new ScriptContext(std::move(handle)));
+}
+
+ScriptContext::ScriptContext(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
+
+ScriptContext::~ScriptContext() = default;
+
+ScriptResult ScriptContext::evaluate(std::string_view script, const char* sourceName) {
+    const auto length = static_cast<gssize>(script.size());
+    JSCValue* value = sourceName
+                          ? jsc_context_evaluate_with_source_uri(handle_->context, script.data(), length, sourceName, 1)
+                          : jsc_context_evaluate(handle_->context, script.data(), length);
+    ScriptResult result;
+    if (!value) return result;
+    if (jsc_value_is_null(value) || jsc_value_is_undefined(value)) {
+        g_object_unref(value);
+        return result;
+    }
+    // Converting may itself run script (a toString that throws); a failure
+    // leaves no text.
+    gchar* text = jsc_value_to_string(value);
+    g_object_unref(value);
+    if (!text) {
+        result.kind = ScriptResult::Kind::noText;
+        return result;
+    }
+    result.kind = ScriptResult::Kind::text;
+    result.text = text;
+    g_free(text);
+    return result;
+}
+
+std::optional<std::string> ScriptContext::exceptionText() const {
+    // Borrowed from the context; read it at once, before anything else can
+    // replace (and free) it.
+    JSCException* exception = jsc_context_get_exception(handle_->context);
+    if (!exception) return std::nullopt;
+    gchar* text = jsc_exception_to_string(exception);
+    if (!text) return std::nullopt;
+    std::string out = text;
+    g_free(text);
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
+}  // namespace corvelane::engine
