@@ -17,6 +17,7 @@
 
 #include "core/store/Records.h"
 #include "core/store/SQLiteDatabase.h"
+#include "core/store/SmartListRecord.h"
 
 #include <nlohmann/json.hpp>
 
@@ -88,6 +89,43 @@ public:
     void setSyncCursor(const std::string& cursor, const std::string& workspaceId);
     // The stored cursor; absent when the workspace never pulled or holds null.
     std::optional<std::string> syncCursor(const std::string& workspaceId);
+
+    // ---- Graph and smart-list reads (GraphReads.cpp) ----------------------
+    // Tags, tag attachments, links and smart lists. None opens a transaction;
+    // each runs inside whatever the caller holds. Tag attachments come back
+    // as row maps with exactly the keys id, workspace_id, entity_type,
+    // entity_id, tag_id, created_at (texts) and revision (integer).
+    // Live tags by name.
+    std::vector<TagRecord> listTags(const std::string& workspaceId);
+    // Live tags carried by one entity through live attachments, by name.
+    std::vector<TagRecord> tags(const std::string& entityType, const std::string& entityId,
+                                const std::string& workspaceId);
+    // Live attachments of one entity, by tag id.
+    std::vector<nlohmann::json> entityTags(const std::string& entityType, const std::string& entityId,
+                                           const std::string& workspaceId);
+    // Live attachments of the workspace, by entity type, entity id, tag id.
+    std::vector<nlohmann::json> listEntityTags(const std::string& workspaceId);
+    // Live tasks carrying the tag through a live attachment, in list order;
+    // whether the tag itself is deleted is not looked at.
+    std::vector<TaskRecord> tasks(const std::string& tagId, const std::string& workspaceId);
+    // Live notes linked either way to a live local task (any relation), in
+    // list order, each once; empty for another task.
+    std::vector<NoteRecord> linkedNotes(const std::string& taskId, const std::string& workspaceId);
+    // Live tasks of any source linked either way to a live local note.
+    std::vector<TaskRecord> linkedTasks(const std::string& noteId, const std::string& workspaceId);
+    // Whether exactly one row of that id exists for "task", "note",
+    // "customer", "message" or "attachment" (soft-deleted and purged rows
+    // count); any other type is false without a query.
+    bool entityExists(const std::string& id, const std::string& type, const std::string& workspaceId);
+    // Every link of the workspace without an entity type; with one, the links
+    // touching that entity (none when the id is absent). By creation time, id.
+    std::vector<LinkRecord> listLinks(const std::string& workspaceId, const std::optional<std::string>& entityType,
+                                      const std::optional<std::string>& entityId, bool includeArchived);
+    // Live links with the note at either end, every relation type.
+    std::vector<LinkRecord> linksTouching(const std::string& noteId, const std::string& workspaceId);
+    // Pinned first, then manual order, then creation text; archived lists
+    // only when asked for.
+    std::vector<SmartListRecord> listSmartLists(const std::string& workspaceId, bool includeArchived);
 
 private:
     void applyMigrations();
