@@ -15,12 +15,15 @@
 // savepoints: only the outermost level sends "begin immediate;" and "commit;".
 #pragma once
 
+#include "core/store/Clock.h"
 #include "core/store/Records.h"
 #include "core/store/SQLiteDatabase.h"
+#include "core/store/StoreMaintenance.h"
 #include "core/store/SmartListRecord.h"
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -126,6 +129,23 @@ public:
     // Pinned first, then manual order, then creation text; archived lists
     // only when asked for.
     std::vector<SmartListRecord> listSmartLists(const std::string& workspaceId, bool includeArchived);
+
+    // ---- Maintenance pruning ---------------------------------------------
+    // Bounds the audit log and the outbox and keeps the write-ahead log small:
+    // deletes audit rows older than the retention and beyond the newest
+    // `auditMaxRows` (a negative cap keeps all), deletes outbox rows in a
+    // terminal status older than their retention, and truncates the log when
+    // its file is larger than the threshold. A retention below 1 day means
+    // "older than now". Opens no transaction: each delete commits alone and
+    // stays done when a later step fails. Throws invalidField("clock") before
+    // touching the database when the clock's text is not an internet
+    // date-time, else the sqlite error of the failing statement.
+    StoreMaintenanceResult maintenancePrune(const CorvelaneClock& clock, std::int64_t auditRetentionDays,
+                                            std::int64_t auditMaxRows, std::int64_t outboxRetentionDays,
+                                            std::int64_t walCheckpointThresholdBytes);
+    // Outbox statuses whose delivery has ended; any other status is kept.
+    static constexpr std::array<std::string_view, 4> terminalOutboxStatuses{"pushed", "sent", "acked", "done"};
+    static constexpr std::int64_t defaultWALCheckpointThresholdBytes = 4194304;
 
 private:
     void applyMigrations();
