@@ -1,0 +1,86 @@
+// A read-only connection to an older version's database file, kept apart from
+// the store's own connection wrapper so that nothing on this path can write to
+// the legacy file or touch the store.
+//
+// The connection is opened with exactly SQLITE_OPEN_READONLY |
+// SQLITE_OPEN_FULLMUTEX (no create flag, so a missing file is not created) and
+// changes no setting: no busy time-out, so a file locked by a writer fails at
+// once. Destroying the object closes the handle; statements are finalised when
+// they go out of scope, so every statement ends before its connection.
+//
+// Failures are reported as values (an empty optional, Step::failed) rather than
+// thrown: the reader turns them into LegacyImportError, the field repair treats
+// them as "no rows". One thread at a time per connection.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace corvelane {
+
+class LegacyStatement {
+public:
+    enum class Step { row, done, failed };
+
+    explicit LegacyStatement(sqlite3_stmt* statement) : statement_(statement) {}
+    LegacyStatement(LegacyStatement&& other) noexcept : statement_(other.statement_) { other.statement_ = nullptr; }
+    LegacyStatement& operator=(LegacyStatement&&) = delete;
+    LegacyStatement(const LegacyStatement&) = delete;
+    ~LegacyStatement();
+
+    // Binds text to parameter `index` (1-based); false when SQLite refuses.
+    bool bindText(int index, const std::string& text);
+    Step step();
+
+    bool isNull(int column) const;
+    // Text is UTF-8 with each ill-formed sequence replaced by U+FFFD; NULL
+    // reads as the empty text (required) or absent (optional).
+    std::string text(int column) const;
+    std::optional<std::string> optionalText(int column) const;
+    // 64-bit integer reading; NULL reads 0 (required) or absent (optional).
+    std::int64_t int64(int column) const;
+    std::optional<std::int64_t> optionalInt64(int column) const;
+    std::optional<double> optionalDouble(int column) const;
+
+private:
+    sqlite3_stmt* statement_;
+};
+
+class LegacyConnection {
+public:
+    // Empty when the file cannot be opened read-only (missing, unreadable).
+    static std::unique_ptr<LegacyConnection> openReadOnly(const std::string& path);
+    ~LegacyConnection();
+    LegacyConnection(const LegacyConnection&) = delete;
+    LegacyConnection& operator=(const LegacyConnection&) = delete;
+
+    // Empty when SQLite refuses to compile the statement; errorMessage() then
+    // says why (for a file that is not a database, this is where it shows).
+    std::optional<LegacyStatement> prepare(const std::string& sql);
+    std::string errorMessage() const;
+
+    sqlite3* handle() const { return handle_; }
+
+private:
+    explicit LegacyConnection(sqlite3* handle) : handle_(handle) {}
+    sqlite3* handle_;
+};
+
+// The names in result column 1 of "pragma table_info(<table>);" (a NULL name
+// counts as the empty text). The table name is always a fixed word of the
+// caller, never input.
+struct LegacyColumnSet {
+    enum class Status { ok, prepareFailed, stepFailed };
+    Status status = Status::ok;
+    std::set<std::string> names;
+    bool has(const std::string& name) const { return names.count(name) > 0; }
+};
+LegacyColumnSet legacyTableColumns(LegacyConnection& connection, const std::string& table);
+
+}  // namespace corvelane
