@@ -21,6 +21,7 @@
 #include "core/store/StoreMaintenance.h"
 #include "core/store/SmartListRecord.h"
 
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include <array>
@@ -28,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -67,6 +69,111 @@ public:
     // sequence as "base_server_seq" when it is above 0.
     void enqueueOutbox(const std::string& workspaceId, const std::string& entityType, const std::string& entityId,
                        const std::string& operation, nlohmann::json payload, const std::string& createdAt);
+
+    // ---- Workspace rows --------------------------------------------------
+    // Creates the workspace row when it is missing (name "Corvelane", region
+    // "cn", revision 0); an existing row only gets `updated_at` = `now`. Opens
+    // no transaction: writers call it inside theirs before their first insert.
+    void ensureWorkspace(const std::string& id, const std::string& now);
+
+    // ---- Reads of tasks, notes, customers, messages and attachments ------
+    // None opens a transaction; each runs inside whatever the caller holds.
+    // Purged tasks and notes are never listed, yet the single-row reads find
+    // them. A row that the task reader rejects fails the whole read.
+    struct NoteBody {
+        std::string bodyMarkdown;
+        std::optional<std::string> bodyJson;
+        bool operator==(const NoteBody&) const = default;
+    };
+    struct ArchivedCounts {
+        std::int64_t tasks = 0;
+        std::int64_t notes = 0;
+        bool operator==(const ArchivedCounts&) const = default;
+    };
+    // Manual order first (tasks without one last), then creation time.
+    std::vector<TaskRecord> listTasks(const std::string& workspaceId, bool includeArchived);
+    // Throws taskNotFound(id) when the workspace has no such row.
+    TaskRecord task(const std::string& id, const std::string& workspaceId);
+    // Newest update first; equal times newest-inserted first.
+    std::vector<NoteRecord> listNotes(const std::string& workspaceId, bool includeArchived);
+    // Throws noteNotFound(id); a soft-deleted note only with includeArchived.
+    NoteRecord note(const std::string& id, const std::string& workspaceId, bool includeArchived);
+    // Deleted notes too; throws noteNotFound(noteId).
+    NoteBody noteBody(const std::string& noteId, const std::string& workspaceId);
+    // Literal substring search (LIKE, ASCII case-insensitive) over live note
+    // bodies; a blank query touches nothing; limit clamped to 1...500.
+    std::vector<std::string> searchNoteIds(const std::string& workspaceId, const std::string& query,
+                                           std::int64_t limit);
+    // Soft-deleted, unpurged rows; tasks of source "ics" never count.
+    ArchivedCounts archivedCounts(const std::string& workspaceId);
+    // Workspaces owning task, note, smart-list or outbox rows, most rows first.
+    std::vector<std::string> dataWorkspaceIds();
+    std::vector<CustomerRecord> listCustomers(const std::string& workspaceId, bool includeArchived);
+    // An absent conversation or owner id means all of them.
+    std::vector<MessageRecord> listMessages(const std::string& workspaceId,
+                                            const std::optional<std::string>& conversationId, bool includeArchived);
+    std::vector<AttachmentRecord> listAttachments(const std::string& workspaceId,
+                                                  const std::optional<std::string>& ownerId, bool includeArchived);
+    // SQL expression ordering a time column, reading "unix:<seconds>" texts as
+    // the UTC text of that instant.
+    static std::string timestampOrder(const std::string& column);
+
+    // ---- Task and note row writes, graph soft deletes --------------------
+    // Plain row writes for callers that hold the transaction and have done
+    // their own checks; nothing here validates fields or revisions.
+    // The `external_id` column always receives the task's own id.
+    void insertTask(const TaskRecord& task);
+    // Rewrites the changeable columns (revision as given, deleted_at cleared
+    // when absent); throws taskNotFound(id) when no row of that id and
+    // workspace exists.
+    void updateTask(const TaskRecord& task);
+    void insertNote(const NoteRecord& note);
+    // Throws noteNotFound(id) unless exactly one row changed; a soft-deleted
+    // note is rewritten only with allowArchived.
+    void updateNote(const NoteRecord& note, bool allowArchived);
+    // The outbox row ("create" for "create", else "update") and then the audit
+    // row (the operation word as given) of a note write, at the note's updatedAt.
+    void recordNoteWrite(const NoteRecord& note, const std::string& operation);
+    // Soft-deletes one row of tags, entity_tags or links and queues and audits
+    // it as "delete". A row that does not exist in the workspace changes
+    // nothing and queues nothing; the result says whether a row was deleted.
+    // Another table name is a programming error (std::invalid_argument).
+    bool softDeleteGraph(const std::string& table, const std::string& id, const std::string& workspaceId,
+                         const std::string& now);
+    // The payload of one graph row, deleted or not; empty when there is none.
+    nlohmann::json graphPayload(const std::string& table, const std::string& id, const std::string& workspaceId);
+    // Each graph table's synchronised columns, in payload order.
+    static const std::map<std::string, std::vector<std::string>>& graphColumns();
+
+    // ---- Task history ----------------------------------------------------
+    // Rows of task_history_events, written inside the caller's transaction.
+    // Row ids are "the_local_" + system milliseconds + a number below 1000000;
+    // an id already taken is drawn again, so a collision never fails a write.
+    void recordTaskChangeEvents(const TaskRecord& before, const TaskRecord& after, const std::string& operation,
+                                const std::string& now);
+    // One row for `task` (its workspace, id and revision) with already
+    // encoded values; absent values are stored as NULL.
+    void insertTaskHistoryEvent(const TaskRecord& task, const std::string& eventType,
+                                const std::optional<std::string>& fieldName,
+                                const std::optional<std::string>& oldValueJson,
+                                const std::optional<std::string>& newValueJson, const std::string& now);
+    // The stored form of a history value: none for null, a JSON string literal
+    // for text, sorted compact JSON for objects and arrays, decimal numbers.
+    static std::optional<std::string> taskHistoryJSON(const nlohmann::json& value);
+    static std::optional<std::string> taskHistoryJSON(const std::optional<std::string>& text);
+    // The user-facing summary of a task's reminder settings.
+    static std::string taskReminderSummary(const TaskRecord& task);
+    // Replaces the id draw (tests use it to force collisions).
+    void setTaskHistoryIdDrawer(std::function<std::string()> drawer) { taskHistoryIdDrawer_ = std::move(drawer); }
+
+    // ---- Entity check for tag attachments and remote graph rows ----------
+    // For store and gateway code only. Throws invalidField("entity_type") for
+    // a type other than "task" or "note", invalidField("entity_id") when the
+    // row is missing (archived rows count only with includeArchived), and,
+    // when `local` is set, readOnlySource unless the row's source is "local"
+    // or, for notes, one of localNoteAllowedSources.
+    void validateEntity(const std::string& type, const std::string& id, const std::string& workspaceId, bool local,
+                        bool includeArchived, const std::set<std::string>* localNoteAllowedSources = nullptr);
 
     // ---- Outbox delivery state and pull cursor ---------------------------
     // The push side of synchronisation takes the pending rows and reports
@@ -157,6 +264,8 @@ private:
     std::unique_ptr<SQLiteDatabase> database_;
     std::string databasePath_;
     int transactionDepth_ = 0;
+    // Draws task history row ids; empty means the standard draw.
+    std::function<std::string()> taskHistoryIdDrawer_;
 };
 
 template <typename Body>
