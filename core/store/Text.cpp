@@ -145,4 +145,20 @@ std::size_t graphemeCount(std::string_view text) {
     return count;
 }
 
+std::string prefixGraphemes(std::string_view text, std::size_t count) {
+    icu::UnicodeString unicode = toUnicode(repairUTF8(text));
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) return toUTF8(unicode.tempSubString(0, static_cast<int32_t>(count)));
+    it->setText(unicode);
+    int32_t end = it->first();
+    for (std::size_t i = 0; i < count; ++i) {
+        int32_t next = it->next();
+        if (next == icu::BreakIterator::DONE) return toUTF8(unicode);
+        end = next;
+    }
+    return toUTF8(unicode.tempSubString(0, end));
+}
+
 }  // namespace corvelane

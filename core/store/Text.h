@@ -24,5 +24,7 @@ bool unicodeEquals(std::string_view a, std::string_view b);
 
 // Number of grapheme clusters.
 std::size_t graphemeCount(std::string_view text);
+// The first `count` grapheme clusters of the (repaired) text.
+std::string prefixGraphemes(std::string_view text, std::size_t count);
 
 }  // namespace corvelane

@@ -79,3 +79,11 @@ TEST(Identifiers, PrefixedLowerCaseUUIDsAreUnique) {
     }
     for (int i = 0; i < 100; ++i) EXPECT_LT(secureRandomBelow(1000000), 1000000u);
 }
+
+TEST(TextHelpers, PrefixGraphemesKeepsWholeClusters) {
+    EXPECT_EQ(prefixGraphemes("abc", 2), "ab");
+    EXPECT_EQ(prefixGraphemes("ab", 5), "ab");
+    EXPECT_EQ(prefixGraphemes("e\u0301x", 1), "e\u0301");
+    EXPECT_EQ(prefixGraphemes("任务同步", 3), "任务同");
+    EXPECT_EQ(prefixGraphemes("", 3), "");
+}
