@@ -1,0 +1,174 @@
+// Measures how long it takes to find the tasks of a smart list with three
+// criteria (open, priority "high", due on or before a day) by reading the
+// workspace's tasks and asking the matcher about each one, against a
+// hand-written SQL WHERE clause of the same criteria that reads only the
+// matching rows, on the same file in the same run. Both sides read full task
+// records in the list order. Prints the medians and, last, ratio=<ours/sql>.
+#include "core/services/SmartListMatcher.h"
+#include "core/store/Records.h"
+#include "core/store/SQLiteTaskStore.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace corvelane;
+
+namespace {
+
+struct Options {
+    int tasks = 100000;
+    int rounds = 7;
+};
+
+void usage(const char* program) {
+    std::printf(
+        "usage: %s [--tasks N] [--rounds N]\n"
+        "  Matches a smart list (status open, priority high, due on or before 2025-06-30)\n"
+        "  over N tasks (default 100000) with the smart-list matcher and with a plain SQL\n"
+        "  WHERE clause, each ROUNDS times (default 7), and prints the median times in\n"
+        "  milliseconds and the ratio of the two, last, as ratio=<ours/sql>.\n",
+        program);
+}
+
+bool parse(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            usage(argv[0]);
+            std::exit(0);
+        }
+        if ((arg == "--tasks" || arg == "--rounds") && i + 1 < argc) {
+            int value = std::atoi(argv[++i]);
+            if (value <= 0) return false;
+            (arg == "--tasks" ? options.tasks : options.rounds) = value;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+void fill(SQLiteTaskStore& store, int count) {
+    static const char* const priorities[] = {"high", "medium", "low", nullptr};
+    static const char* const sources[] = {"local", "local", "ics", "obsidian"};
+    store.transaction([&] {
+        SQLiteDatabase& db = store.database();
+        db.run("insert into workspaces (id, name, created_at, updated_at) values ('w', 'Bench', 't', 't');");
+        const std::string insert =
+            "insert into tasks (id, workspace_id, title, description, status, priority, scheduled_at, due_at, "
+            "source, created_at, updated_at, deleted_at) values (?, 'w', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);";
+        for (int i = 0; i < count; ++i) {
+            char id[32], created[32], due[32], scheduled[32];
+            std::snprintf(id, sizeof id, "tsk_%08d", i);
+            std::snprintf(created, sizeof created, "2025-01-%02dT%02d:%02d:00Z", 1 + i % 28, i / 60 % 24, i % 60);
+            std::snprintf(due, sizeof due, "2025-%02d-%02d", 1 + i % 12, 1 + i % 28);
+            std::snprintf(scheduled, sizeof scheduled, "2025-%02d-%02dT09:00", 1 + (i / 7) % 12, 1 + i % 27);
+            const char* priority = priorities[i % 4];
+            SQLiteValues values = {
+                std::string(id),
+                "Task number " + std::to_string(i) + " of the benchmark",
+                i % 3 == 0 ? SQLiteValue("- [ ] first\n- [x] second") : SQLiteValue(),
+                i % 5 == 0 ? "completed" : "open",
+                priority ? SQLiteValue(priority) : SQLiteValue(),
+                i % 2 == 0 ? SQLiteValue(scheduled) : SQLiteValue(),
+                i % 6 == 0 ? SQLiteValue() : SQLiteValue(due),
+                sources[i % 4],
+                std::string(created),
+                std::string(created),
+                i % 50 == 0 ? SQLiteValue("2025-02-01T00:00:00Z") : SQLiteValue(),
+            };
+            db.run(insert, values);
+        }
+        db.run("insert into smart_lists (id, workspace_id, name, filters_json, operator, created_at, updated_at) "
+               "values ('sml_bench', 'w', 'Urgent', "
+               "'{\"status\":\"open\",\"dueBefore\":\"2025-06-30\",\"priority\":\"high\",\"excludeTaskIds\":[]}', "
+               "'and', 't', 't');");
+    });
+}
+
+double milliseconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!parse(argc, argv, options)) {
+        usage(argv[0]);
+        return 2;
+    }
+
+    char folderTemplate[] = "/tmp/corvelane-bench-XXXXXX";
+    if (!::mkdtemp(folderTemplate)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::filesystem::path folder = folderTemplate;
+    int status = 0;
+    {
+        SQLiteTaskStore store((folder / "bench.sqlite").string());
+        fill(store, options.tasks);
+        const SmartListRecord list = store.listSmartLists("w", false).at(0);
+        const std::set<std::string> noTags;
+
+        const std::string sql =
+            std::string("select ") + kTaskColumns +
+            " from tasks where workspace_id = ? and deleted_at is null and purged_at is null and status = 'open' "
+            "and coalesce(priority, 'none') = ? and coalesce(due_at, scheduled_at, '9999-99-99') <= ? order by "
+            "manual_order is null, manual_order, " +
+            SQLiteTaskStore::timestampOrder("created_at") + " asc;";
+
+        std::vector<double> ours, plain, matchOnly, loadOnly;
+        std::size_t ourCount = 0, sqlCount = 0;
+        for (int round = 0; round < options.rounds; ++round) {
+            auto start = std::chrono::steady_clock::now();
+            std::vector<TaskRecord> tasks = store.listTasks("w", false);
+            auto loaded = std::chrono::steady_clock::now();
+            std::vector<TaskRecord> matched;
+            for (auto& task : tasks) {
+                if (SmartListMatcher::matches(task, list.filters, noTags, list.op)) matched.push_back(std::move(task));
+            }
+            auto done = std::chrono::steady_clock::now();
+            ours.push_back(milliseconds(done - start));
+            matchOnly.push_back(milliseconds(done - loaded));
+            loadOnly.push_back(milliseconds(loaded - start));
+
+            start = std::chrono::steady_clock::now();
+            std::vector<TaskRecord> selected;
+            auto statement = store.database().prepare(sql, {"w", *list.filters.priority, *list.filters.dueBefore});
+            while (statement.step()) selected.push_back(readTaskRecord(statement));
+            plain.push_back(milliseconds(std::chrono::steady_clock::now() - start));
+
+            if (matched != selected) {
+                std::fprintf(stderr, "the two sides disagree: %zu matched, %zu selected\n", matched.size(),
+                             selected.size());
+                status = 1;
+            }
+            ourCount = matched.size();
+            sqlCount = selected.size();
+        }
+        const double oursMs = median(ours);
+        const double sqlMs = median(plain);
+        std::printf("tasks=%d rounds=%d matches=%zu sql_matches=%zu\n", options.tasks, options.rounds, ourCount,
+                    sqlCount);
+        // Reading the tasks (listTasks) and matching them are shown apart, since
+        // the first is the store's list read and the second the matcher alone.
+        std::printf("ours_ms=%.2f (list_read_ms=%.2f match_ms=%.2f) sql_ms=%.2f\n", oursMs,
+                    median(loadOnly), median(matchOnly), sqlMs);
+        std::printf("ratio=%.2f\n", oursMs / sqlMs);
+    }
+    std::filesystem::remove_all(folder);
+    return status;
+}

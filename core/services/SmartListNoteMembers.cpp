@@ -1,0 +1,192 @@
+#include "core/services/SmartListNoteMembers.h"
+
+#include "core/store/SQLiteTaskStoreError.h"
+
+#include <algorithm>
+
+namespace corvelane {
+
+namespace {
+
+nlohmann::json textOrNull(const SQLiteStatement& s, int column) {
+    auto value = s.optionalText(column);
+    return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+}
+
+std::vector<nlohmann::json> readRows(SQLiteTaskStore& store, const std::string& sql, const SQLiteValues& values,
+                                     nlohmann::json (*reader)(const SQLiteStatement&)) {
+    std::vector<nlohmann::json> rows;
+    auto statement = store.database().prepare(sql, values);
+    while (statement.step()) rows.push_back(reader(statement));
+    return rows;
+}
+
+nlohmann::json readMember(const SQLiteStatement& s) {
+    return {{"list_id", s.text(0)},
+            {"note_id", s.text(1)},
+            {"manual_order", s.real(2)},
+            {"created_at", s.text(3)},
+            {"deleted_at", textOrNull(s, 4)}};
+}
+
+nlohmann::json readExclusion(const SQLiteStatement& s) {
+    return {{"list_id", s.text(0)}, {"note_id", s.text(1)}, {"created_at", s.text(2)}, {"deleted_at", textOrNull(s, 3)}};
+}
+
+nlohmann::json readAtomRef(const SQLiteStatement& s) {
+    return {{"list_id", s.text(0)},          {"owner_type", s.text(1)},     {"owner_id", s.text(2)},
+            {"source_note_id", s.text(3)},   {"source_task_title", s.text(4)}, {"created_at", s.text(5)},
+            {"updated_at", textOrNull(s, 6)}, {"deleted_at", textOrNull(s, 7)}};
+}
+
+void requireList(SQLiteTaskStore& store, const std::string& listId, const std::string& workspaceId) {
+    auto lists = store.listSmartLists(workspaceId, true);
+    if (std::none_of(lists.begin(), lists.end(), [&](const SmartListRecord& l) { return l.id == listId; })) {
+        throw SQLiteTaskStoreError::invalidField("list_id");
+    }
+}
+
+// Archived notes count; purged ones are not listed and so do not.
+void requireNote(SQLiteTaskStore& store, const std::string& noteId, const std::string& workspaceId) {
+    auto notes = store.listNotes(workspaceId, true);
+    if (std::none_of(notes.begin(), notes.end(), [&](const NoteRecord& n) { return n.id == noteId; })) {
+        throw SQLiteTaskStoreError::invalidField("note_id");
+    }
+}
+
+std::optional<std::string> nonEmptyText(const nlohmann::json& ref, const char* key) {
+    auto found = ref.find(key);
+    if (found == ref.end() || !found->is_string()) return std::nullopt;
+    const auto& text = found->get_ref<const std::string&>();
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+std::optional<std::string> text(const nlohmann::json& ref, const char* key) {
+    auto found = ref.find(key);
+    if (found == ref.end() || !found->is_string()) return std::nullopt;
+    return found->get<std::string>();
+}
+
+const char* const kAtomRefColumns =
+    "select list_id,owner_type,owner_id,source_note_id,source_task_title,created_at,updated_at,deleted_at "
+    "from smart_list_atom_refs where deleted_at is null ";
+
+}  // namespace
+
+std::vector<nlohmann::json> listReactSmartListNoteMembers(SQLiteTaskStore& store, const std::string& workspaceId) {
+    return readRows(store,
+                    "select list_id,note_id,manual_order,created_at,deleted_at from smart_list_note_members where "
+                    "deleted_at is null and list_id in (select id from smart_lists where workspace_id=?) order by "
+                    "list_id,manual_order,created_at,note_id;",
+                    {workspaceId}, readMember);
+}
+
+std::vector<nlohmann::json> listReactSmartListNoteExclusions(SQLiteTaskStore& store, const std::string& workspaceId) {
+    return readRows(store,
+                    "select list_id,note_id,created_at,deleted_at from smart_list_note_exclusions where deleted_at "
+                    "is null and list_id in (select id from smart_lists where workspace_id=?) order by "
+                    "list_id,created_at,note_id;",
+                    {workspaceId}, readExclusion);
+}
+
+nlohmann::json setReactSmartListNoteMember(SQLiteTaskStore& store, const std::string& listId,
+                                           const std::string& noteId, const std::optional<double>& manualOrder,
+                                           const std::string& workspaceId, bool attached,
+                                           const CorvelaneClock& clock) {
+    const std::string now = clock.nowISO8601();
+    store.transaction([&] {
+        requireList(store, listId, workspaceId);
+        requireNote(store, noteId, workspaceId);
+        if (attached) {
+            store.database().run(
+                "insert into smart_list_note_members(list_id,note_id,manual_order,created_at,deleted_at) "
+                "values(?,?,?,?,null) on conflict(list_id,note_id) do update set "
+                "manual_order=excluded.manual_order,deleted_at=null;",
+                {listId, noteId, manualOrder, now});
+        } else {
+            store.database().run(
+                "update smart_list_note_members set deleted_at=? where list_id=? and note_id=? and deleted_at is "
+                "null;",
+                {now, listId, noteId});
+        }
+    });
+    return {{"list_id", listId},
+            {"note_id", noteId},
+            {"manual_order", manualOrder ? nlohmann::json(*manualOrder) : nlohmann::json(nullptr)},
+            {"created_at", now},
+            {"deleted_at", attached ? nlohmann::json(nullptr) : nlohmann::json(now)}};
+}
+
+nlohmann::json setReactSmartListNoteExclusion(SQLiteTaskStore& store, const std::string& listId,
+                                              const std::string& noteId, const std::string& workspaceId,
+                                              bool excluded, const CorvelaneClock& clock) {
+    const std::string now = clock.nowISO8601();
+    store.transaction([&] {
+        requireList(store, listId, workspaceId);
+        requireNote(store, noteId, workspaceId);
+        if (excluded) {
+            store.database().run(
+                "insert into smart_list_note_exclusions(list_id,note_id,created_at,deleted_at) values(?,?,?,null) "
+                "on conflict(list_id,note_id) do update set deleted_at=null;",
+                {listId, noteId, now});
+        } else {
+            store.database().run(
+                "update smart_list_note_exclusions set deleted_at=? where list_id=? and note_id=? and deleted_at is "
+                "null;",
+                {now, listId, noteId});
+        }
+    });
+    return {{"list_id", listId},
+            {"note_id", noteId},
+            {"created_at", now},
+            {"deleted_at", excluded ? nlohmann::json(nullptr) : nlohmann::json(now)}};
+}
+
+std::vector<nlohmann::json> reactSmartListAtomRefs(SQLiteTaskStore& store, const std::string& noteId,
+                                                   const std::string& workspaceId) {
+    return readRows(store,
+                    std::string(kAtomRefColumns) +
+                        "and source_note_id = ? and list_id in (select id from smart_lists where workspace_id=?) "
+                        "order by list_id,created_at,owner_id;",
+                    {noteId, workspaceId}, readAtomRef);
+}
+
+std::vector<nlohmann::json> listReactSmartListAtomRefs(SQLiteTaskStore& store, const std::string& workspaceId) {
+    return readRows(store,
+                    std::string(kAtomRefColumns) +
+                        "and list_id in (select id from smart_lists where workspace_id=?) order by "
+                        "list_id,created_at,owner_id;",
+                    {workspaceId}, readAtomRef);
+}
+
+std::vector<nlohmann::json> replaceReactNoteSmartListAtomRefs(SQLiteTaskStore& store, const std::string& noteId,
+                                                              const std::vector<nlohmann::json>& refs,
+                                                              const std::string& workspaceId,
+                                                              const CorvelaneClock& clock) {
+    const std::string now = clock.nowISO8601();
+    store.transaction([&] {
+        requireNote(store, noteId, workspaceId);
+        SQLiteDatabase& db = store.database();
+        db.run("delete from smart_list_atom_refs where source_note_id=?;", {noteId});
+        for (const auto& ref : refs) {
+            if (!ref.is_object()) continue;
+            auto listId = nonEmptyText(ref, "list_id");
+            auto ownerType = text(ref, "owner_type");
+            auto ownerId = nonEmptyText(ref, "owner_id");
+            if (!listId || !ownerId || !ownerType || (*ownerType != "note" && *ownerType != "task")) continue;
+            std::string title = text(ref, "source_task_title").value_or("");
+            std::string createdAt = text(ref, "created_at").value_or(now);
+            std::string updatedAt = text(ref, "updated_at").value_or(createdAt);
+            // The list must be one of this workspace's: a reference into
+            // another workspace's list would show this note's content there.
+            db.run("insert or ignore into smart_list_atom_refs(list_id, owner_type, owner_id, source_note_id, "
+                   "source_task_title, created_at, updated_at)\nselect ?, ?, ?, ?, ?, ?, ? where exists(select 1 "
+                   "from smart_lists where id = ? and workspace_id = ?);",
+                   {*listId, *ownerType, *ownerId, noteId, title, createdAt, updatedAt, *listId, workspaceId});
+        }
+    });
+    return listReactSmartListAtomRefs(store, workspaceId);
+}
+
+}  // namespace corvelane
