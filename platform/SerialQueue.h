@@ -11,10 +11,16 @@
 // Work passed to `async` has nobody to report to: an exception it throws is
 // dropped so that the worker keeps serving later work.
 // The destructor runs what is still queued, then joins the worker.
+// Latency: a hand-over between threads costs two wake-ups, and a woken
+// thread often lands on a cold core. For back-to-back work both sides spin
+// briefly (tens of microseconds, bounded) before they block, so a burst of
+// short synchronous calls runs at the speed of the work itself.
 // Thread safety: every member may be called from any thread.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -66,6 +72,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> pending_;
+    std::atomic<std::size_t> queued_{0};  // pending_.size(), readable without the lock while spinning
     bool stopping_ = false;
     std::thread worker_;
 };
