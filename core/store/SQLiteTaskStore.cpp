@@ -1,5 +1,6 @@
 #include "core/store/SQLiteTaskStore.h"
 
+#include "core/services/NoteCascadeHealing.h"
 #include "core/store/CanonicalJSON.h"
 #include "core/store/Identifiers.h"
 #include "core/store/SQLiteTaskStoreError.h"
@@ -36,7 +37,12 @@ SQLiteTaskStore::SQLiteTaskStore(const std::string& path) {
     database_->execute("pragma busy_timeout = 5000;");
     applyMigrations();
     database_->execute(kSyncStateTableSQL);
-    // The one-time note cascade healing joins here once note derivations exist.
+    // A failed healing must never keep the store from opening; it rolls back
+    // and runs again at the next opening.
+    try {
+        healNoteCascadeOrphans(*this, false);
+    } catch (...) {
+    }
 }
 
 void SQLiteTaskStore::ensureParentDirectoryExists(const std::string& path) {

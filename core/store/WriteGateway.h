@@ -17,8 +17,11 @@
 #include "core/store/Records.h"
 #include "core/store/SQLiteTaskStore.h"
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace corvelane {
@@ -43,6 +46,48 @@ public:
     TaskRecord createTask(const std::string& title, const std::string& workspaceId, const std::string& source,
                           const std::optional<std::string>& sourceRef = std::nullopt,
                           const std::optional<TaskFields>& fields = std::nullopt);
+
+    // ---- Notes (WriteGatewayNotes.cpp, WriteGatewayNoteArchive.cpp) ------
+    // Every note write parses the body once with the core engine and, in the
+    // transaction of the note row, brings the rows derived from the body in
+    // line (extracted tasks, event tasks, inline tags) before it writes the
+    // note's outbox row and audit row. CoreEngineError passes through
+    // unchanged. Checks fail in the order noteNotFound, readOnlySource,
+    // noteRevisionConflict; any failure leaves the note and its derived rows
+    // as they were. Inside an outer transaction the operations only nest.
+
+    // The trimmed title; invalidNoteTitle when nothing is left. Every writer
+    // of note titles uses this rule.
+    static std::string validatedNoteTitle(const std::string& title);
+    // A local note at revision 0 with a new "nte_" id. The body is parsed
+    // before the transaction begins, so an engine failure writes nothing.
+    // `createdByType` defaults to "user". `extractTasks` / `syncEvents` false
+    // skip the checklist / event derivation; inline tags are always synced.
+    NoteRecord createNote(const std::string& title, const std::string& bodyMarkdown, const std::string& workspaceId,
+                          bool extractTasks, bool syncEvents,
+                          const std::optional<std::string>& createdByType = std::nullopt,
+                          const std::optional<std::string>& createdVia = std::nullopt);
+    // Rewrites title and body of a live note whose source is one of
+    // `allowedSources`, at expectedRevision + 1. `eventRenames` maps an
+    // event's new title to its former one, so its task is kept. The body is
+    // parsed inside the transaction (the write lock is held meanwhile).
+    NoteRecord updateNote(const std::string& noteId, const std::string& workspaceId, const std::string& title,
+                          const std::string& bodyMarkdown, std::int64_t expectedRevision, bool extractTasks,
+                          bool syncEvents, const std::map<std::string, std::string>& eventRenames,
+                          const std::set<std::string>& allowedSources);
+    // Soft-deletes a live, locally archivable note and, in the same
+    // transaction, the note's tasks (archiveTasksCascadingFromNote).
+    NoteRecord archiveNote(const std::string& noteId, const std::string& workspaceId, std::int64_t expectedRevision);
+    // Clears a locally archivable note's deletion (a live note is accepted);
+    // its archived tasks stay archived.
+    NoteRecord restoreNote(const std::string& noteId, const std::string& workspaceId, std::int64_t expectedRevision);
+    // Archives, with the note's archive time, every live locally archivable
+    // task tied to the archived note by an item row or by a live
+    // 'related-to' / 'note-extracted-task' link from it or 'context-note'
+    // link to it; an id without a task is skipped, any other failure thrown.
+    // Writes an outbox ("update") and an audit ("archive") row per task and
+    // no task history.
+    void archiveTasksCascadingFromNote(const NoteRecord& note);
 
 private:
     // ---- Shared write pattern of task writes (WriteGateway.cpp) ----------

@@ -1,0 +1,32 @@
+#include "core/services/NoteCascadeHealing.h"
+
+#include "core/services/NoteTaskExtraction.h"
+#include "core/services/TaskSourceCatalog.h"
+#include "core/store/TimeText.h"
+
+namespace corvelane {
+
+const char* const kNoteCascadeHealMarker = "heal.noteCascadeOrphans.done";
+
+std::string noteCascadeSourceList() {
+    std::string list;
+    // The set keeps its members sorted by their bytes.
+    for (const auto& source : TaskSourceCatalog::locallyArchivableSources()) {
+        if (!list.empty()) list += ',';
+        list += "'" + source + "'";
+    }
+    return list;
+}
+
+NoteCascadeHealResult healNoteCascadeOrphans(SQLiteTaskStore& store, bool force) {
+    if (!force) {
+        auto statement = store.database().prepare("select key from app_settings where key = ?;", {kNoteCascadeHealMarker});
+        if (statement.step()) return {};
+    }
+    const std::string now = currentUTCTimeText();
+    const std::string columns = prefixedTaskColumns();
+    const std::string sources = noteCascadeSourceList();
+    return store.transaction([&] { return repairNoteCascadeOrphans(store, columns, sources, now); });
+}
+
+}  // namespace corvelane

@@ -1,0 +1,199 @@
+#include "core/services/NoteEventExtraction.h"
+
+#include "core/services/NoteBodyParsing.h"
+#include "core/services/NoteInlineTags.h"
+#include "core/services/NoteTextKeys.h"
+#include "core/store/Identifiers.h"
+#include "core/store/SyncPayloads.h"
+
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace corvelane {
+
+namespace {
+
+const char* const kEventSource = "md-calendar";
+const char* const kDefaultLayer = "默认";
+
+void recordRow(SQLiteTaskStore& store, const std::string& workspaceId, const std::string& entityType,
+               const std::string& id, const std::string& operation, const nlohmann::json& payload,
+               const std::string& now) {
+    store.enqueueOutbox(workspaceId, entityType, id, operation, payload, now);
+    store.recordAudit(workspaceId, entityType, id, operation, payload, now, "local_user");
+}
+
+std::optional<std::string> dueValue(const NoteEventDraft& event) {
+    if (event.dueAt && !event.dueAt->empty()) return event.dueAt;
+    return std::nullopt;
+}
+
+bool hasLayer(const NoteEventDraft& event) { return event.layer && !event.layer->empty(); }
+
+// Start and scheduled time, end, and the reminder that an event implies.
+void applyEventFields(TaskRecord& task, const NoteEventDraft& event) {
+    task.startAt = event.startAt;
+    task.scheduledAt = event.startAt;
+    task.dueAt = dueValue(event);
+    task.reminderEnabled = event.allDay ? 0 : 1;
+    task.reminderAnchor = event.allDay ? std::nullopt : std::optional<std::string>("start");
+    task.reminderOffsetMinutes = event.reminderOffsetMinutes;
+}
+
+std::vector<std::string> tagsOf(const NoteEventDraft& event) {
+    return event.tags ? *event.tags : std::vector<std::string>{};
+}
+
+TaskRecord* firstTaskTitled(std::vector<TaskRecord>& tasks, const std::string& title) {
+    for (auto& task : tasks) {
+        if (notetext::same(task.title, title)) return &task;
+    }
+    return nullptr;
+}
+
+void replaceEntry(std::vector<TaskRecord>& tasks, const TaskRecord& task) {
+    for (auto& entry : tasks) {
+        if (entry.id == task.id) entry = task;
+    }
+}
+
+void writeUpdatedEvent(SQLiteTaskStore& store, TaskRecord& task, const NoteEventDraft& event,
+                       std::vector<TaskRecord>& known, const std::string& now) {
+    task.updatedAt = now;
+    task.revision += 1;
+    store.updateTask(task);
+    recordRow(store, task.workspaceId, "task", task.id, "update", syncPayload(task), now);
+    applyTaskLineTags(store, tagsOf(event), task.id, task.workspaceId, now);
+    replaceEntry(known, task);
+}
+
+}  // namespace
+
+std::vector<TaskRecord> extractedEvents(SQLiteTaskStore& store, const std::string& noteId,
+                                        const std::string& workspaceId) {
+    std::unordered_set<std::string> targets;
+    {
+        auto statement = store.database().prepare(
+            "select to_id from links where workspace_id=? and from_type='note' and from_id=? and to_type='task' and "
+            "relation_type='note-extracted-task' and deleted_at is null;",
+            {workspaceId, noteId});
+        while (statement.step()) targets.insert(statement.text(0));
+    }
+    std::vector<TaskRecord> events;
+    if (targets.empty()) return events;
+    for (auto& task : store.listTasks(workspaceId, true)) {
+        if (task.source == kEventSource && targets.count(task.id) > 0) events.push_back(std::move(task));
+    }
+    return events;
+}
+
+void syncExtractedEvents(SQLiteTaskStore& store, const NoteRecord& note, const std::string& now,
+                         const std::map<std::string, std::string>& renames, const std::optional<std::string>& today,
+                         const std::optional<EngineNoteBody>& parsed) {
+    std::optional<EngineNoteBody> ownParse;
+    if (!parsed) ownParse = parseNoteBody(note.bodyMarkdown, today);
+    const std::vector<NoteEventDraft>& events = parsed ? parsed->events : ownParse->events;
+    const std::string& workspaceId = note.workspaceId;
+    SQLiteDatabase& db = store.database();
+
+    std::unordered_map<std::string, const NoteEventDraft*> eventOfTitle;  // the last event of a title wins
+    for (const auto& event : events) eventOfTitle[notetext::key(event.title)] = &event;
+    std::unordered_map<std::string, std::string> formerTitle;
+    for (const auto& [newTitle, oldTitle] : renames) formerTitle[notetext::key(newTitle)] = oldTitle;
+
+    std::vector<TaskRecord> known = extractedEvents(store, note.id, workspaceId);
+
+    std::vector<std::pair<std::string, std::string>> links;  // (link id, task id)
+    {
+        auto statement = db.prepare(
+            "select id,to_id from links where workspace_id=? and from_type='note' and from_id=? and to_type='task' "
+            "and relation_type='note-extracted-task' and deleted_at is null;",
+            {workspaceId, note.id});
+        while (statement.step()) links.emplace_back(statement.text(0), statement.text(1));
+    }
+
+    // Reported renames move the old task to the new title without comparing.
+    for (const auto& [newTitle, oldTitle] : renames) {
+        auto found = eventOfTitle.find(notetext::key(newTitle));
+        if (found == eventOfTitle.end()) continue;
+        TaskRecord* existing = firstTaskTitled(known, oldTitle);
+        if (existing == nullptr) continue;
+        const NoteEventDraft& event = *found->second;
+        TaskRecord task = *existing;
+        task.title = event.title;
+        if (event.explicitDate != false) {
+            std::optional<std::string> keptRecurrence = task.recurrence;
+            applyEventFields(task, event);
+            task.recurrence = event.recurrence ? event.recurrence : keptRecurrence;
+        }
+        if (hasLayer(event)) task.sourceRef = *event.layer;
+        writeUpdatedEvent(store, task, event, known, now);
+    }
+
+    for (const auto& event : events) {
+        TaskRecord* existing = firstTaskTitled(known, event.title);
+        if (existing == nullptr && !renames.empty()) {
+            auto former = formerTitle.find(notetext::key(event.title));
+            if (former != formerTitle.end()) existing = firstTaskTitled(known, former->second);
+        }
+
+        if (existing == nullptr) {
+            TaskRecord task;
+            task.id = newIdentifier("tsk_");
+            task.workspaceId = workspaceId;
+            task.title = event.title;
+            task.status = TaskStatus::open;
+            task.source = kEventSource;
+            task.sourceRef = event.layer ? *event.layer : kDefaultLayer;
+            task.createdAt = now;
+            task.updatedAt = now;
+            task.revision = 0;
+            applyEventFields(task, event);
+            task.recurrence = event.recurrence;
+            task.externalId = task.id;
+            store.insertTask(task);
+            recordRow(store, workspaceId, "task", task.id, "create", syncPayload(task), now);
+            applyTaskLineTags(store, tagsOf(event), task.id, workspaceId, now);
+            std::string linkId = newIdentifier("lnk_");
+            db.run("insert into links(id,workspace_id,from_type,from_id,to_type,to_id,relation_type,created_at) "
+                   "values(?,?,'note',?,'task',?,'note-extracted-task',?);",
+                   {linkId, workspaceId, note.id, task.id, now});
+            recordRow(store, workspaceId, "link", linkId, "create", store.graphPayload("links", linkId, workspaceId),
+                      now);
+            known.push_back(std::move(task));
+            continue;
+        }
+
+        // An event whose line states no date leaves its task as it is.
+        if (event.explicitDate == false) continue;
+
+        const TaskRecord stored = *existing;
+        const bool layerChanges = hasLayer(event) && stored.sourceRef != *event.layer;
+        TaskRecord task = stored;
+        task.title = event.title;
+        applyEventFields(task, event);
+        task.recurrence = event.recurrence ? event.recurrence : stored.recurrence;
+        if (layerChanges) task.sourceRef = *event.layer;
+        const bool changed = !notetext::same(stored.title, task.title) || stored.startAt != task.startAt ||
+                             stored.dueAt != task.dueAt || layerChanges || stored.recurrence != task.recurrence ||
+                             stored.reminderEnabled != task.reminderEnabled ||
+                             stored.reminderAnchor != task.reminderAnchor ||
+                             stored.reminderOffsetMinutes != task.reminderOffsetMinutes;
+        if (!changed) continue;
+        writeUpdatedEvent(store, task, event, known, now);
+    }
+
+    // Links of tasks whose event line is gone are soft-deleted; tasks stay.
+    std::set<std::string> titles;
+    for (const auto& event : events) titles.insert(notetext::key(event.title));
+    for (const auto& [linkId, taskId] : links) {
+        for (const auto& task : known) {
+            if (task.id != taskId) continue;
+            if (titles.count(notetext::key(task.title)) == 0) store.softDeleteGraph("links", linkId, workspaceId, now);
+            break;
+        }
+    }
+}
+
+}  // namespace corvelane

@@ -1,0 +1,38 @@
+// Tags written inline in a note's body, and the tags of checklist and event
+// lines, become `tags` rows attached (`entity_tags`) to the note or task.
+//
+// Tags and attachments are never hard-deleted here: a missing tag is created,
+// a soft-deleted one revived (same id), and an attachment that is no longer
+// wanted soft-deleted. Every row changed gets a pending outbox row and an
+// audit row with its graph payload ("tag" / "entity_tag").
+//
+// These run inside the caller's store transaction and open none; the
+// caller's rollback undoes a partial run. Same thread rules as the store.
+#pragma once
+
+#include "core/engine/EngineNoteBody.h"
+#include "core/store/Records.h"
+#include "core/store/SQLiteTaskStore.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvelane {
+
+// A tag name as it compares against inline tags: white space (tabs and space
+// separators) and then every "#" removed from both ends.
+std::string tagKey(const std::string& name);
+
+// Attaches the body's inline tags that the note does not carry yet and
+// soft-deletes the note's attachments of tags that the body no longer names.
+// Without `parsed` the body is parsed here with today's local day key.
+void syncNoteInlineTags(SQLiteTaskStore& store, const NoteRecord& note, const std::string& now,
+                        const std::optional<EngineNoteBody>& parsed = std::nullopt);
+
+// Attaches to the task those of `tags` that it does not carry yet; a tag
+// missing from the list stays attached (lines only ever add tags).
+void applyTaskLineTags(SQLiteTaskStore& store, const std::vector<std::string>& tags, const std::string& to,
+                       const std::string& workspaceId, const std::string& now);
+
+}  // namespace corvelane

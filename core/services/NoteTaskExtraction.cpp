@@ -1,0 +1,246 @@
+#include "core/services/NoteTaskExtraction.h"
+
+#include "core/services/NoteBodyParsing.h"
+#include "core/services/NoteInlineTags.h"
+#include "core/services/NoteTextKeys.h"
+#include "core/store/Identifiers.h"
+#include "core/store/SyncPayloads.h"
+#include "core/store/Text.h"
+
+#include <sqlite3.h>
+
+#include <deque>
+#include <unordered_map>
+
+namespace corvelane {
+
+namespace {
+
+const char* const kNoteSourceRef = "Corvelane Note";
+
+void recordTaskRow(SQLiteTaskStore& store, const TaskRecord& task, const std::string& operation,
+                   const std::string& now) {
+    nlohmann::json payload = syncPayload(task);
+    store.enqueueOutbox(task.workspaceId, "task", task.id, operation, payload, now);
+    store.recordAudit(task.workspaceId, "task", task.id, operation, payload, now, "local_user");
+}
+
+void writeUpdatedTask(SQLiteTaskStore& store, TaskRecord& task, const std::string& now) {
+    task.updatedAt = now;
+    task.revision += 1;
+    store.updateTask(task);
+    recordTaskRow(store, task, "update", now);
+}
+
+// Makes sure a live extraction link from the note to the task exists.
+void ensureExtractedLink(SQLiteTaskStore& store, const std::string& noteId, const std::string& taskId,
+                         const std::string& workspaceId, const std::string& now) {
+    SQLiteDatabase& db = store.database();
+    std::optional<std::string> existing;
+    bool existingIsDeleted = false;
+    {
+        auto statement = db.prepare(
+            "select id,deleted_at from links where workspace_id=? and from_type='note' and from_id=? and "
+            "to_type='task' and to_id=? and relation_type='note-extracted-task';",
+            {workspaceId, noteId, taskId});
+        if (statement.step()) {
+            existing = statement.text(0);
+            existingIsDeleted = !statement.isNull(1);
+        }
+    }
+    std::string id;
+    std::string operation;
+    if (existing) {
+        if (!existingIsDeleted) return;
+        db.run("update links set deleted_at=null,revision=revision+1 where id=?;", {*existing});
+        id = *existing;
+        operation = "update";
+    } else {
+        id = newIdentifier("lnk_");
+        db.run("insert into links(id,workspace_id,from_type,from_id,to_type,to_id,relation_type,created_at) "
+               "values(?,?,'note',?,'task',?,'note-extracted-task',?);",
+               {id, workspaceId, noteId, taskId, now});
+        operation = "create";
+    }
+    nlohmann::json payload = store.graphPayload("links", id, workspaceId);
+    store.enqueueOutbox(workspaceId, "link", id, operation, payload, now);
+    store.recordAudit(workspaceId, "link", id, operation, payload, now, "local_user");
+}
+
+// One prepared statement run many times: a long note rewrites every item's
+// position on each save, and preparing that update once keeps it cheap.
+class RepeatedStatement {
+public:
+    RepeatedStatement(SQLiteDatabase& db, const std::string& sql) : statement_(db.prepare(sql)) {}
+    void run(const SQLiteValues& values) {
+        sqlite3_reset(statement_.handle());
+        statement_.bind(values);
+        statement_.step();
+    }
+
+private:
+    SQLiteStatement statement_;
+};
+
+struct PlanEntry {
+    const NoteTaskLineDraft* line = nullptr;
+    std::optional<std::size_t> existing;  // index into the extracted list
+    std::int64_t position = 0;
+    TaskRecord task;                      // the paired task as written so far
+};
+
+}  // namespace
+
+std::string prefixedTaskColumns() {
+    std::string out;
+    std::string columns = kTaskColumns;
+    std::size_t start = 0;
+    while (start <= columns.size()) {
+        std::size_t end = columns.find(',', start);
+        if (end == std::string::npos) end = columns.size();
+        if (!out.empty()) out += ',';
+        out += "t." + trimmed(columns.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+std::vector<ExtractedTaskRecord> extractedTasks(SQLiteTaskStore& store, const std::string& noteId,
+                                                const std::string& workspaceId) {
+    static const std::string sql =
+        "select i.id,i.position," + prefixedTaskColumns() +
+        " from note_task_items i join tasks t on t.id=i.task_id and t.workspace_id=i.workspace_id where "
+        "i.note_id=? and i.workspace_id=? and t.source != 'md-calendar' order by i.position;";
+    std::vector<ExtractedTaskRecord> records;
+    auto statement = store.database().prepare(sql, {noteId, workspaceId});
+    while (statement.step()) {
+        records.push_back({statement.text(0), readTaskRecord(statement, 2), statement.int64(1)});
+    }
+    return records;
+}
+
+void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const std::string& now,
+                        const std::optional<std::string>& today, const std::optional<EngineNoteBody>& parsed) {
+    std::optional<EngineNoteBody> ownParse;
+    if (!parsed) ownParse = parseNoteBody(note.bodyMarkdown, today);
+    const std::vector<NoteTaskLineDraft>& lines = parsed ? parsed->taskLines : ownParse->taskLines;
+    const std::string& workspaceId = note.workspaceId;
+    SQLiteDatabase& db = store.database();
+
+    std::vector<ExtractedTaskRecord> existing = extractedTasks(store, note.id, workspaceId);
+
+    // Pairing: each line takes the first record of its title not taken yet.
+    std::unordered_map<std::string, std::deque<std::size_t>> unusedByTitle;
+    for (std::size_t i = 0; i < existing.size(); ++i) {
+        unusedByTitle[notetext::key(existing[i].task.title)].push_back(i);
+    }
+    std::vector<bool> used(existing.size(), false);
+    std::vector<PlanEntry> plan;
+    plan.reserve(lines.size());
+    for (std::size_t position = 0; position < lines.size(); ++position) {
+        PlanEntry entry;
+        entry.line = &lines[position];
+        entry.position = static_cast<std::int64_t>(position);
+        auto candidates = unusedByTitle.find(notetext::key(lines[position].title));
+        if (candidates != unusedByTitle.end() && !candidates->second.empty()) {
+            std::size_t index = candidates->second.front();
+            candidates->second.pop_front();
+            used[index] = true;
+            entry.existing = index;
+            entry.task = existing[index].task;
+        }
+        plan.push_back(std::move(entry));
+    }
+
+    // Title to task id, first from the paired records (a later one wins).
+    std::unordered_map<std::string, std::string> taskOfTitle;
+    for (std::size_t i = 0; i < existing.size(); ++i) {
+        if (used[i]) taskOfTitle[notetext::key(existing[i].task.title)] = existing[i].task.id;
+    }
+
+    RepeatedStatement moveItem(db, "update note_task_items set position=?,title=?,updated_at=? where id=?;");
+    for (auto& entry : plan) {
+        const NoteTaskLineDraft& line = *entry.line;
+        const std::string titleKey = notetext::key(line.title);
+        if (!entry.existing) {
+            TaskRecord task;
+            task.id = newIdentifier("tsk_");
+            task.workspaceId = workspaceId;
+            task.title = line.title;
+            task.status = line.done ? TaskStatus::completed : TaskStatus::open;
+            task.source = "local";
+            task.sourceRef = kNoteSourceRef;
+            task.createdAt = now;
+            task.updatedAt = now;
+            if (line.done) task.completedAt = now;
+            task.revision = 0;
+            if (!line.scheduledAt.empty()) task.scheduledAt = line.scheduledAt;
+            if (line.parentTitle) {
+                auto parent = taskOfTitle.find(notetext::key(*line.parentTitle));
+                if (parent != taskOfTitle.end()) task.parentId = parent->second;
+            }
+            task.externalId = task.id;
+            store.insertTask(task);
+            recordTaskRow(store, task, "create", now);
+            applyTaskLineTags(store, line.tags, task.id, workspaceId, now);
+            db.run("insert into note_task_items(id,workspace_id,note_id,task_id,position,title,created_at,updated_at) "
+                   "values(?,?,?,?,?,?,?,?);",
+                   {newIdentifier("nti_"), workspaceId, note.id, task.id, entry.position, line.title, now, now});
+            ensureExtractedLink(store, note.id, task.id, workspaceId, now);
+            taskOfTitle[titleKey] = task.id;
+            continue;
+        }
+
+        TaskRecord& task = entry.task;
+        const TaskStatus lineStatus = line.done ? TaskStatus::completed : TaskStatus::open;
+        if (!notetext::same(task.title, line.title) || task.status != lineStatus) {
+            task.title = line.title;
+            task.status = lineStatus;
+            if (line.done) {
+                if (!task.completedAt) task.completedAt = now;
+            } else {
+                task.completedAt.reset();
+            }
+            writeUpdatedTask(store, task, now);
+        }
+        if (!line.scheduledAt.empty() && task.scheduledAt != line.scheduledAt) {
+            task.scheduledAt = line.scheduledAt;
+            task.dueAt.reset();
+            writeUpdatedTask(store, task, now);
+        }
+        applyTaskLineTags(store, line.tags, task.id, workspaceId, now);
+        moveItem.run({entry.position, line.title, now, existing[*entry.existing].itemId});
+        taskOfTitle[titleKey] = task.id;
+    }
+
+    // Parents of paired lines, now that every line's task is known.
+    for (auto& entry : plan) {
+        if (!entry.existing || !entry.line->parentTitle) continue;
+        std::optional<std::string> wanted;
+        auto parent = taskOfTitle.find(notetext::key(*entry.line->parentTitle));
+        if (parent != taskOfTitle.end()) wanted = parent->second;
+        // A line nested under a line of its own title would make its task
+        // its own parent; such a line leaves the parent alone.
+        if (wanted == entry.task.id) continue;
+        if (wanted == entry.task.parentId) continue;
+        entry.task.parentId = wanted;
+        writeUpdatedTask(store, entry.task, now);
+    }
+
+    // Records whose line is gone: the item row and the link go, the task stays.
+    for (std::size_t i = 0; i < existing.size(); ++i) {
+        if (used[i]) continue;
+        db.run("delete from note_task_items where id=?;", {existing[i].itemId});
+        std::vector<std::string> linkIds;
+        {
+            auto statement = db.prepare(
+                "select id from links where workspace_id=? and from_type='note' and from_id=? and to_type='task' "
+                "and to_id=? and relation_type='note-extracted-task' and deleted_at is null;",
+                {workspaceId, note.id, existing[i].task.id});
+            while (statement.step()) linkIds.push_back(statement.text(0));
+        }
+        for (const auto& linkId : linkIds) store.softDeleteGraph("links", linkId, workspaceId, now);
+    }
+}
+
+}  // namespace corvelane

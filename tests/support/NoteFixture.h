@@ -1,0 +1,108 @@
+// A store with one local note for tests of the note derivations and note
+// writes, with small readers of the rows they write (outbox, audit, links,
+// items). Bodies are parsed by the real engine script; "today" is fixed.
+#pragma once
+
+#include "core/services/NoteTaskExtraction.h"
+#include "core/store/Clock.h"
+#include "core/store/SQLiteTaskStore.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace corvelane::test {
+
+// One outbox or audit row: entity type, entity id, operation.
+using RowChange = std::tuple<std::string, std::string, std::string>;
+
+class NoteStoreTest : public ::testing::Test {
+protected:
+    static constexpr const char* kToday = "2025-03-04";
+    static constexpr const char* kWorkspace = "ws_1";
+
+    TempDir dir;
+    std::shared_ptr<SQLiteTaskStore> store = std::make_shared<SQLiteTaskStore>(dir.file("notes.sqlite"));
+    std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>("2025-03-04T08:00:00Z");
+    SQLiteDatabase& db = store->database();
+
+    std::string now() const { return clock->nowISO8601(); }
+
+    std::int64_t count(const std::string& sql, const SQLiteValues& values = {}) { return db.int64(sql, values); }
+    std::int64_t rows(const std::string& table) { return count("select count(*) from " + table + ";"); }
+
+    std::vector<std::string> texts(const std::string& sql, const SQLiteValues& values = {}) {
+        std::vector<std::string> out;
+        auto statement = db.prepare(sql, values);
+        while (statement.step()) out.push_back(statement.text(0));
+        return out;
+    }
+
+    // A note row as the store holds it, without any derivation.
+    NoteRecord insertNote(const std::string& body, const std::string& title = "Plan",
+                          const std::string& source = "local") {
+        NoteRecord note;
+        note.id = "nte_" + std::to_string(++noteCounter_);
+        note.workspaceId = kWorkspace;
+        note.title = title;
+        note.bodyMarkdown = body;
+        note.source = source;
+        note.createdAt = now();
+        note.updatedAt = now();
+        store->transaction([&] {
+            store->ensureWorkspace(kWorkspace, now());
+            store->insertNote(note);
+        });
+        return note;
+    }
+
+    // Marks where the outbox and the audit log stand, for changesSinceMark().
+    void mark() {
+        outboxMark_ = count("select coalesce(max(rowid), 0) from sync_outbox;");
+        auditMark_ = count("select coalesce(max(rowid), 0) from write_audit;");
+    }
+    std::vector<RowChange> outboxSinceMark() {
+        return changes("select entity_type, entity_id, operation from sync_outbox where rowid > ? order by rowid;",
+                       outboxMark_);
+    }
+    std::vector<RowChange> auditSinceMark() {
+        return changes("select entity_type, entity_id, operation from write_audit where rowid > ? order by rowid;",
+                       auditMark_);
+    }
+
+    std::vector<ExtractedTaskRecord> extracted(const NoteRecord& note) {
+        return extractedTasks(*store, note.id, note.workspaceId);
+    }
+
+    // Live "note-extracted-task" link targets of the note.
+    std::vector<std::string> linkedTaskIds(const NoteRecord& note) {
+        return texts("select to_id from links where workspace_id=? and from_id=? and relation_type='note-extracted-task' "
+                     "and deleted_at is null order by rowid;",
+                     {note.workspaceId, note.id});
+    }
+
+    // Names of the tags live-attached to an entity.
+    std::vector<std::string> tagsOf(const std::string& entityType, const std::string& entityId) {
+        return texts("select t.name from entity_tags et join tags t on t.id=et.tag_id where et.entity_type=? and "
+                     "et.entity_id=? and et.deleted_at is null order by t.name;",
+                     {entityType, entityId});
+    }
+
+private:
+    std::vector<RowChange> changes(const std::string& sql, std::int64_t since) {
+        std::vector<RowChange> out;
+        auto statement = db.prepare(sql, {since});
+        while (statement.step()) out.emplace_back(statement.text(0), statement.text(1), statement.text(2));
+        return out;
+    }
+
+    int noteCounter_ = 0;
+    std::int64_t outboxMark_ = 0;
+    std::int64_t auditMark_ = 0;
+};
+
+}  // namespace corvelane::test
