@@ -1,0 +1,124 @@
+#include "core/engine/print/PrintPDFComposer.h"
+
+#include "core/engine/print/PrintPDFError.h"
+#include "core/engine/print/PrintScratchFolder.h"
+
+#include <unicode/utf8.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <future>
+#include <system_error>
+
+namespace corvelane::PrintPDFComposer {
+namespace {
+
+bool isValidUTF8(const std::string& text) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    int32_t length = static_cast<int32_t>(text.size());
+    if (static_cast<std::size_t>(length) != text.size()) return false;
+    for (int32_t i = 0; i < length;) {
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0) return false;
+    }
+    return true;
+}
+
+[[noreturn]] void throwFileError(const char* what, const std::filesystem::path& path) {
+    throw std::filesystem::filesystem_error(what, path, std::error_code(errno, std::generic_category()));
+}
+
+// Written beside its final name and renamed, so the renderer never reads a
+// half-written sheet.
+void writeAtomically(const std::filesystem::path& path, const std::string& bytes) {
+    std::filesystem::path temporary = path;
+    temporary += ".partial";
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) throwFileError("cannot write print sheet", temporary);
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int saved = errno;
+            ::close(fd);
+            errno = saved;
+            throwFileError("cannot write print sheet", temporary);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) throwFileError("cannot write print sheet", temporary);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) throwFileError("cannot write print sheet", path);
+}
+
+// The output stage of one job: redraws sheets into the output document on a
+// worker thread, one at a time and in order, so that the renderer can print
+// the next sheet meanwhile.
+class OutputStage {
+public:
+    explicit OutputStage(PrintPdfDocument& output) : output_(output) {}
+    // Waits for the sheet in flight, if any, so no worker outlives the job.
+    ~OutputStage() {
+        if (pending_.valid()) pending_.wait();
+    }
+
+    // Throws emptyPage for the sheet in flight when it gave no page (or its
+    // worker's own exception), and returns once no sheet is in flight.
+    void settle() {
+        if (!pending_.valid()) return;
+        const bool appended = pending_.get();
+        if (!appended) throw PrintPDFError::emptyPage(pendingIndex_);
+    }
+
+    void append(std::int64_t index, std::string sheetPdf, bool landscape) {
+        settle();
+        pendingIndex_ = index;
+        pending_ = std::async(std::launch::async, [this, pdf = std::move(sheetPdf), landscape] {
+            return output_.appendA4Page(pdf, landscape);
+        });
+    }
+
+private:
+    PrintPdfDocument& output_;
+    std::future<bool> pending_;
+    std::int64_t pendingIndex_ = -1;
+};
+
+}  // namespace
+
+std::string composePDF(const std::vector<std::string>& htmlPages, bool landscape, PrintSheetRenderer& renderer) {
+    if (htmlPages.empty()) throw PrintPDFError::emptyOutput();
+
+    PrintScratchFolder folder;
+    std::unique_ptr<PrintPdfDocument> output = renderer.newDocument();
+    OutputStage stage(*output);
+
+    for (std::size_t i = 0; i < htmlPages.size(); ++i) {
+        const auto index = static_cast<std::int64_t>(i);
+        const std::string name = "page-" + std::to_string(i);
+        const std::filesystem::path htmlFile = folder.path() / (name + ".html");
+        std::string sheetPdf;
+        try {
+            if (!isValidUTF8(htmlPages[i])) throw PrintPDFError::emptyPage(index);
+            writeAtomically(htmlFile, htmlPages[i]);
+            sheetPdf = renderer.renderSheet(htmlFile, folder.path() / (name + ".pdf"), landscape);
+        } catch (...) {
+            // An earlier sheet that gave no page is the first failure.
+            stage.settle();
+            throw;
+        }
+        stage.append(index, std::move(sheetPdf), landscape);
+    }
+    stage.settle();
+
+    if (output->pageCount() != static_cast<std::int64_t>(htmlPages.size())) throw PrintPDFError::emptyOutput();
+    std::optional<std::string> data = output->data();
+    if (!data || data->empty()) throw PrintPDFError::emptyOutput();
+    return std::move(*data);
+}
+
+}  // namespace corvelane::PrintPDFComposer

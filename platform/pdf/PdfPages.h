@@ -1,0 +1,54 @@
+// PDF page work over poppler and cairo: redrawing pages at a fixed page size
+// into one document, and reading documents back. Output documents are
+// written by cairo, which embeds only the glyphs used. Sizes are in PDF
+// points. No display needed; an object is used by one thread at a time (any
+// thread), free functions on any thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvelane::platform {
+
+// One output document, assembled page by page in order.
+class PdfDocumentBuilder {
+public:
+    PdfDocumentBuilder();
+    ~PdfDocumentBuilder();
+    PdfDocumentBuilder(const PdfDocumentBuilder&) = delete;
+    PdfDocumentBuilder& operator=(const PdfDocumentBuilder&) = delete;
+
+    // Appends a white page of `width` x `height` with the first page of
+    // `pdf` drawn on it, scaled by the smaller of the two ratios and kept at
+    // the lower left. False (document unchanged) when the data is not a
+    // readable PDF with a page, when drawing fails, or once the document has
+    // been finished.
+    bool appendPage(std::string_view pdf, double width, double height);
+    std::int64_t pageCount() const { return pages_; }
+    // Writes the document and returns its bytes; nothing when there is no
+    // page or cairo fails. Later calls return nothing.
+    std::optional<std::string> finish();
+
+    struct Output;
+
+private:
+    std::unique_ptr<Output> output_;
+    std::int64_t pages_ = 0;
+    bool finished_ = false;
+};
+
+// What a reader of a PDF sees: page sizes and the text of each page. For
+// checks of finished documents and print previews.
+struct PdfPageInfo {
+    double width = 0;
+    double height = 0;
+    std::string text;
+};
+// Nothing when the data is not a readable PDF.
+std::optional<std::vector<PdfPageInfo>> readPdfPages(std::string_view pdf);
+
+}  // namespace corvelane::platform

@@ -1,0 +1,222 @@
+#include "platform/webkit/OffscreenPrintView.h"
+
+#include "platform/webkit/GLibError.h"
+#include "platform/webkit/GtkRuntime.h"
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <optional>
+
+namespace corvelane::platform {
+
+namespace {
+
+constexpr const char* kViewDomain = "corvelane-print-view";
+
+// One pending load or print: ended once, by its signal, a timeout or the
+// death of the web process.
+struct Wait {
+    bool done = false;
+    bool timedOut = false;
+    std::optional<GLibError> error;
+
+    void finish(std::optional<GLibError> failure = std::nullopt) {
+        if (done) return;
+        done = true;
+        error = std::move(failure);
+    }
+};
+
+struct GCharDeleter {
+    void operator()(gchar* p) const { g_free(p); }
+};
+
+}  // namespace
+
+struct OffscreenPrintView::State {
+    std::chrono::milliseconds timeout;
+    WebKitWebContext* context = nullptr;
+    WebKitNetworkSession* session = nullptr;
+    WebKitWebView* view = nullptr;
+    Wait* loadWait = nullptr;
+    Wait* printWait = nullptr;
+    bool busy = false;
+};
+
+namespace {
+
+using State = OffscreenPrintView::State;
+
+void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* s = static_cast<State*>(data);
+    if (event == WEBKIT_LOAD_FINISHED && s->loadWait) s->loadWait->finish(s->loadWait->error);
+}
+
+gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
+    auto* s = static_cast<State*>(data);
+    if (s->loadWait) s->loadWait->finish(GLibError(error));
+    return TRUE;  // no stock error page: the caller reports the failure
+}
+
+void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+    auto* s = static_cast<State*>(data);
+    GLibError died(kViewDomain, static_cast<int>(reason), "the print view's web process terminated");
+    if (s->loadWait) s->loadWait->finish(died);
+    if (s->printWait) s->printWait->finish(died);
+}
+
+void onPrintFailed(WebKitPrintOperation*, GError* error, gpointer data) {
+    auto* wait = static_cast<Wait*>(data);
+    // "finished" follows; keep the first failure for it.
+    if (!wait->error) wait->error = GLibError(error);
+}
+
+void onPrintFinished(WebKitPrintOperation*, gpointer data) {
+    auto* wait = static_cast<Wait*>(data);
+    wait->finish(wait->error);
+}
+
+gboolean onTimeout(gpointer data) {
+    auto* wait = static_cast<Wait*>(data);
+    wait->timedOut = true;
+    wait->finish(GLibError(g_quark_to_string(G_IO_ERROR), G_IO_ERROR_TIMED_OUT, "the print view timed out"));
+    return G_SOURCE_REMOVE;
+}
+
+// Spins the main context until the wait ends. Returns normally or throws its error.
+void await(Wait& wait, std::chrono::milliseconds timeout) {
+    guint timer = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(timeout.count()), onTimeout, &wait, nullptr);
+    while (!wait.done) g_main_context_iteration(nullptr, TRUE);
+    if (!wait.timedOut) g_source_remove(timer);
+}
+
+// Marks the view in use for one call; refuses a second, nested call.
+class BusyGuard {
+public:
+    explicit BusyGuard(State& s) : s_(s) {
+        if (s_.busy) throw GLibError(kViewDomain, 1, "the print view is busy with another job");
+        s_.busy = true;
+    }
+    ~BusyGuard() { s_.busy = false; }
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
+
+private:
+    State& s_;
+};
+
+}  // namespace
+
+OffscreenPrintView::OffscreenPrintView(Options options) : state_(std::make_unique<State>()) {
+    if (!startGtk()) throw GLibError(kViewDomain, 2, "no display: the print view needs one (run under xvfb-run -a)");
+    state_->timeout = options.timeout;
+    state_->context = webkit_web_context_new();
+    // The sheets live in the user's temporary directory, which the sandboxed
+    // web process cannot read unless it is mounted for it before it starts.
+    webkit_web_context_add_path_to_sandbox(state_->context, g_get_tmp_dir(), TRUE);
+    state_->session = webkit_network_session_new_ephemeral();
+
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_enable_javascript(settings, FALSE);
+    webkit_settings_set_print_backgrounds(settings, TRUE);
+    webkit_settings_set_enable_page_cache(settings, FALSE);
+    if (!options.sansSerifFamily.empty())
+        webkit_settings_set_sans_serif_font_family(settings, options.sansSerifFamily.c_str());
+    if (!options.monospaceFamily.empty())
+        webkit_settings_set_monospace_font_family(settings, options.monospaceFamily.c_str());
+
+    state_->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", state_->context,
+                                                "network-session", state_->session, "settings", settings, nullptr));
+    g_object_ref_sink(state_->view);
+    g_object_unref(settings);
+
+    g_signal_connect(state_->view, "load-changed", G_CALLBACK(onLoadChanged), state_.get());
+    g_signal_connect(state_->view, "load-failed", G_CALLBACK(onLoadFailed), state_.get());
+    g_signal_connect(state_->view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), state_.get());
+}
+
+OffscreenPrintView::~OffscreenPrintView() {
+    if (state_->view) {
+        g_signal_handlers_disconnect_by_data(state_->view, state_.get());
+        g_object_unref(state_->view);
+    }
+    if (state_->session) g_object_unref(state_->session);
+    if (state_->context) g_object_unref(state_->context);
+}
+
+void OffscreenPrintView::load(const std::filesystem::path& htmlFile) {
+    BusyGuard busy(*state_);
+    GError* error = nullptr;
+    std::unique_ptr<gchar, GCharDeleter> uri(g_filename_to_uri(std::filesystem::absolute(htmlFile).c_str(), nullptr, &error));
+    if (!uri) {
+        GLibError failure(error);
+        g_error_free(error);
+        throw failure;
+    }
+
+    Wait wait;
+    state_->loadWait = &wait;
+    webkit_web_view_load_uri(state_->view, uri.get());
+    await(wait, state_->timeout);
+    state_->loadWait = nullptr;
+    if (wait.timedOut) webkit_web_view_stop_loading(state_->view);
+    if (wait.error) throw *wait.error;
+}
+
+void OffscreenPrintView::printToPdf(const std::filesystem::path& pdfFile, bool landscape, bool firstPageOnly) {
+    BusyGuard busy(*state_);
+    GError* error = nullptr;
+    std::unique_ptr<gchar, GCharDeleter> uri(g_filename_to_uri(std::filesystem::absolute(pdfFile).c_str(), nullptr, &error));
+    if (!uri) {
+        GLibError failure(error);
+        g_error_free(error);
+        throw failure;
+    }
+
+    GtkPrintSettings* settings = gtk_print_settings_new();
+    gtk_print_settings_set_printer(settings, "Print to File");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
+    gtk_print_settings_set_orientation(settings,
+                                       landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT);
+    if (firstPageOnly) {
+        GtkPageRange first{0, 0};
+        gtk_print_settings_set_print_pages(settings, GTK_PRINT_PAGES_RANGES);
+        gtk_print_settings_set_page_ranges(settings, &first, 1);
+    }
+
+    GtkPageSetup* setup = gtk_page_setup_new();
+    GtkPaperSize* a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
+    gtk_page_setup_set_paper_size(setup, a4);
+    gtk_paper_size_free(a4);
+    gtk_page_setup_set_orientation(setup, landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT);
+    gtk_page_setup_set_top_margin(setup, 0, GTK_UNIT_MM);
+    gtk_page_setup_set_bottom_margin(setup, 0, GTK_UNIT_MM);
+    gtk_page_setup_set_left_margin(setup, 0, GTK_UNIT_MM);
+    gtk_page_setup_set_right_margin(setup, 0, GTK_UNIT_MM);
+
+    WebKitPrintOperation* operation = webkit_print_operation_new(state_->view);
+    webkit_print_operation_set_print_settings(operation, settings);
+    webkit_print_operation_set_page_setup(operation, setup);
+    g_object_unref(settings);
+    g_object_unref(setup);
+
+    Wait wait;
+    g_signal_connect(operation, "failed", G_CALLBACK(onPrintFailed), &wait);
+    g_signal_connect(operation, "finished", G_CALLBACK(onPrintFinished), &wait);
+    state_->printWait = &wait;
+    webkit_print_operation_print(operation);
+    await(wait, state_->timeout);
+    state_->printWait = nullptr;
+    g_signal_handlers_disconnect_by_data(operation, &wait);
+    g_object_unref(operation);
+
+    // The file backend files every output in the user's recent documents;
+    // these are scratch files, so take them out again.
+    gtk_recent_manager_remove_item(gtk_recent_manager_get_default(), uri.get(), nullptr);
+
+    if (wait.error) throw *wait.error;
+}
+
+}  // namespace corvelane::platform
