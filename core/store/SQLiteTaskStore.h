@@ -20,6 +20,8 @@
 #include "core/store/SQLiteDatabase.h"
 #include "core/store/StoreMaintenance.h"
 #include "core/store/SmartListRecord.h"
+#include "core/sync/JSONValue.h"
+#include "core/sync/SyncV1Change.h"
 
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -199,6 +201,47 @@ public:
     void setSyncCursor(const std::string& cursor, const std::string& workspaceId);
     // The stored cursor; absent when the workspace never pulled or holds null.
     std::optional<std::string> syncCursor(const std::string& workspaceId);
+
+    // ---- Remote changes, stale-base resolution, workspace adoption -------
+    // Changes that did not start as a local write (pulled from the account
+    // service, handed over by the interface, a server copy, the calendar and
+    // reminders import) enter the store only through applyRemote and write no
+    // audit, history or outbox rows. Each call is one transaction (nesting in
+    // an outer one); any refusal rolls its change back whole. Refusals:
+    // sqlite("Malformed sync change."), sqlite("Workspace mismatch."),
+    // sqlite("Malformed smart list sync change."), invalidField(key), or the
+    // decoder's error for smart-list filters that are not a filters document.
+    // Times missing from a payload are the system's (not an injected clock).
+    //
+    // Tasks and notes are applied when no local row exists, or when the
+    // change is newer: by sequence when it carries one, else by revision.
+    // Smart lists apply unconditionally; graph rows by revision only. Entity
+    // types the store does not keep are ignored without error.
+    void applyRemote(const SyncV1Change& change, const std::string& workspaceId);
+    // Settles a "stale_base" refusal of a task or note by update time: a
+    // strictly newer local row is queued again as "update" based on
+    // `lastSequence` (recorded as the row's server sequence, so the queued
+    // change cannot fall back to the refused base); otherwise the server copy
+    // is applied as a remote upsert with `lastSequence` as its sequence.
+    void resolveStaleBaseRejection(const std::string& workspaceId, const std::string& entityType,
+                                   const std::string& entityId, const JSONValue::Object& serverCopy,
+                                   std::optional<std::int64_t> lastSequence);
+    // Whether `first` is to be treated as newer than `second`: both are
+    // internet date-times (fraction optional), first strictly later; true
+    // when either cannot be read.
+    static bool syncUpdatedAtNewer(const std::string& first, const std::string& second);
+    // Moves every row of the local workspace `from` into `to` in one
+    // transaction: tasks, notes, tags, tag attachments, links, note items,
+    // smart lists and members, quadrants, customers, messages, attachments,
+    // the outbox (payloads rewritten to name `to`, keys sorted) and the audit
+    // log, and the pull cursor unless `to` has one. Nothing happens for equal
+    // ids or a source without tasks, notes, tags, smart lists or outbox rows.
+    // A task or note of `from` with the same source and external id as one of
+    // `to` throws workspaceAdoptionConflict(to) and moves nothing. A tag
+    // whose name `to` already holds is merged into that tag and stays behind,
+    // soft-deleted, with its queued rows; a queued payload that cannot be
+    // read marks its row failed instead of stopping the move.
+    void adoptWorkspace(const std::string& from, const std::string& to);
 
     // ---- Graph and smart-list reads (GraphReads.cpp) ----------------------
     // Tags, tag attachments, links and smart lists. None opens a transaction;

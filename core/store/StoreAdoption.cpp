@@ -1,0 +1,201 @@
+// Moving the data of a local workspace into the signed-in account's
+// workspace, in one transaction: either everything moves or nothing does.
+#include "core/store/SQLiteTaskStore.h"
+
+#include "core/store/CanonicalJSON.h"
+#include "core/store/SQLiteTaskStoreError.h"
+#include "core/store/TimeText.h"
+
+#include <map>
+
+namespace corvelane {
+
+namespace {
+
+const char* const kMovedTables[] = {"tasks",          "notes",     "tags",          "entity_tags", "links",
+                                    "note_task_items", "smart_lists", "smart_list_members", "task_quadrants",
+                                    "customers",      "messages",  "attachments",   "sync_outbox", "write_audit"};
+
+const char* const kMalformedPayload = "Malformed outbox payload during workspace adoption.";
+
+// Each source tag whose name the target already holds (deleted tags count,
+// as they do for the name's unique index) is merged into the target's tag:
+// its live attachments move over as a tag merge moves them and the source tag
+// is soft-deleted. The merged-away tag stays in the source workspace, with
+// what still refers to it, because the target cannot hold a second tag of
+// that name; its queued rows stay with it so they are never pushed into the
+// account's workspace.
+void mergeAdoptedTags(SQLiteTaskStore& store, const std::string& from, const std::string& to,
+                      const std::string& now, std::map<std::string, std::string>& mergedTagIds) {
+    SQLiteDatabase& db = store.database();
+    struct Pair {
+        std::string source;
+        bool sourceDeleted;
+        std::string target;
+        bool targetDeleted;
+    };
+    std::vector<Pair> pairs;
+    {
+        auto statement = db.prepare(
+            "select s.id, s.deleted_at is not null, t.id, t.deleted_at is not null from tags s "
+            "join tags t on t.workspace_id = ? and t.name = s.name where s.workspace_id = ? order by s.rowid;",
+            {to, from});
+        while (statement.step()) {
+            pairs.push_back({statement.text(0), statement.int64(1) != 0, statement.text(2), statement.int64(3) != 0});
+        }
+    }
+    auto recordGraphUpdate = [&](const std::string& table, const std::string& entityType, const std::string& id,
+                                 const std::string& workspaceId) {
+        nlohmann::json payload = store.graphPayload(table, id, workspaceId);
+        store.enqueueOutbox(workspaceId, entityType, id, "update", payload, now);
+        store.recordAudit(workspaceId, entityType, id, "update", payload, now, "local_user");
+    };
+
+    for (const auto& pair : pairs) {
+        mergedTagIds[pair.source] = pair.target;
+        // A live tag must not end as attachments of a deleted one: the
+        // target's tag comes back to life instead.
+        if (!pair.sourceDeleted && pair.targetDeleted) {
+            db.run("update tags set deleted_at=null, updated_at=?, revision=revision+1 where id=?;",
+                           {now, pair.target});
+            recordGraphUpdate("tags", "tag", pair.target, to);
+        }
+        struct Attachment {
+            std::string id, entityType, entityId;
+        };
+        std::vector<Attachment> attachments;
+        {
+            auto statement = db.prepare(
+                "select id, entity_type, entity_id from entity_tags where workspace_id=? and tag_id=? and "
+                "deleted_at is null;",
+                {from, pair.source});
+            while (statement.step()) attachments.push_back({statement.text(0), statement.text(1), statement.text(2)});
+        }
+        for (const auto& attachment : attachments) {
+            std::vector<std::pair<std::string, bool>> existing;
+            {
+                auto statement = db.prepare(
+                    "select id, deleted_at is not null from entity_tags where workspace_id=? and entity_type=? and "
+                    "entity_id=? and tag_id=?;",
+                    {from, attachment.entityType, attachment.entityId, pair.target});
+                while (statement.step()) existing.emplace_back(statement.text(0), statement.int64(1) != 0);
+            }
+            if (existing.empty()) {
+                db.run("update entity_tags set tag_id=?, revision=revision+1 where id=?;",
+                               {pair.target, attachment.id});
+                recordGraphUpdate("entity_tags", "entity_tag", attachment.id, from);
+                continue;
+            }
+            bool anyLive = false;
+            for (const auto& [id, deleted] : existing) anyLive = anyLive || !deleted;
+            if (!anyLive) {
+                db.run("update entity_tags set deleted_at=null, revision=revision+1 where id=?;",
+                               {existing.front().first});
+                recordGraphUpdate("entity_tags", "entity_tag", existing.front().first, from);
+            }
+            store.softDeleteGraph("entity_tags", attachment.id, from, now);
+        }
+        if (!pair.sourceDeleted) store.softDeleteGraph("tags", pair.source, from, now);
+    }
+}
+
+// Every queued payload of the target names the target workspace, with its
+// keys sorted. Attachments queued before their tag was merged name the tag
+// they now carry. A payload that cannot be read is not fatal to the move: its
+// row is marked failed with the reason and keeps its text.
+void rewriteAdoptedPayloads(SQLiteDatabase& db, const std::string& to, const std::string& now,
+                            const std::map<std::string, std::string>& mergedTagIds) {
+    struct Row {
+        std::string id, entityType, payload;
+    };
+    std::vector<Row> rows;
+    {
+        auto statement =
+            db.prepare("select id, entity_type, payload_json from sync_outbox where workspace_id = ?;", {to});
+        while (statement.step()) rows.push_back({statement.text(0), statement.text(1), statement.text(2)});
+    }
+    for (const auto& row : rows) {
+        std::string failure;
+        nlohmann::json payload;
+        try {
+            payload = nlohmann::json::parse(row.payload);
+            if (!payload.is_object()) failure = kMalformedPayload;
+        } catch (const nlohmann::json::parse_error& error) {
+            failure = error.what();
+        }
+        if (!failure.empty()) {
+            db.run(
+                "update sync_outbox set status = 'failed', attempted_at = ?, error_message = ? "
+                "where id = ? and status = 'pending';",
+                {now, failure, row.id});
+            continue;
+        }
+        payload["workspace_id"] = to;
+        if (row.entityType == "entity_tag" && payload.contains("tag_id") && payload["tag_id"].is_string()) {
+            auto merged = mergedTagIds.find(payload["tag_id"].get<std::string>());
+            if (merged != mergedTagIds.end()) payload["tag_id"] = merged->second;
+        }
+        db.run("update sync_outbox set payload_json = ? where id = ?;", {canonicalJSON(payload), row.id});
+    }
+}
+
+}  // namespace
+
+void SQLiteTaskStore::adoptWorkspace(const std::string& from, const std::string& to) {
+    if (from == to) return;
+    transaction([&] {
+        std::int64_t rows = database_->int64(
+            "select count(*) from (select workspace_id from tasks where workspace_id = ? "
+            "union all select workspace_id from notes where workspace_id = ? "
+            "union all select workspace_id from tags where workspace_id = ? "
+            "union all select workspace_id from smart_lists where workspace_id = ? "
+            "union all select workspace_id from sync_outbox where workspace_id = ?);",
+            {from, from, from, from, from});
+        if (rows < 1) return;
+
+        std::int64_t conflicts = database_->int64(
+            "select (select count(*) from tasks source join tasks target on target.workspace_id = ? and "
+            "target.source = source.source and target.external_id = source.external_id where source.workspace_id = ?) "
+            "+ (select count(*) from notes source join notes target on target.workspace_id = ? and "
+            "target.source = source.source and target.external_id = source.external_id where source.workspace_id = ?);",
+            {to, from, to, from});
+        if (conflicts != 0) throw SQLiteTaskStoreError::workspaceAdoptionConflict(to);
+
+        const std::string now = currentUTCTimeText();
+        ensureWorkspace(to, now);
+        std::map<std::string, std::string> mergedTagIds;
+        mergeAdoptedTags(*this, from, to, now, mergedTagIds);
+
+        // Rows that refer to a merged-away tag stay with it in the source.
+        for (const char* table : kMovedTables) {
+            const std::string name = table;
+            std::string sql = "update " + name + " set workspace_id = ? where workspace_id = ?";
+            SQLiteValues values = {to, from};
+            if (name == "tags") {
+                sql += " and name not in (select name from tags where workspace_id = ?)";
+                values.emplace_back(to);
+            } else if (name == "entity_tags") {
+                sql += " and tag_id not in (select id from tags where workspace_id = ?)";
+                values.emplace_back(from);
+            } else if (name == "sync_outbox" || name == "write_audit") {
+                sql += " and not ((entity_type = 'tag' and entity_id in (select id from tags where workspace_id = ?))"
+                       " or (entity_type = 'entity_tag' and entity_id in "
+                       "(select id from entity_tags where workspace_id = ?)))";
+                values.emplace_back(from);
+                values.emplace_back(from);
+            }
+            database_->run(sql + ";", values);
+        }
+
+        rewriteAdoptedPayloads(*database_, to, now, mergedTagIds);
+
+        if (auto cursor = syncCursor(from)) {
+            database_->run(
+                "insert into sync_state(workspace_id, cursor) values (?, ?) on conflict(workspace_id) do nothing;",
+                {to, *cursor});
+            database_->run("delete from sync_state where workspace_id = ?;", {from});
+        }
+    });
+}
+
+}  // namespace corvelane

@@ -1,0 +1,298 @@
+// Two stores on two files act as two devices of one account. Their local
+// writes travel as outbox rows through a small in-memory sync service (push
+// with stale-base refusals, pull by cursor) and arrive through applyRemote;
+// every request and answer goes through the wire records' JSON form.
+#include "core/store/Clock.h"
+#include "core/store/SyncPayloads.h"
+#include "core/store/WriteGateway.h"
+#include "core/sync/JSONText.h"
+#include "core/sync/SyncV1Pull.h"
+#include "core/sync/SyncV1Push.h"
+#include "RemoteChangeFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace corvelane;
+
+namespace {
+
+const char* const kWorkspace = "ws_account";
+
+// The service side of the protocol as far as these tests need it: a change
+// based on an older sequence than the entity's latest is refused as
+// stale_base with the current copy; every other change is accepted and gets
+// the next sequence.
+class FakeSyncService {
+public:
+    std::string push(const std::string& body) {
+        auto batch = decodeJSONText<SyncV1PushBatch>(body);
+        EXPECT_EQ(batch.itemCount, static_cast<std::int64_t>(batch.items.size()));
+        SyncV1PushResponse response;
+        response.serverTime = "2026-03-01T12:00:00Z";
+        for (const auto& item : batch.items) {
+            const std::string key = item.entityType + ":" + item.entityId;
+            // A change that names no base (a row this device never pulled)
+            // is taken as it is; one based on an older sequence is refused.
+            auto base = item.payload.find("base_server_seq");
+            auto latest = latest_.find(key);
+            if (base != item.payload.end() && latest != latest_.end() &&
+                latest->second.sequence > base->second.intValue().value_or(0)) {
+                response.rejected.push_back(
+                    {item.outboxId, "stale_base", "base is behind", latest->second.copy, latest->second.sequence});
+                ++refusals;
+                continue;
+            }
+            JSONValue::Object copy = item.payload;
+            copy.erase("base_server_seq");
+            const std::int64_t sequence = ++sequence_;
+            log_.push_back({item.entityType, item.entityId, item.operation == "delete" ? "delete" : "upsert", copy,
+                            sequence});
+            latest_[key] = {sequence, copy};
+            response.accepted.push_back({item.outboxId, std::nullopt, std::nullopt});
+        }
+        return encodeJSONText(response);
+    }
+
+    std::string pull(const std::optional<std::string>& cursor) {
+        std::size_t from = cursor ? std::stoul(*cursor) : 0;
+        SyncV1PullResponse page;
+        page.serverTime = "2026-03-01T12:00:00Z";
+        page.workspaceId = kWorkspace;
+        page.changes.assign(log_.begin() + static_cast<std::ptrdiff_t>(from), log_.end());
+        page.remoteCursor = std::to_string(log_.size());
+        return encodeJSONText(page);
+    }
+
+    int refusals = 0;
+
+private:
+    struct Latest {
+        std::int64_t sequence;
+        JSONValue::Object copy;
+    };
+    std::vector<SyncV1Change> log_;
+    std::map<std::string, Latest> latest_;
+    std::int64_t sequence_ = 0;
+};
+
+struct Device {
+    Device(const std::string& path, const std::string& now)
+        : store(std::make_shared<SQLiteTaskStore>(path)), clock(std::make_shared<FixedClock>(now)),
+          gateway(store, clock) {}
+
+    std::shared_ptr<SQLiteTaskStore> store;
+    std::shared_ptr<FixedClock> clock;
+    WriteGateway gateway;
+
+    // One run as the coordinator makes it: push until nothing is pending
+    // (settling stale-base refusals through the store), then pull.
+    void sync(FakeSyncService& service) {
+        store->retryFailedOutbox(kWorkspace);
+        for (int pass = 0;; ++pass) {
+            ASSERT_LT(pass, 10) << "pushing never settles";
+            auto pending = store->pendingOutboxItems(kWorkspace);
+            if (pending.empty()) break;
+            std::vector<SyncV1PushItem> items;
+            for (const auto& row : pending) {
+                items.push_back({row.id, row.workspaceId, row.entityType, row.entityId, row.operation, row.createdAt,
+                                 *JSONValue::parse(row.payloadJson).objectValue()});
+            }
+            auto answer = decodeJSONText<SyncV1PushResponse>(
+                service.push(encodeJSONText(SyncV1PushBatch::withItems("2026-03-01T12:00:00Z", items))));
+            std::vector<std::string> accepted;
+            for (const auto& entry : answer.accepted) accepted.push_back(entry.outboxId);
+            std::map<std::string, std::string> rejected;
+            for (const auto& entry : answer.rejected) {
+                auto row = std::find_if(pending.begin(), pending.end(), [&](auto& p) { return p.id == entry.outboxId; });
+                ASSERT_NE(row, pending.end());
+                ASSERT_EQ(entry.code, "stale_base");
+                store->resolveStaleBaseRejection(kWorkspace, row->entityType, row->entityId, *entry.serverCopy,
+                                                 entry.lastSequence);
+                accepted.push_back(entry.outboxId);
+            }
+            store->markOutboxPushed(accepted, kWorkspace, rejected);
+        }
+        auto page = decodeJSONText<SyncV1PullResponse>(service.pull(store->syncCursor(kWorkspace)));
+        for (const auto& change : page.changes) store->applyRemote(change, kWorkspace);
+        store->setSyncCursor(*page.remoteCursor, kWorkspace);
+    }
+
+    // A local edit as the write gateway makes one: raised revision, the
+    // clock's time, and the pending "update" row with the row's payload.
+    void editTask(const std::string& id, const std::function<void(TaskRecord&)>& change) {
+        store->transaction([&] {
+            TaskRecord task = store->task(id, kWorkspace);
+            change(task);
+            task.revision += 1;
+            task.updatedAt = clock->nowISO8601();
+            store->updateTask(task);
+            store->enqueueOutbox(kWorkspace, "task", id, "update", syncPayload(task), task.updatedAt);
+        });
+    }
+    NoteRecord createNote(const std::string& id, const std::string& title) {
+        NoteRecord note;
+        note.id = id;
+        note.workspaceId = kWorkspace;
+        note.title = title;
+        note.bodyMarkdown = "- [ ] first line";
+        note.source = "local";
+        note.createdAt = note.updatedAt = clock->nowISO8601();
+        store->transaction([&] {
+            store->ensureWorkspace(kWorkspace, note.updatedAt);
+            store->insertNote(note);
+            store->recordNoteWrite(note, "create");
+        });
+        return note;
+    }
+    void editNote(const std::string& id, const std::function<void(NoteRecord&)>& change) {
+        store->transaction([&] {
+            NoteRecord note = store->note(id, kWorkspace, true);
+            change(note);
+            note.revision += 1;
+            note.updatedAt = clock->nowISO8601();
+            store->updateNote(note, true);
+            store->recordNoteWrite(note, "update");
+        });
+    }
+    void createTag(const std::string& id, const std::string& name, const std::string& taskId) {
+        const std::string now = clock->nowISO8601();
+        store->transaction([&] {
+            store->database().run("insert into tags(id,workspace_id,name,created_at,updated_at,revision) "
+                                  "values(?,?,?,?,?,0);",
+                                  {id, kWorkspace, name, now, now});
+            store->enqueueOutbox(kWorkspace, "tag", id, "create", store->graphPayload("tags", id, kWorkspace), now);
+            store->database().run("insert into entity_tags(id,workspace_id,entity_type,entity_id,tag_id,created_at) "
+                                  "values(?,?,'task',?,?,?);",
+                                  {"et_" + id, kWorkspace, taskId, id, now});
+            store->enqueueOutbox(kWorkspace, "entity_tag", "et_" + id, "create",
+                                 store->graphPayload("entity_tags", "et_" + id, kWorkspace), now);
+        });
+    }
+    nlohmann::json row(const std::string& table, const std::string& id) {
+        return test::rowOf(store->database(), table, id);
+    }
+};
+
+class TwoDeviceSyncTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    FakeSyncService service;
+    Device phone{dir.file("phone.sqlite"), "2026-03-01T09:00:00Z"};
+    Device laptop{dir.file("laptop.sqlite"), "2026-03-01T09:00:00Z"};
+
+    // Both devices hold the same rows, column for column.
+    void expectSameRows(const std::string& table, const std::string& id) {
+        auto onPhone = phone.row(table, id);
+        ASSERT_FALSE(onPhone.is_null()) << table << " " << id;
+        EXPECT_EQ(onPhone, laptop.row(table, id)) << table << " " << id;
+    }
+    void syncBothTwice() {
+        for (int round = 0; round < 2; ++round) {
+            phone.sync(service);
+            laptop.sync(service);
+        }
+    }
+};
+
+TEST_F(TwoDeviceSyncTest, WritesOnEitherDeviceArriveWholeOnTheOther) {
+    TaskRecord task = phone.gateway.createTask("Pay rent", kWorkspace, "local");
+    phone.editTask(task.id, [](TaskRecord& t) {
+        t.dueAt = "2026-03-05";
+        t.description = "bank / transfer";
+        t.priority = "high";
+    });
+    NoteRecord note = laptop.createNote("nte_shared", "Plans");
+    syncBothTwice();
+    expectSameRows("tasks", task.id);
+    expectSameRows("notes", note.id);
+    EXPECT_EQ(laptop.row("tasks", task.id)["due_at"], "2026-03-05");
+    EXPECT_EQ(phone.row("notes", note.id)["body_markdown"], "- [ ] first line");
+
+    laptop.clock->set("2026-03-01T10:00:00Z");
+    laptop.editTask(task.id, [](TaskRecord& t) {
+        t.status = TaskStatus::completed;
+        t.completedAt = "2026-03-01T10:00:00Z";
+        t.description.reset();
+    });
+    phone.clock->set("2026-03-01T10:00:00Z");
+    phone.editNote(note.id, [](NoteRecord& n) { n.bodyMarkdown = "rewritten on the phone"; });
+    phone.createTag("tag_home", "home", task.id);
+    syncBothTwice();
+    expectSameRows("tasks", task.id);
+    expectSameRows("notes", note.id);
+    expectSameRows("tags", "tag_home");
+    expectSameRows("entity_tags", "et_tag_home");
+    EXPECT_EQ(phone.row("tasks", task.id)["status"], "completed");
+    EXPECT_EQ(phone.row("tasks", task.id)["description"], nullptr);
+    EXPECT_EQ(laptop.row("notes", note.id)["body_markdown"], "rewritten on the phone");
+
+    // Archiving travels as an update carrying deleted_at; a graph delete as a delete.
+    laptop.clock->set("2026-03-01T11:00:00Z");
+    laptop.editTask(task.id, [](TaskRecord& t) { t.deletedAt = "2026-03-01T11:00:00Z"; });
+    laptop.store->transaction(
+        [&] { laptop.store->softDeleteGraph("entity_tags", "et_tag_home", kWorkspace, "2026-03-01T11:00:00Z"); });
+    syncBothTwice();
+    expectSameRows("tasks", task.id);
+    expectSameRows("entity_tags", "et_tag_home");
+    EXPECT_EQ(phone.row("tasks", task.id)["deleted_at"], "2026-03-01T11:00:00Z");
+    EXPECT_EQ(phone.row("entity_tags", "et_tag_home")["deleted_at"], "2026-03-01T11:00:00Z");
+    for (Device* device : {&phone, &laptop}) {
+        EXPECT_TRUE(device->store->pendingOutboxItems(kWorkspace).empty());
+        EXPECT_EQ(device->store->database().int64("select count(*) from sync_outbox where status = 'failed';"), 0);
+    }
+}
+
+TEST_F(TwoDeviceSyncTest, ConcurrentEditsOfOneTaskAndOneNoteEndTheSameInBothOrders) {
+    struct Case {
+        const char* what;
+        bool phoneSyncsFirst;
+        const char* phoneTime;
+        const char* laptopTime;
+        const char* winner;
+    };
+    const Case cases[] = {
+        {"later edit pushed second wins by requeue", true, "2026-03-01T10:00:00Z", "2026-03-01T10:05:00.250Z",
+         "laptop"},
+        {"later edit pushed first keeps the server copy", true, "2026-03-01T10:05:00Z", "2026-03-01T10:00:00Z",
+         "phone"},
+        {"laptop first, later phone edit requeued", false, "2026-03-01T10:05:00Z", "2026-03-01T10:00:00Z", "phone"},
+        {"laptop first, equal times keep the server copy", false, "2026-03-01T10:00:00Z", "2026-03-01T10:00:00Z",
+         "laptop"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        phone.clock->set("2026-03-01T09:00:00Z");
+        TaskRecord task = phone.gateway.createTask("Shared task", kWorkspace, "local");
+        NoteRecord note = phone.createNote("nte_" + task.id, "Shared note");
+        syncBothTwice();
+        expectSameRows("tasks", task.id);
+
+        phone.clock->set(c.phoneTime);
+        laptop.clock->set(c.laptopTime);
+        phone.editTask(task.id, [](TaskRecord& t) { t.title = "phone"; });
+        laptop.editTask(task.id, [](TaskRecord& t) { t.title = "laptop"; });
+        phone.editNote(note.id, [](NoteRecord& n) { n.title = "phone"; });
+        laptop.editNote(note.id, [](NoteRecord& n) { n.title = "laptop"; });
+        if (c.phoneSyncsFirst) {
+            phone.sync(service);
+            laptop.sync(service);
+        } else {
+            laptop.sync(service);
+            phone.sync(service);
+        }
+        syncBothTwice();
+
+        expectSameRows("tasks", task.id);
+        expectSameRows("notes", note.id);
+        EXPECT_EQ(phone.row("tasks", task.id)["title"], c.winner);
+        EXPECT_EQ(phone.row("notes", note.id)["title"], c.winner);
+        for (Device* device : {&phone, &laptop}) {
+            EXPECT_TRUE(device->store->pendingOutboxItems(kWorkspace).empty());
+        }
+    }
+    EXPECT_GE(service.refusals, 8);
+}
+
+}  // namespace
