@@ -120,6 +120,11 @@ public:
     // the UTC text of that instant.
     static std::string timestampOrder(const std::string& column);
 
+    // ---- Task date texts ---------------------------------------------------
+    // "yyyy-MM-ddTHH:mm:ss" (19 characters) or "yyyy-MM-ddTHH:mm" (16) naming
+    // a real civil date and time, written with two-digit fields.
+    static bool isValidNaiveLocalDateTime(const std::string& text);
+
     // ---- Task and note row writes, graph soft deletes --------------------
     // Plain row writes for callers that hold the transaction and have done
     // their own checks; nothing here validates fields or revisions.

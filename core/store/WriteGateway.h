@@ -18,11 +18,13 @@
 #include "core/store/SQLiteTaskStore.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace corvelane {
 
@@ -89,6 +91,60 @@ public:
     // no task history.
     void archiveTasksCascadingFromNote(const NoteRecord& note);
 
+    // ---- Task updates, completion, archive, reminders, order ------------
+    // (WriteGatewayTaskUpdates.cpp, WriteGatewayTaskOrder.cpp). Argument
+    // checks run before the transaction; inside it the checks fail in the
+    // order taskNotFound, readOnlySource (source outside the operation's
+    // set), taskNotFound (archived), revisionConflict. Each single-task
+    // change raises the revision by one, writes its history rows, an outbox
+    // row ("update") and an audit row, and rewrites the task's line in every
+    // note that holds it.
+
+    // Edits the fields of a task whose source is in `allowedSources`. The
+    // title is trimmed (invalidTaskTitle when empty); priority must be
+    // none/low/medium/high; dates must be a day, a naive local date-time or
+    // an internet date-time (invalidField naming the first bad field); a
+    // parent must be a live local task without a cycle (invalidField
+    // "parent_id"). Absent fields clear the column.
+    TaskRecord updateTask(const std::string& taskId, const std::string& workspaceId, const TaskFields& fields,
+                          std::int64_t expectedRevision, const std::set<std::string>& allowedSources);
+    // Completes (a new completion time) or reopens a live local task; no
+    // revision check.
+    TaskRecord setTaskCompleted(const std::string& taskId, const std::string& workspaceId, bool completed);
+    // The calendar reference of an "md-calendar" task: trimmed, non-empty,
+    // without "/" (invalidField "source_ref").
+    TaskRecord updateTaskSourceRef(const std::string& taskId, const std::string& workspaceId,
+                                   const std::string& sourceRef, std::int64_t expectedRevision);
+    // Switch, anchor ("" clears) and offset (negative clears), each applied
+    // only when given, in that order.
+    TaskRecord updateTaskReminders(const std::string& taskId, const std::string& workspaceId,
+                                   std::optional<bool> enabled, const std::optional<std::string>& anchor,
+                                   std::optional<std::int64_t> offsetMinutes, std::int64_t expectedRevision);
+    TaskRecord archiveTask(const std::string& taskId, const std::string& workspaceId, std::int64_t expectedRevision);
+    // Also accepts a task that is not archived.
+    TaskRecord restoreTask(const std::string& taskId, const std::string& workspaceId, std::int64_t expectedRevision);
+    struct ManualOrder {
+        std::string taskId;
+        double order = 0;
+    };
+    // Writes the orders of live tasks in one transaction with one "reorder"
+    // audit row and an outbox row per listed task; returns the tasks as
+    // stored, in list order (taskNotFound for an id without a row).
+    std::vector<TaskRecord> setTasksManualOrders(const std::vector<ManualOrder>& orders,
+                                                 const std::string& workspaceId);
+
+    // ---- Recurring completion (WriteGatewayRecurrence.cpp) ---------------
+    struct CompletedAndNext {
+        TaskRecord completed;
+        TaskRecord next;
+    };
+    // Completes an open live local task and inserts its next instance (a new
+    // local task from `nextFields`) in one transaction, with no history rows.
+    // An already completed task is invalidField("status"), so two quick
+    // completions never make two instances for one.
+    CompletedAndNext completeTaskAndCreateNext(const std::string& taskId, const std::string& workspaceId,
+                                               const TaskFields& nextFields);
+
 private:
     // ---- Shared write pattern of task writes (WriteGateway.cpp) ----------
     // The outbox says "create" and "delete" as the write does and "update"
@@ -100,6 +156,15 @@ private:
     // The audit and outbox rows of one task write, with the task's payload.
     void recordTaskWrite(const TaskRecord& task, const std::string& operation, const std::string& now,
                          RecordOrder order);
+
+    // The shared steps of a single-task change (WriteGatewayTaskUpdates.cpp):
+    // load, source check, archived check (unless restoring), revision check
+    // (when given), the change, row write, history, outbox and audit rows and
+    // the note line sync, in one transaction.
+    TaskRecord changeTask(const std::string& taskId, const std::string& workspaceId,
+                          const std::set<std::string>& sources, bool reachArchived,
+                          std::optional<std::int64_t> expectedRevision, const std::string& operation,
+                          const std::function<void(TaskRecord&, const std::string&)>& change);
 
     std::shared_ptr<SQLiteTaskStore> store_;
     std::shared_ptr<const CorvelaneClock> clock_;

@@ -1,0 +1,33 @@
+#include "core/store/CanonicalJSON.h"
+#include "core/store/SyncPayloads.h"
+#include "core/store/WriteGateway.h"
+
+namespace corvelane {
+
+std::vector<TaskRecord> WriteGateway::setTasksManualOrders(const std::vector<ManualOrder>& orders,
+                                                           const std::string& workspaceId) {
+    if (orders.empty()) return {};
+    const std::string now = clock_->nowISO8601();
+    return store_->transaction([&] {
+        auto& db = store_->database();
+        for (const auto& entry : orders) {
+            db.run("update tasks set manual_order=?, updated_at=?, revision=revision+1 where id=? and "
+                   "workspace_id=? and deleted_at is null;",
+                   {entry.order, now, entry.taskId, workspaceId});
+        }
+        std::vector<TaskRecord> tasks;
+        tasks.reserve(orders.size());
+        for (const auto& entry : orders) tasks.push_back(store_->task(entry.taskId, workspaceId));
+
+        nlohmann::json list = nlohmann::json::array();
+        for (const auto& entry : orders) list.push_back({{"id", entry.taskId}, {"manual_order", entry.order}});
+        store_->recordAudit(workspaceId, "task", orders.front().taskId, "reorder", {{"orders", list}}, now,
+                            "local_user");
+        for (const auto& task : tasks) {
+            store_->enqueueOutbox(workspaceId, "task", task.id, "update", syncPayload(task), now);
+        }
+        return tasks;
+    });
+}
+
+}  // namespace corvelane
