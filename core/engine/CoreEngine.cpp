@@ -82,7 +82,13 @@ engine::ScriptContext& CoreEngine::engineContext() {
 }
 
 nlohmann::json CoreEngine::evaluate(const std::string& script) {
-    std::string replyText = queue_.sync([&] {
+    // Decoding needs nothing of the context, so the queue is free for the
+    // next caller meanwhile.
+    return engine::decodeEnvelope(evaluateToText(script));
+}
+
+std::string CoreEngine::evaluateToText(const std::string& script) {
+    return queue_.sync([&] {
         engine::ScriptContext& context = engineContext();
         engine::ScriptResult result = context.evaluate(script);
         switch (result.kind) {
@@ -95,13 +101,14 @@ nlohmann::json CoreEngine::evaluate(const std::string& script) {
         }
         return std::move(result.text);
     });
-    // Decoding needs nothing of the context, so the queue is free for the
-    // next caller meanwhile.
-    return engine::decodeEnvelope(replyText);
+}
+
+std::string CoreEngine::callScript(const std::string& function, const std::string& requestJSON) {
+    return "JSON.stringify(" + function + "(JSON.parse(" + jsQuoted(requestJSON) + ")))";
 }
 
 nlohmann::json CoreEngine::callObject(const std::string& function, const std::string& requestJSON) {
-    return evaluate("JSON.stringify(" + function + "(JSON.parse(" + jsQuoted(requestJSON) + ")))");
+    return evaluate(callScript(function, requestJSON));
 }
 
 nlohmann::json CoreEngine::callDocument(const std::string& functionName, const nlohmann::json& request) {

@@ -73,6 +73,13 @@ public:
     nlohmann::json evaluate(const std::string& script);
 
 private:
+    // The envelope text an evaluation answers with; every failure before
+    // decoding is thrown here.
+    std::string evaluateToText(const std::string& script);
+
+    // JSON.stringify of the function applied to JSON.parse of the quoted request.
+    static std::string callScript(const std::string& function, const std::string& requestJSON);
+
     // The context, created first when absent. Runs only on queue_.
     engine::ScriptContext& engineContext();
 

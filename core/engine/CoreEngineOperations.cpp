@@ -5,6 +5,7 @@
 #include "core/engine/CoreEngine.h"
 #include "core/engine/EngineEnvelope.h"
 #include "core/engine/JsQuoted.h"
+#include "core/engine/NoteBodyEnvelopeReader.h"
 
 namespace corvelane {
 
@@ -32,10 +33,10 @@ EngineNoteBody CoreEngine::parseNoteBody(const std::string& markdown, const std:
     nlohmann::ordered_json request = nlohmann::ordered_json::object();
     request["markdown"] = markdown;
     request["today"] = today;
-    const nlohmann::json data = callObject("CorvelaneCoreEngine.parseNoteBody", encodeRequest(request));
-    return engine::decodeData(data, [](const nlohmann::json& value, const std::string& path) {
-        return EngineNoteBody::fromJSON(value, path);
-    });
+    // Large bodies answer with large documents: read them straight into
+    // the records rather than through a generic tree.
+    const std::string script = callScript("CorvelaneCoreEngine.parseNoteBody", encodeRequest(request));
+    return engine::readNoteBodyEnvelope(evaluateToText(script));
 }
 
 std::string CoreEngine::canonicalEventLine(const NoteEventDraft& draft, const std::string& indent) {

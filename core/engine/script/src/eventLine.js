@@ -3,7 +3,8 @@
 // and the canonical line the engine writes for an event's fields. Days are
 // "yyyy-MM-dd" or a relative word counted from today; fields are #tag,
 // ⏰ minutes, 🔁 rule and @layer. A title that would not read back on its own
-// is written in double quotes, which reading removes.
+// is written in double quotes (inner quotes and backslashes escaped with a
+// backslash), which reading removes.
 
 import { addDays, dateTime, dayNumber, formatTime, parseDateOrDateTime, parseTime } from "./dates.js";
 import { invalidArgument, optionalString, requireObject, requireString } from "./envelope.js";
@@ -35,17 +36,36 @@ function readDay(word, today) {
   return parsed && parsed.minutes === null ? { key: parsed.key, explicit: true } : null;
 }
 
-// The title and the fields after the day and time: a quoted title ends at
-// the first closing quote after which only fields follow.
+// A quoted title: from the opening quote to the first quote not escaped by
+// a backslash ("\\" stands for a backslash). Null when it never closes.
+function readQuoted(rest) {
+  let title = "";
+  for (let i = 1; i < rest.length; i++) {
+    const c = rest[i];
+    if (c === "\\" && (rest[i + 1] === '"' || rest[i + 1] === "\\")) {
+      title += rest[++i];
+    } else if (c === '"') {
+      return { title, after: rest.slice(i + 1) };
+    } else {
+      title += c;
+    }
+  }
+  return null;
+}
+
+function quote(title) {
+  return `"${title.replace(/[\\"]/g, "\\$&")}"`;
+}
+
+// The title and the fields after the day and time. A quoted title counts
+// only when nothing but fields follows its closing quote.
 function readTitleAndFields(rest) {
   if (rest.startsWith('"')) {
-    for (let q = rest.indexOf('"', 1); q > 0; q = rest.indexOf('"', q + 1)) {
-      const after = rest.slice(q + 1);
-      if (after === "") return { title: rest.slice(1, q), fields: [], quoted: true };
-      if (!WHITE.test(after[0])) continue;
-      const tokens = tokenize(after);
-      const run = eventFieldRun(after, tokens);
-      if (run.start === 0) return { title: rest.slice(1, q), fields: run.fields, quoted: true };
+    const quoted = readQuoted(rest);
+    if (quoted && quoted.after === "") return { title: quoted.title, fields: [], quoted: true };
+    if (quoted && WHITE.test(quoted.after[0])) {
+      const run = eventFieldRun(quoted.after);
+      if (run.start === 0) return { title: quoted.title, fields: run.fields, quoted: true };
     }
   }
   const tokens = tokenize(rest);
@@ -179,5 +199,5 @@ export function canonicalEventLine(request) {
   const plain = head + title + fields;
   const parsed = parseEventLine(plain, 0, null);
   if (parsed && parsed.title === title && title.trim() === title) return plain;
-  return `${head}"${title}"${fields}`;
+  return head + quote(title) + fields;
 }

@@ -7,6 +7,15 @@ import { addDays, formatTime, isDayKey, parseDayKey, weekdayIndex } from "./date
 import { invalidArgument } from "./envelope.js";
 import { findTags } from "./tags.js";
 
+const DIGIT = /\d/;
+const CJK = /[\u4e00-\u9fff]/;
+const LETTER = /[a-z]/i;
+
+// The character before a match, or "" at the start.
+function before(text, match) {
+  return match.index > 0 ? text[match.index - 1] : "";
+}
+
 const CHINESE_WEEKDAYS = { 一: 0, 二: 1, 三: 2, 四: 3, 五: 4, 六: 5, 日: 6, 天: 6 };
 const ENGLISH_WEEKDAYS = [
   ["monday", 0], ["mon", 0],
@@ -23,40 +32,52 @@ const WEEKDAY_INDEX = new Map(ENGLISH_WEEKDAYS);
 // Day patterns; each match gives the day key through `resolve`.
 const DAY_PATTERNS = [
   {
-    pattern: /(?<![\d-])(\d{4}-\d{2}-\d{2})(?![\d])/g,
-    resolve: (match) => (isDayKey(match[1]) ? match[1] : null),
+    when: DIGIT,
+    pattern: /(\d{4}-\d{2}-\d{2})(?!\d)/g,
+    resolve: (match, today, text) => (isDayKey(match[1]) && !/[\d-]/.test(before(text, match)) ? match[1] : null),
   },
   {
+    when: CJK,
     pattern: /今天|明天|后天/g,
     resolve: (match, today) => addDays(today, { 今天: 0, 明天: 1, 后天: 2 }[match[0]]),
   },
   {
+    when: CJK,
     pattern: /下(?:周|星期)([一二三四五六日天])/g,
     resolve: (match, today) => nextWeek(today, CHINESE_WEEKDAYS[match[1]]),
   },
   {
     // "每周一" repeats and "上周一" lies in the past: neither is a due day.
-    pattern: /(?<![每上下])(?:周|星期)([一二三四五六日天])/g,
-    resolve: (match, today) => comingWeekday(today, CHINESE_WEEKDAYS[match[1]]),
+    when: CJK,
+    pattern: /(?:周|星期)([一二三四五六日天])/g,
+    resolve: (match, today, text) =>
+      "每上下".includes(before(text, match)) && before(text, match) !== ""
+        ? null
+        : comingWeekday(today, CHINESE_WEEKDAYS[match[1]]),
   },
   {
+    when: LETTER,
     pattern: /\b(today|tomorrow)\b/gi,
     resolve: (match, today) => addDays(today, match[1].toLowerCase() === "today" ? 0 : 1),
   },
   {
+    when: LETTER,
     pattern: new RegExp(String.raw`\bnext\s+(${ENGLISH_WEEKDAY})\b`, "gi"),
     resolve: (match, today) => nextWeek(today, WEEKDAY_INDEX.get(match[1].toLowerCase())),
   },
   {
-    pattern: new RegExp(String.raw`(?<!\bnext\s+)\b(${ENGLISH_WEEKDAY})\b`, "gi"),
+    // Inside "next fri" the earlier match of the pattern above wins.
+    when: LETTER,
+    pattern: new RegExp(String.raw`\b(${ENGLISH_WEEKDAY})\b`, "gi"),
     resolve: (match, today) => comingWeekday(today, WEEKDAY_INDEX.get(match[1].toLowerCase())),
   },
 ];
 
-const PERIOD = String.raw`(上午|早上|早晨|中午|下午|傍晚|晚上)?\s*`;
+const PERIOD = String.raw`(?:(上午|早上|早晨|中午|下午|傍晚|晚上)\s*)?`;
 // Time patterns; each match gives minutes since midnight through `resolve`.
 const TIME_PATTERNS = [
   {
+    when: CJK,
     pattern: new RegExp(PERIOD + String.raw`(\d{1,2})点(?:(半)|(\d{1,2})分?)?`, "g"),
     resolve: (match) => {
       const minutes = match[3] ? 30 : match[4] ? Number(match[4]) : 0;
@@ -64,6 +85,7 @@ const TIME_PATTERNS = [
     },
   },
   {
+    when: DIGIT,
     pattern: /\b(\d{1,2})(?::(\d{2}))?\s?(am|pm)\b/gi,
     resolve: (match) => {
       const hour = Number(match[1]);
@@ -73,8 +95,14 @@ const TIME_PATTERNS = [
     },
   },
   {
-    pattern: new RegExp(PERIOD + String.raw`(?<![\d:])(\d{1,2}):(\d{2})(?![\d:])`, "g"),
-    resolve: (match) => clock(withPeriod(Number(match[2]), match[1]), Number(match[3])),
+    when: DIGIT,
+    pattern: new RegExp(PERIOD + String.raw`(\d{1,2}):(\d{2})(?![\d:])`, "g"),
+    resolve: (match, today, text) => {
+      // "v2:30" is no time: the hour must not continue a word or a number.
+      const at = match.index + match[0].length - match[2].length - match[3].length - 1;
+      if (/[\w:]/.test(text[at - 1] || "")) return null;
+      return clock(withPeriod(Number(match[2]), match[1]), Number(match[3]));
+    },
   },
 ];
 
@@ -120,7 +148,8 @@ function overlaps(span, taken) {
 // span already taken.
 function firstMatch(text, patterns, today, taken) {
   let best = null;
-  for (const { pattern, resolve } of patterns) {
+  for (const { when, pattern, resolve } of patterns) {
+    if (!when.test(text)) continue;
     pattern.lastIndex = 0;
     let match;
     while ((match = pattern.exec(text)) !== null) {
@@ -131,7 +160,7 @@ function firstMatch(text, patterns, today, taken) {
       const span = { start: match.index, end: match.index + match[0].length };
       if (best && span.start >= best.start) break;
       if (overlaps(span, taken)) continue;
-      const value = resolve(match, today);
+      const value = resolve(match, today, text);
       if (value === null || value === undefined) continue;
       best = { ...span, value, text: match[0] };
       break;

@@ -1,0 +1,315 @@
+#include "core/engine/NoteBodyEnvelopeReader.h"
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/engine/EngineEnvelope.h"
+
+namespace corvelane::engine {
+
+namespace {
+
+using Sax = nlohmann::json_sax<nlohmann::json>;
+
+enum class Frame : std::uint8_t { envelope, body, events, event, taskLines, taskLine, errorObject, texts, integers, skip };
+
+// Field keys of the objects met on the way; `other` values are skipped.
+enum class Key : std::uint8_t {
+    none, other,
+    ok, data, error, code, message,
+    events, taskLines, inlineTags,
+    title, startAt, dueAt, allDay, explicitDate, layer, recurrence, reminderOffsetMinutes, tags, line, lines, indent,
+    done, scheduledAt, parentTitle, text,
+};
+
+Key keyOf(Frame frame, const std::string& name) {
+    switch (frame) {
+        case Frame::envelope:
+            if (name == "ok") return Key::ok;
+            if (name == "data") return Key::data;
+            if (name == "error") return Key::error;
+            return Key::other;
+        case Frame::errorObject:
+            if (name == "code") return Key::code;
+            if (name == "message") return Key::message;
+            return Key::other;
+        case Frame::body:
+            if (name == "events") return Key::events;
+            if (name == "taskLines") return Key::taskLines;
+            if (name == "inlineTags") return Key::inlineTags;
+            return Key::other;
+        case Frame::event: {
+            static const std::pair<std::string_view, Key> fields[] = {
+                {"title", Key::title}, {"startAt", Key::startAt}, {"dueAt", Key::dueAt}, {"allDay", Key::allDay},
+                {"explicitDate", Key::explicitDate}, {"layer", Key::layer}, {"recurrence", Key::recurrence},
+                {"reminderOffsetMinutes", Key::reminderOffsetMinutes}, {"tags", Key::tags}, {"line", Key::line},
+                {"lines", Key::lines}, {"indent", Key::indent},
+            };
+            for (const auto& [field, key] : fields) {
+                if (name == field) return key;
+            }
+            return Key::other;
+        }
+        case Frame::taskLine: {
+            static const std::pair<std::string_view, Key> fields[] = {
+                {"title", Key::title}, {"done", Key::done}, {"tags", Key::tags}, {"scheduledAt", Key::scheduledAt},
+                {"dueAt", Key::dueAt}, {"parentTitle", Key::parentTitle}, {"text", Key::text}, {"line", Key::line},
+                {"lines", Key::lines}, {"indent", Key::indent},
+            };
+            for (const auto& [field, key] : fields) {
+                if (name == field) return key;
+            }
+            return Key::other;
+        }
+        default:
+            return Key::other;
+    }
+}
+
+// Required fields, one bit each, that an object must have seen.
+constexpr std::uint32_t bit(Key key) { return 1u << static_cast<unsigned>(key); }
+constexpr std::uint32_t kEventRequired = bit(Key::title) | bit(Key::startAt) | bit(Key::allDay);
+constexpr std::uint32_t kTaskLineRequired = bit(Key::title) | bit(Key::done) | bit(Key::tags) | bit(Key::scheduledAt) |
+                                            bit(Key::text) | bit(Key::line) | bit(Key::lines) | bit(Key::indent);
+constexpr std::uint32_t kBodyRequired = bit(Key::events) | bit(Key::taskLines) | bit(Key::inlineTags);
+
+class Reader final : public Sax {
+public:
+    EngineNoteBody body;
+    bool sawOk = false;
+    bool sawData = false;  // a non-null data object was read completely
+
+    bool null() override {
+        switch (slot()) {
+            case Key::other: return true;
+            case Key::error: return topIs(Frame::envelope);
+            // A null optional field is an absent one (a later key may set it again).
+            case Key::dueAt: return topIs(Frame::event) || topIs(Frame::taskLine) ? (clearDueAt(), true) : false;
+            case Key::explicitDate: return topIs(Frame::event) && (event().explicitDate.reset(), true);
+            case Key::layer: return topIs(Frame::event) && (event().layer.reset(), true);
+            case Key::recurrence: return topIs(Frame::event) && (event().recurrence.reset(), true);
+            case Key::reminderOffsetMinutes: return topIs(Frame::event) && (event().reminderOffsetMinutes.reset(), true);
+            case Key::tags: return topIs(Frame::event) && (event().tags.reset(), true);
+            case Key::line: return topIs(Frame::event) && (event().line.reset(), true);
+            case Key::lines: return topIs(Frame::event) && (event().lines.reset(), true);
+            case Key::indent: return topIs(Frame::event) && (event().indent.reset(), true);
+            case Key::parentTitle: return topIs(Frame::taskLine) && (taskLine().parentTitle.reset(), true);
+            default: return false;  // a null data, error or required field: leave it to the generic path
+        }
+    }
+
+    bool boolean(bool value) override {
+        const Key key = slot();
+        if (key == Key::other) return true;
+        if (topIs(Frame::envelope) && key == Key::ok) return sawOk = true;
+        if (topIs(Frame::event) && key == Key::allDay) return mark(key), event().allDay = value, true;
+        if (topIs(Frame::event) && key == Key::explicitDate) return event().explicitDate = value, true;
+        if (topIs(Frame::taskLine) && key == Key::done) return mark(key), taskLine().done = value, true;
+        return false;
+    }
+
+    bool number_integer(number_integer_t value) override { return integer(value); }
+
+    bool number_unsigned(number_unsigned_t value) override {
+        if (value > static_cast<number_unsigned_t>(std::numeric_limits<std::int64_t>::max())) return slot() == Key::other;
+        return integer(static_cast<std::int64_t>(value));
+    }
+
+    bool number_float(number_float_t, const string_t&) override { return slot() == Key::other; }
+
+    bool string(string_t& value) override {
+        if (topIs(Frame::texts)) return texts_->push_back(std::move(value)), true;
+        const Key key = slot();
+        if (key == Key::other) return true;
+        if (topIs(Frame::errorObject)) {
+            if (key == Key::code) return errorCode_ = true, true;
+            if (key == Key::message) return errorMessage_ = true, true;
+            return false;
+        }
+        if (topIs(Frame::event)) {
+            NoteEventDraft& e = event();
+            switch (key) {
+                case Key::title: mark(key); e.title = std::move(value); return true;
+                case Key::startAt: mark(key); e.startAt = std::move(value); return true;
+                case Key::dueAt: e.dueAt = std::move(value); return true;
+                case Key::layer: e.layer = std::move(value); return true;
+                case Key::recurrence: e.recurrence = std::move(value); return true;
+                case Key::indent: e.indent = std::move(value); return true;
+                default: return false;
+            }
+        }
+        if (topIs(Frame::taskLine)) {
+            NoteTaskLineDraft& t = taskLine();
+            switch (key) {
+                case Key::title: mark(key); t.title = std::move(value); return true;
+                case Key::scheduledAt: mark(key); t.scheduledAt = std::move(value); return true;
+                case Key::dueAt: t.dueAt = std::move(value); return true;
+                case Key::parentTitle: t.parentTitle = std::move(value); return true;
+                case Key::text: mark(key); t.text = std::move(value); return true;
+                case Key::indent: mark(key); t.indent = std::move(value); return true;
+                default: return false;
+            }
+        }
+        return false;
+    }
+
+    bool binary(binary_t&) override { return false; }
+
+    bool start_object(std::size_t) override {
+        if (stack_.empty()) return push(Frame::envelope);
+        if (topIs(Frame::skip)) return ++skipDepth_, true;
+        if (topIs(Frame::events)) return body.events.emplace_back(), push(Frame::event);
+        if (topIs(Frame::taskLines)) return body.taskLines.emplace_back(), push(Frame::taskLine);
+        const Key key = slot();
+        if (key == Key::other) return skipValue();
+        if (topIs(Frame::envelope) && key == Key::data && !sawData) return push(Frame::body);
+        if (topIs(Frame::envelope) && key == Key::error) return errorCode_ = errorMessage_ = false, push(Frame::errorObject);
+        return false;
+    }
+
+    bool end_object() override {
+        const Frame frame = stack_.back();
+        if (frame == Frame::skip) return endSkip();
+        const std::uint32_t seen = seen_.back();
+        pop();
+        switch (frame) {
+            case Frame::event: return (seen & kEventRequired) == kEventRequired;
+            case Frame::taskLine: return (seen & kTaskLineRequired) == kTaskLineRequired;
+            case Frame::body:
+                if ((seen & kBodyRequired) != kBodyRequired) return false;
+                return sawData = true;
+            // An error object is fine beside data only when the generic path
+            // would read it: both texts present.
+            case Frame::errorObject: return errorCode_ && errorMessage_;
+            case Frame::envelope: return sawOk && sawData;
+            default: return false;
+        }
+    }
+
+    bool start_array(std::size_t) override {
+        if (stack_.empty()) return false;
+        if (topIs(Frame::skip)) return ++skipDepth_, true;
+        const Key key = slot();
+        if (key == Key::other) return skipValue();
+        if (topIs(Frame::body)) {
+            mark(key);
+            if (key == Key::events) return body.events.clear(), push(Frame::events);
+            if (key == Key::taskLines) return body.taskLines.clear(), push(Frame::taskLines);
+            if (key == Key::inlineTags) return body.inlineTags.clear(), texts_ = &body.inlineTags, push(Frame::texts);
+            return false;
+        }
+        if (topIs(Frame::event) && key == Key::tags) {
+            event().tags.emplace();
+            return texts_ = &*event().tags, push(Frame::texts);
+        }
+        if (topIs(Frame::event) && key == Key::lines) {
+            event().lines.emplace();
+            return integers_ = &*event().lines, push(Frame::integers);
+        }
+        if (topIs(Frame::taskLine) && key == Key::tags) {
+            mark(key);
+            taskLine().tags.clear();
+            return texts_ = &taskLine().tags, push(Frame::texts);
+        }
+        if (topIs(Frame::taskLine) && key == Key::lines) {
+            mark(key);
+            taskLine().lines.clear();
+            return integers_ = &taskLine().lines, push(Frame::integers);
+        }
+        return false;
+    }
+
+    bool end_array() override {
+        if (topIs(Frame::skip)) return endSkip();
+        pop();
+        return true;
+    }
+
+    bool key(string_t& name) override {
+        if (topIs(Frame::skip)) return true;
+        keys_.back() = keyOf(stack_.back(), name);
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    bool topIs(Frame frame) const { return !stack_.empty() && stack_.back() == frame; }
+    // The key whose value comes next; everything inside a skipped value is `other`.
+    Key slot() const {
+        if (stack_.empty()) return Key::none;
+        return stack_.back() == Frame::skip ? Key::other : keys_.back();
+    }
+    void mark(Key key) { seen_.back() |= bit(key); }
+
+    bool push(Frame frame) {
+        stack_.push_back(frame);
+        keys_.push_back(Key::none);
+        seen_.push_back(0);
+        return true;
+    }
+    void pop() {
+        stack_.pop_back();
+        keys_.pop_back();
+        seen_.pop_back();
+    }
+    bool skipValue() {
+        skipDepth_ = 1;
+        return push(Frame::skip);
+    }
+    bool endSkip() {
+        if (--skipDepth_ == 0) pop();
+        return true;
+    }
+
+    bool integer(std::int64_t value) {
+        if (topIs(Frame::integers)) return integers_->push_back(value), true;
+        const Key key = slot();
+        if (key == Key::other) return true;
+        if (topIs(Frame::event) && key == Key::reminderOffsetMinutes) return event().reminderOffsetMinutes = value, true;
+        if (topIs(Frame::event) && key == Key::line) return event().line = value, true;
+        if (topIs(Frame::taskLine) && key == Key::line) return mark(key), taskLine().line = value, true;
+        return false;
+    }
+
+    void clearDueAt() {
+        if (topIs(Frame::event)) event().dueAt.reset();
+        else taskLine().dueAt.reset();
+    }
+
+    NoteEventDraft& event() { return body.events.back(); }
+    NoteTaskLineDraft& taskLine() { return body.taskLines.back(); }
+
+    std::vector<Frame> stack_;
+    std::vector<Key> keys_;
+    std::vector<std::uint32_t> seen_;
+    std::vector<std::string>* texts_ = nullptr;
+    std::vector<std::int64_t>* integers_ = nullptr;
+    int skipDepth_ = 0;
+    bool errorCode_ = false;
+    bool errorMessage_ = false;
+};
+
+}  // namespace
+
+std::optional<EngineNoteBody> readWellFormedNoteBody(std::string_view replyText) {
+    Reader reader;
+    if (!nlohmann::json::sax_parse(replyText, &reader, nlohmann::detail::input_format_t::json, true, false)) {
+        return std::nullopt;
+    }
+    return std::move(reader.body);
+}
+
+EngineNoteBody readNoteBodyEnvelope(std::string_view replyText) {
+    if (auto body = readWellFormedNoteBody(replyText)) return std::move(*body);
+    return decodeData(decodeEnvelope(replyText), [](const nlohmann::json& value, const std::string& path) {
+        return EngineNoteBody::fromJSON(value, path);
+    });
+}
+
+}  // namespace corvelane::engine
