@@ -145,6 +145,46 @@ public:
     CompletedAndNext completeTaskAndCreateNext(const std::string& taskId, const std::string& workspaceId,
                                                const TaskFields& nextFields);
 
+    // ---- Tags and task-note links (TagWrites.cpp, TaskNoteLinks.cpp) -------
+    // Each operation is one transaction; every tag, attachment or link row it
+    // changes gets one pending outbox row and one audit row carrying the
+    // row's graph payload ("create" for an inserted row, "update" for a
+    // changed or revived one, "delete" for a soft delete). Rows are only ever
+    // soft-deleted. A missing or deleted tag is invalidField("tag_id"); a
+    // stale expected revision is revisionConflict(tag id).
+
+    // Trims the name (invalidField("name") when nothing is left, before any
+    // write). A name held by a soft-deleted tag revives that tag with the
+    // given color; one held by a live tag fails on the unique name.
+    TagRecord createTag(const std::string& name, const std::string& workspaceId,
+                        const std::optional<std::string>& color = std::nullopt);
+    // Renames a live tag. When a soft-deleted tag holds the new name, that
+    // tag is revived (taking this tag's color) and this tag is merged into
+    // it, so the entities keep a tag of the new name; the revived tag is
+    // returned.
+    TagRecord renameTag(const std::string& tagId, const std::string& workspaceId, const std::string& name,
+                        std::int64_t expectedRevision);
+    // Moves the source tag's live attachments to the target (soft-deleting
+    // those the target already covers, reviving the target's deleted ones),
+    // then soft-deletes the source. A tag merged into itself is
+    // invalidField("new_name"). Returns the target.
+    TagRecord mergeTag(const std::string& sourceTagId, const std::string& targetTagId, const std::string& workspaceId,
+                       std::int64_t expectedRevision);
+    // Soft-deletes the tag's live attachments, then the tag.
+    void deleteTag(const std::string& tagId, const std::string& workspaceId, std::int64_t expectedRevision);
+    // Idempotent; the entity must be a live local task or note (or a note of
+    // a locally archivable source). Attaching again revives the same row.
+    void attachTag(const std::string& tagId, const std::string& entityType, const std::string& entityId,
+                   const std::string& workspaceId);
+    void detachTag(const std::string& tagId, const std::string& entityType, const std::string& entityId,
+                   const std::string& workspaceId);
+    // The hand-made 'related' link from a live local task to a live local
+    // note: created once, soft-deleted by unlink, revived by a later link.
+    // Idempotent. The task is checked before the note (invalidField
+    // "entity_id", then readOnlySource).
+    void linkTaskNote(const std::string& taskId, const std::string& noteId, const std::string& workspaceId);
+    void unlinkTaskNote(const std::string& taskId, const std::string& noteId, const std::string& workspaceId);
+
 private:
     // ---- Shared write pattern of task writes (WriteGateway.cpp) ----------
     // The outbox says "create" and "delete" as the write does and "update"
