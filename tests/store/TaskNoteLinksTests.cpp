@@ -139,3 +139,14 @@ TEST_F(TaskNoteLinksTest, ALinkWhoseTaskWasArchivedCannotBeRemoved) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TaskNoteLinksTest, ArchivingTheNoteLeavesATaskLinkedOnlyByHand) {
+    gateway.linkTaskNote("tsk_1", "nte_1", "w");
+    gateway.archiveNote("nte_1", "w", 0);
+    EXPECT_FALSE(store->task("tsk_1", "w").deletedAt);
+    EXPECT_FALSE(links()[0].deletedAt);
+}
+
+}  // namespace
