@@ -18,9 +18,11 @@
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -29,6 +31,7 @@
 #include "core/engine/EngineNoteBody.h"
 #include "core/engine/InlineTaskDraft.h"
 #include "core/engine/NoteEventDraft.h"
+#include "core/engine/print/EnginePrintPage.h"
 #include "platform/SerialQueue.h"
 
 namespace corvelane {
@@ -59,6 +62,8 @@ public:
     // The engine's draft as it answered; callers act on InlineTaskDraft::fromEngine of it.
     InlineTaskDraft parseTaskDraft(const std::string& text, const std::string& today);
     std::vector<std::string> sortTasksManualOrder(const std::string& requestJSON);
+    // The sheets for a print request text (see print/PrintRequest.h), in print order.
+    std::vector<EnginePrintPage> printPages(const std::string& requestJSON);
 
     // Calls CorvelaneCoreEngine.<functionName> with `request` and returns the
     // reply's data as JSON. `functionName` must be a plain identifier.
@@ -66,6 +71,9 @@ public:
 
     // Calls the engine function named `function` ("CorvelaneCoreEngine.x")
     // with the given JSON request text, which reaches it as a parsed object.
+    // The request travels as a string value, never as part of the script
+    // text: the script engine keeps every distinct script it has compiled,
+    // so splicing requests into scripts would grow memory with every call.
     nlohmann::json callObject(const std::string& function, const std::string& requestJSON);
 
     // Evaluates script text that yields an envelope's JSON text and returns
@@ -73,12 +81,19 @@ public:
     nlohmann::json evaluate(const std::string& script);
 
 private:
-    // The envelope text an evaluation answers with; every failure before
-    // decoding is thrown here.
-    std::string evaluateToText(const std::string& script);
+    // A value handed to a call script through a global variable.
+    struct ScriptArgument {
+        const char* global;
+        std::string_view text;
+    };
 
-    // JSON.stringify of the function applied to JSON.parse of the quoted request.
-    static std::string callScript(const std::string& function, const std::string& requestJSON);
+    // The envelope text an evaluation answers with; every failure before
+    // decoding is thrown here. The arguments are bound for this evaluation
+    // only.
+    std::string evaluateToText(const std::string& script, std::initializer_list<ScriptArgument> arguments = {});
+
+    // The envelope text of `function` applied to the parsed request.
+    std::string callToText(const std::string& function, const std::string& requestJSON);
 
     // The context, created first when absent. Runs only on queue_.
     engine::ScriptContext& engineContext();

@@ -180,7 +180,7 @@ std::vector<EnginePrintPage> decodePrintPages(const json& value) {
     if (!value.is_array()) throw EnginePrintDecodeError("data: expected a list of pages");
     std::vector<EnginePrintPage> pages;
     pages.reserve(value.size());
-    for (std::size_t i = 0; i < value.size(); ++i) pages.push_back(readPage(value[i], "[" + std::to_string(i) + "]"));
+    for (std::size_t i = 0; i < value.size(); ++i) pages.push_back(readPage(value[i], "data[" + std::to_string(i) + "]"));
     return pages;
 }
 

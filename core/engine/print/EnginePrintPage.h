@@ -74,7 +74,7 @@ struct EnginePrintPage {
 };
 
 // A reply that does not have the shape of the documents above. The text names
-// the offending place, e.g. `[2].days[0]: key "date" is missing`.
+// the offending place, e.g. `data[2].days[0]: key "date" is missing`.
 class EnginePrintDecodeError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
