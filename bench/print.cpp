@@ -3,7 +3,7 @@
 // Chinese and Latin text, composed through the one WebKit print view that a
 // process keeps. Prints the stages, the total and the time per page; the
 // last line is `per_page_ms=<n>`. Needs a display (run under xvfb-run -a).
-//   print [--pages N] [--keep FILE]
+//   print [--pages N] [--keep FILE] [--verbose]   (--verbose: the time of each sheet)
 #include "core/engine/print/PrintDocument.h"
 #include "core/engine/print/PrintPDFComposer.h"
 #include "core/engine/print/gtk/WebKitPrintRenderer.h"
@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,14 +30,17 @@ double msSince(Clock::time_point start) {
 // Times each step the composer asks of the real renderer.
 class TimedRenderer final : public PrintSheetRenderer {
 public:
-    explicit TimedRenderer(PrintSheetRenderer& inner) : inner_(inner) {}
+    TimedRenderer(PrintSheetRenderer& inner, bool v) : verbose(v), inner_(inner) {}
+    bool verbose;
     double renderMs = 0, redrawMs = 0, finishMs = 0;
+    std::vector<double> sheetMs;  // print time of each sheet, in order
 
     std::string renderSheet(const std::filesystem::path& html, const std::filesystem::path& pdf, bool landscape) override {
         auto t = Clock::now();
         std::string out = inner_.renderSheet(html, pdf, landscape);
         renderMs += msSince(t);
-        if (std::getenv("BENCH_VERBOSE")) std::fprintf(stderr, "%s print %.1f ms %zu bytes\n", html.filename().c_str(), msSince(t), out.size());
+        sheetMs.push_back(msSince(t));
+        if (verbose) std::printf("  %s printed in %.1f ms (%zu bytes)\n", html.filename().c_str(), msSince(t), out.size());
         return out;
     }
     std::unique_ptr<PrintPdfDocument> newDocument() override {
@@ -141,11 +145,13 @@ EnginePrintPage page(int i) {
 int main(int argc, char** argv) {
     int pages = 50;
     const char* keep = nullptr;
+    bool verbose = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--pages") && i + 1 < argc) pages = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--keep") && i + 1 < argc) keep = argv[++i];
+        else if (!std::strcmp(argv[i], "--verbose")) verbose = true;
         else {
-            std::printf("usage: %s [--pages N] [--keep FILE]\n", argv[0]);
+            std::printf("usage: %s [--pages N] [--keep FILE] [--verbose]\n", argv[0]);
             return !std::strcmp(argv[i], "--help") ? 0 : 2;
         }
     }
@@ -155,7 +161,7 @@ int main(int argc, char** argv) {
     auto start = Clock::now();
     WebKitPrintRenderer renderer;
     // Warm the view up (web process start, first load) outside the job.
-    TimedRenderer warm(renderer);
+    TimedRenderer warm(renderer, false);
     PrintPDFComposer::composePDF({PrintDocument::html(page(3), 0, 1, "预热", "", false, false)}, false, warm);
     double warmMs = msSince(start);
 
@@ -168,11 +174,8 @@ int main(int argc, char** argv) {
         html.push_back(PrintDocument::html(job[static_cast<std::size_t>(i)], i, pages, "三月计划 March", "2024-03",
                                            false, i % 2 == 0));
     double htmlMs = msSince(t0);
-    if (const char* dir = std::getenv("BENCH_HTML_DIR"))
-        for (int i = 0; i < pages; ++i)
-            std::ofstream(std::string(dir) + "/sheet-" + std::to_string(i) + ".html") << html[static_cast<std::size_t>(i)];
 
-    TimedRenderer timed(renderer);
+    TimedRenderer timed(renderer, verbose);
     auto t1 = Clock::now();
     std::string pdf = PrintPDFComposer::composePDF(html, false, timed);
     double composeMs = msSince(t1);
@@ -189,6 +192,14 @@ int main(int argc, char** argv) {
     std::printf("warm_up_ms=%.1f (GTK, web process, first sheet)\n", warmMs);
     std::printf("html_ms=%.1f print_ms=%.1f redraw_ms=%.1f (overlaps printing) finish_ms=%.1f\n", htmlMs,
                 timed.renderMs, timed.redrawMs, timed.finishMs);
+    std::map<std::string, std::pair<double, int>> byKind;
+    for (std::size_t i = 0; i < timed.sheetMs.size() && i < job.size(); ++i) {
+        auto& slot = byKind[job[i].paper ? "paper" : job[i].kind];
+        slot.first += timed.sheetMs[i];
+        slot.second += 1;
+    }
+    for (const auto& [kind, slot] : byKind)
+        std::printf("print_ms_per_%s_sheet=%.1f (%d sheets)\n", kind.c_str(), slot.first / slot.second, slot.second);
     std::printf("total_ms=%.1f\n", totalMs);
     std::printf("per_page_ms=%.1f\n", totalMs / pages);
     return 0;
