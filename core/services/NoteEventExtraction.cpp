@@ -72,19 +72,18 @@ void writeUpdatedEvent(SQLiteTaskStore& store, TaskRecord& task, const NoteEvent
 
 std::vector<TaskRecord> extractedEvents(SQLiteTaskStore& store, const std::string& noteId,
                                         const std::string& workspaceId) {
-    std::unordered_set<std::string> targets;
-    {
-        auto statement = store.database().prepare(
-            "select to_id from links where workspace_id=? and from_type='note' and from_id=? and to_type='task' and "
-            "relation_type='note-extracted-task' and deleted_at is null;",
-            {workspaceId, noteId});
-        while (statement.step()) targets.insert(statement.text(0));
-    }
+    // The task list's rows and order (purged tasks left out, archived ones
+    // kept), narrowed in SQL to the note's linked event tasks: a note of many
+    // checklist lines links many tasks that are not events.
+    static const std::string sql =
+        std::string("select ") + kTaskColumns +
+        " from tasks where workspace_id = ? and purged_at is null and source = 'md-calendar' and id in "
+        "(select to_id from links where workspace_id=? and from_type='note' and from_id=? and to_type='task' and "
+        "relation_type='note-extracted-task' and deleted_at is null) order by manual_order is null, manual_order, " +
+        SQLiteTaskStore::timestampOrder("created_at") + " asc;";
     std::vector<TaskRecord> events;
-    if (targets.empty()) return events;
-    for (auto& task : store.listTasks(workspaceId, true)) {
-        if (task.source == kEventSource && targets.count(task.id) > 0) events.push_back(std::move(task));
-    }
+    auto statement = store.database().prepare(sql, {workspaceId, workspaceId, noteId});
+    while (statement.step()) events.push_back(readTaskRecord(statement));
     return events;
 }
 
@@ -104,13 +103,20 @@ void syncExtractedEvents(SQLiteTaskStore& store, const NoteRecord& note, const s
 
     std::vector<TaskRecord> known = extractedEvents(store, note.id, workspaceId);
 
-    std::vector<std::pair<std::string, std::string>> links;  // (link id, task id)
-    {
+    // (link id, task id) of the live extraction links; only those of the
+    // event tasks above can be detached below.
+    std::vector<std::pair<std::string, std::string>> links;
+    if (!known.empty()) {
+        std::unordered_set<std::string> eventIds;
+        for (const auto& task : known) eventIds.insert(task.id);
         auto statement = db.prepare(
             "select id,to_id from links where workspace_id=? and from_type='note' and from_id=? and to_type='task' "
             "and relation_type='note-extracted-task' and deleted_at is null;",
             {workspaceId, note.id});
-        while (statement.step()) links.emplace_back(statement.text(0), statement.text(1));
+        while (statement.step()) {
+            std::string taskId = statement.text(1);
+            if (eventIds.count(taskId) > 0) links.emplace_back(statement.text(0), std::move(taskId));
+        }
     }
 
     // Reported renames move the old task to the new title without comparing.

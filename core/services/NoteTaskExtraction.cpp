@@ -9,7 +9,7 @@
 
 #include <sqlite3.h>
 
-#include <deque>
+#include <algorithm>
 #include <unordered_map>
 
 namespace corvelane {
@@ -105,18 +105,33 @@ std::string prefixedTaskColumns() {
     return out;
 }
 
-std::vector<ExtractedTaskRecord> extractedTasks(SQLiteTaskStore& store, const std::string& noteId,
-                                                const std::string& workspaceId) {
+namespace {
+
+// The extracted tasks with the title each item row holds (the line's title
+// when it was last written).
+std::vector<ExtractedTaskRecord> readExtractedTasks(SQLiteTaskStore& store, const std::string& noteId,
+                                                    const std::string& workspaceId,
+                                                    std::vector<std::string>* itemTitles) {
+    static const std::string columns = prefixedTaskColumns();
     static const std::string sql =
-        "select i.id,i.position," + prefixedTaskColumns() +
+        "select i.id,i.position," + columns + ",i.title" +
         " from note_task_items i join tasks t on t.id=i.task_id and t.workspace_id=i.workspace_id where "
         "i.note_id=? and i.workspace_id=? and t.source != 'md-calendar' order by i.position;";
     std::vector<ExtractedTaskRecord> records;
     auto statement = store.database().prepare(sql, {noteId, workspaceId});
+    const int titleColumn = statement.columnCount() - 1;
     while (statement.step()) {
         records.push_back({statement.text(0), readTaskRecord(statement, 2), statement.int64(1)});
+        if (itemTitles) itemTitles->push_back(statement.text(titleColumn));
     }
     return records;
+}
+
+}  // namespace
+
+std::vector<ExtractedTaskRecord> extractedTasks(SQLiteTaskStore& store, const std::string& noteId,
+                                                const std::string& workspaceId) {
+    return readExtractedTasks(store, noteId, workspaceId, nullptr);
 }
 
 void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const std::string& now,
@@ -127,13 +142,23 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
     const std::string& workspaceId = note.workspaceId;
     SQLiteDatabase& db = store.database();
 
-    std::vector<ExtractedTaskRecord> existing = extractedTasks(store, note.id, workspaceId);
+    std::vector<std::string> itemTitles;
+    std::vector<ExtractedTaskRecord> existing = readExtractedTasks(store, note.id, workspaceId, &itemTitles);
+    std::vector<std::string> existingKeys;
+    existingKeys.reserve(existing.size());
+    for (const auto& record : existing) existingKeys.push_back(notetext::key(record.task.title));
+    std::vector<std::string> lineKeys;
+    lineKeys.reserve(lines.size());
+    for (const auto& line : lines) lineKeys.push_back(notetext::key(line.title));
 
     // Pairing: each line takes the first record of its title not taken yet.
-    std::unordered_map<std::string, std::deque<std::size_t>> unusedByTitle;
-    for (std::size_t i = 0; i < existing.size(); ++i) {
-        unusedByTitle[notetext::key(existing[i].task.title)].push_back(i);
-    }
+    struct Unused {
+        std::vector<std::size_t> indexes;  // in list order
+        std::size_t next = 0;
+    };
+    std::unordered_map<std::string, Unused> unusedByTitle;
+    unusedByTitle.reserve(existing.size());
+    for (std::size_t i = 0; i < existing.size(); ++i) unusedByTitle[existingKeys[i]].indexes.push_back(i);
     std::vector<bool> used(existing.size(), false);
     std::vector<PlanEntry> plan;
     plan.reserve(lines.size());
@@ -141,10 +166,9 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
         PlanEntry entry;
         entry.line = &lines[position];
         entry.position = static_cast<std::int64_t>(position);
-        auto candidates = unusedByTitle.find(notetext::key(lines[position].title));
-        if (candidates != unusedByTitle.end() && !candidates->second.empty()) {
-            std::size_t index = candidates->second.front();
-            candidates->second.pop_front();
+        auto candidates = unusedByTitle.find(lineKeys[position]);
+        if (candidates != unusedByTitle.end() && candidates->second.next < candidates->second.indexes.size()) {
+            std::size_t index = candidates->second.indexes[candidates->second.next++];
             used[index] = true;
             entry.existing = index;
             entry.task = existing[index].task;
@@ -154,14 +178,16 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
 
     // Title to task id, first from the paired records (a later one wins).
     std::unordered_map<std::string, std::string> taskOfTitle;
+    taskOfTitle.reserve(existing.size() + lines.size());
     for (std::size_t i = 0; i < existing.size(); ++i) {
-        if (used[i]) taskOfTitle[notetext::key(existing[i].task.title)] = existing[i].task.id;
+        if (used[i]) taskOfTitle[existingKeys[i]] = existing[i].task.id;
     }
 
     RepeatedStatement moveItem(db, "update note_task_items set position=?,title=?,updated_at=? where id=?;");
+    bool itemsKept = false;
     for (auto& entry : plan) {
         const NoteTaskLineDraft& line = *entry.line;
-        const std::string titleKey = notetext::key(line.title);
+        const std::string& titleKey = lineKeys[static_cast<std::size_t>(entry.position)];
         if (!entry.existing) {
             TaskRecord task;
             task.id = newIdentifier("tsk_");
@@ -209,8 +235,32 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
             writeUpdatedTask(store, task, now);
         }
         applyTaskLineTags(store, line.tags, task.id, workspaceId, now);
-        moveItem.run({entry.position, line.title, now, existing[*entry.existing].itemId});
+        // Every kept item gets `updated_at` = now (once for all of them, below);
+        // only a moved or retitled one needs a statement of its own.
+        const std::size_t index = *entry.existing;
+        if (existing[index].position != entry.position || itemTitles[index] != line.title) {
+            moveItem.run({entry.position, line.title, now, existing[index].itemId});
+        }
+        itemsKept = true;
         taskOfTitle[titleKey] = task.id;
+    }
+
+    if (itemsKept) {
+        // Items of event tasks are not this list's and keep their time; when
+        // the note has none, the plain update is the cheaper one.
+        const std::int64_t items =
+            db.int64("select count(*) from note_task_items where workspace_id=? and note_id=?;", {workspaceId, note.id});
+        const std::int64_t created = static_cast<std::int64_t>(plan.size()) -
+                                     static_cast<std::int64_t>(std::count(used.begin(), used.end(), true));
+        if (items == static_cast<std::int64_t>(existing.size()) + created) {
+            db.run("update note_task_items set updated_at=? where workspace_id=? and note_id=?;",
+                   {now, workspaceId, note.id});
+        } else {
+            db.run("update note_task_items set updated_at=? where workspace_id=? and note_id=? and exists (select 1 "
+                   "from tasks t where t.id=note_task_items.task_id and t.workspace_id=note_task_items.workspace_id "
+                   "and t.source != 'md-calendar');",
+                   {now, workspaceId, note.id});
+        }
     }
 
     // Parents of paired lines, now that every line's task is known.

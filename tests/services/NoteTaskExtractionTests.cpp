@@ -105,15 +105,28 @@ TEST_F(NoteTaskExtractionTest, ARenamedLineMakesANewTaskAndDetachesTheOldOneWith
 }
 
 TEST_F(NoteTaskExtractionTest, MovingAndResavingLinesOnlyRewritesItemRows) {
-    sync("- [ ] One\n- [ ] Two");
-    clock->set("2025-03-04T09:00:00Z");
-    mark();
-    sync("- [ ] Two\n- [ ] One");
-    EXPECT_TRUE(outboxSinceMark().empty());
-    EXPECT_TRUE(auditSinceMark().empty());
-    EXPECT_EQ(texts("select title from note_task_items order by position;"), (std::vector<std::string>{"Two", "One"}));
-    EXPECT_EQ(count("select count(*) from note_task_items where updated_at=?;", {now()}), 2);
-    EXPECT_EQ(count("select count(*) from tasks where updated_at=?;", {now()}), 0);
+    sync("- [ ] One\n- [ ] Two\n- [ ] Three");
+    // An event task's item in the same note is not this derivation's.
+    db.run("insert into tasks(id,workspace_id,title,status,source,source_ref,created_at,updated_at) "
+           "values('tsk_event',?,'Event','open','md-calendar','','x','x');",
+           {kWorkspace});
+    db.run("insert into note_task_items(id,workspace_id,note_id,task_id,position,title,created_at,updated_at) "
+           "values('nti_event',?,?,'tsk_event',9,'Event','x','x');",
+           {kWorkspace, note.id});
+    // First the lines move, then the same body is saved again.
+    for (const char* time : {"2025-03-04T09:00:00Z", "2025-03-04T09:00:01Z"}) {
+        clock->set(time);
+        mark();
+        sync("- [ ] Two\n- [ ] One\n- [ ] Three");
+        EXPECT_TRUE(outboxSinceMark().empty());
+        EXPECT_TRUE(auditSinceMark().empty());
+        EXPECT_EQ(texts("select title from note_task_items where task_id!='tsk_event' order by position;"),
+                  (std::vector<std::string>{"Two", "One", "Three"}));
+        EXPECT_EQ(count("select count(*) from note_task_items where updated_at=?;", {now()}), 3);
+        EXPECT_EQ(count("select count(*) from tasks where updated_at=?;", {now()}), 0);
+        EXPECT_EQ(texts("select updated_at || position from note_task_items where id='nti_event';"),
+                  std::vector<std::string>{"x9"});
+    }
 }
 
 TEST_F(NoteTaskExtractionTest, TickingFollowsTheLineAndKeepsAnEarlierCompletionTime) {
