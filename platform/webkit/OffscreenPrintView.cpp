@@ -7,6 +7,8 @@
 #include <webkit/webkit.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace corvelane::platform {
 
@@ -42,6 +44,17 @@ struct OffscreenPrintView::State {
     Wait* loadWait = nullptr;
     Wait* printWait = nullptr;
     bool busy = false;
+    // Output files that GTK's file printer may have filed in the user's
+    // recent documents. It files them a little after the print finishes, so
+    // they are taken out again at the next print and when the view goes.
+    std::vector<std::string> printedUris;
+
+    void forgetPrintedFiles() {
+        GtkRecentManager* recent = gtk_recent_manager_get_default();
+        std::erase_if(printedUris, [recent](const std::string& uri) {
+            return gtk_recent_manager_remove_item(recent, uri.c_str(), nullptr) != FALSE;
+        });
+    }
 };
 
 namespace {
@@ -137,6 +150,9 @@ OffscreenPrintView::OffscreenPrintView(Options options) : state_(std::make_uniqu
 }
 
 OffscreenPrintView::~OffscreenPrintView() {
+    // Let the printer file its last output first, so that it can be taken out.
+    for (int i = 0; i < 100 && g_main_context_pending(nullptr); ++i) g_main_context_iteration(nullptr, FALSE);
+    state_->forgetPrintedFiles();
     if (state_->view) {
         g_signal_handlers_disconnect_by_data(state_->view, state_.get());
         g_object_unref(state_->view);
@@ -212,10 +228,8 @@ void OffscreenPrintView::printToPdf(const std::filesystem::path& pdfFile, bool l
     g_signal_handlers_disconnect_by_data(operation, &wait);
     g_object_unref(operation);
 
-    // The file backend files every output in the user's recent documents;
-    // these are scratch files, so take them out again.
-    gtk_recent_manager_remove_item(gtk_recent_manager_get_default(), uri.get(), nullptr);
-
+    state_->printedUris.push_back(uri.get());
+    state_->forgetPrintedFiles();
     if (wait.error) throw *wait.error;
 }
 

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <gtk/gtk.h>
+
 namespace corvelane {
 namespace {
 
@@ -132,6 +134,22 @@ TEST(PrintJob, AFileThatCannotBeLoadedFailsWithTheNavigationError) {
     std::vector<platform::PdfPageInfo> pdf = printJob({test::pageOf("list")}, "之后", "", false, false);
     ASSERT_EQ(pdf.size(), 1u);
     EXPECT_TRUE(test::shows(pdf[0], "之后"));
+}
+
+TEST(PrintJob, ScratchFilesDoNotStayInTheRecentDocuments) {
+    {
+        WebKitPrintRenderer renderer;
+        PrintPDFComposer::composePDF({PrintDocument::html(test::pageOf("list"), 0, 1, "", "", false, false)}, false,
+                                     renderer);
+    }
+    std::vector<std::string> leftovers;
+    GList* items = gtk_recent_manager_get_items(gtk_recent_manager_get_default());
+    for (GList* at = items; at; at = at->next) {
+        std::string uri = gtk_recent_info_get_uri(static_cast<GtkRecentInfo*>(at->data));
+        if (uri.find("corvelane-print-") != std::string::npos) leftovers.push_back(uri);
+    }
+    g_list_free_full(items, reinterpret_cast<GDestroyNotify>(gtk_recent_info_unref));
+    EXPECT_TRUE(leftovers.empty()) << leftovers.front();
 }
 
 }  // namespace
