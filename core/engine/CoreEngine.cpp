@@ -8,7 +8,6 @@
 #include "core/engine/CoreResourceBundle.h"
 #include "core/engine/EngineEnvelope.h"
 #include "core/engine/EngineText.h"
-#include "core/engine/JsQuoted.h"
 #include "core/engine/ScriptContext.h"
 
 namespace corvelane {
@@ -17,6 +16,7 @@ namespace {
 
 constexpr const char* kQueueLabel = "app.corvelane.core-engine";
 constexpr const char* kScriptSourceName = "corvelane://core/core-engine.js";
+constexpr const char* kRequestGlobal = "__corvelaneEngineRequest";
 constexpr const char* kSmokeTest =
     "JSON.stringify(CorvelaneCoreEngine.parseNoteBody({ markdown: \"\", today: \"2026-01-01\" }))";
 
@@ -87,10 +87,13 @@ nlohmann::json CoreEngine::evaluate(const std::string& script) {
     return engine::decodeEnvelope(evaluateToText(script));
 }
 
-std::string CoreEngine::evaluateToText(const std::string& script) {
+std::string CoreEngine::evaluateToText(const std::string& script, std::initializer_list<ScriptArgument> arguments) {
     return queue_.sync([&] {
         engine::ScriptContext& context = engineContext();
+        for (const ScriptArgument& argument : arguments) context.setGlobalText(argument.global, argument.text);
         engine::ScriptResult result = context.evaluate(script);
+        // Let a large request go with the next collection.
+        for (const ScriptArgument& argument : arguments) context.setGlobalText(argument.global, "");
         switch (result.kind) {
             case engine::ScriptResult::Kind::noValue:
                 unavailable(context.exceptionText().value_or("engine returned no value"));
@@ -103,12 +106,14 @@ std::string CoreEngine::evaluateToText(const std::string& script) {
     });
 }
 
-std::string CoreEngine::callScript(const std::string& function, const std::string& requestJSON) {
-    return "JSON.stringify(" + function + "(JSON.parse(" + jsQuoted(requestJSON) + ")))";
+std::string CoreEngine::callToText(const std::string& function, const std::string& requestJSON) {
+    // One script text per function, so each is compiled once.
+    return evaluateToText("JSON.stringify(" + function + "(JSON.parse(" + kRequestGlobal + ")))",
+                          {{kRequestGlobal, requestJSON}});
 }
 
 nlohmann::json CoreEngine::callObject(const std::string& function, const std::string& requestJSON) {
-    return evaluate(callScript(function, requestJSON));
+    return engine::decodeEnvelope(callToText(function, requestJSON));
 }
 
 nlohmann::json CoreEngine::callDocument(const std::string& functionName, const nlohmann::json& request) {

@@ -4,7 +4,6 @@
 
 #include "core/engine/CoreEngine.h"
 #include "core/engine/EngineEnvelope.h"
-#include "core/engine/JsQuoted.h"
 #include "core/engine/NoteBodyEnvelopeReader.h"
 
 namespace corvelane {
@@ -35,8 +34,7 @@ EngineNoteBody CoreEngine::parseNoteBody(const std::string& markdown, const std:
     request["today"] = today;
     // Large bodies answer with large documents: read them straight into
     // the records rather than through a generic tree.
-    const std::string script = callScript("CorvelaneCoreEngine.parseNoteBody", encodeRequest(request));
-    return engine::readNoteBodyEnvelope(evaluateToText(script));
+    return engine::readNoteBodyEnvelope(callToText("CorvelaneCoreEngine.parseNoteBody", encodeRequest(request)));
 }
 
 std::string CoreEngine::canonicalEventLine(const NoteEventDraft& draft, const std::string& indent) {
@@ -67,8 +65,9 @@ std::vector<std::string> CoreEngine::expandRecurrence(const std::string& rule, c
 
 InlineTaskDraft CoreEngine::parseTaskDraft(const std::string& text, const std::string& today) {
     // The typed text goes in as a plain string argument, not as a document.
-    const nlohmann::json data =
-        evaluate("JSON.stringify(CorvelaneCoreEngine.parseTaskDraft(" + jsQuoted(text) + ", " + jsQuoted(today) + "))");
+    const nlohmann::json data = engine::decodeEnvelope(evaluateToText(
+        "JSON.stringify(CorvelaneCoreEngine.parseTaskDraft(__corvelaneEngineText, __corvelaneEngineToday))",
+        {{"__corvelaneEngineText", text}, {"__corvelaneEngineToday", today}}));
     return engine::decodeData(data, [](const nlohmann::json& value, const std::string& path) {
         return InlineTaskDraft::fromJSON(value, path);
     });

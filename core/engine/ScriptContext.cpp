@@ -2,6 +2,8 @@
 
 #include <jsc/jsc.h>
 
+#include "core/engine/EngineText.h"
+
 namespace corvelane::engine {
 
 struct ScriptContext::Handle {
@@ -47,6 +49,21 @@ ScriptResult ScriptContext::evaluate(std::string_view script, const char* source
     return result;
 }
 
+void ScriptContext::setGlobalText(const char* name, std::string_view text) {
+    std::string repaired;
+    if (!isValidUTF8(text)) {
+        repaired.reserve(text.size());
+        for (std::size_t pos = 0; pos < text.size();) appendUTF8(repaired, nextScalar(text, pos));
+        text = repaired;
+    }
+    // From bytes, so an embedded NUL does not cut the text short.
+    GBytes* bytes = g_bytes_new(text.data(), text.size());
+    JSCValue* value = jsc_value_new_string_from_bytes(handle_->context, bytes);
+    g_bytes_unref(bytes);
+    jsc_context_set_value(handle_->context, name, value);
+    g_object_unref(value);
+}
+
 std::optional<std::string> ScriptContext::exceptionText() const {
     // Borrowed from the context; read it at once, before anything else can
     // replace (and free) it.
@@ -61,3 +78,12 @@ std::optional<std::string> ScriptContext::exceptionText() const {
 }
 
 }  // namespace corvelane::engine
+
+// Freeing a JavaScriptCore virtual machine (a test's engine, a context that
+// failed its smoke test) leaves a few small allocations of the library's own
+// behind. They are not ours to free, so the leak checker of sanitizer runs
+// is told to ignore allocations made inside that library. Weak, so that a
+// program with suppressions of its own keeps them.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+    return "leak:libjavascriptcoregtk-6.0.so\n";
+}

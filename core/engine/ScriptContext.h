@@ -34,6 +34,10 @@ public:
     // `sourceName` labels the code in exception reports; empty for none.
     ScriptResult evaluate(std::string_view script, const char* sourceName = nullptr);
 
+    // Binds a global variable to a string value (ill-formed UTF-8 becomes
+    // U+FFFD), so data can reach a script without becoming script text.
+    void setGlobalText(const char* name, std::string_view text);
+
     // The text of the last exception raised in this context, when there is
     // one and it has a non-empty text form.
     std::optional<std::string> exceptionText() const;

@@ -3,6 +3,9 @@
 // document can be inspected.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
 #include <string>
 
 #include "core/engine/CoreEngine.h"
@@ -109,6 +112,38 @@ TEST_F(CoreEngineOperations, CallsFromManyThreadsEachGetTheirOwnReply) {
     }
     for (auto& caller : callers) caller.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+}  // namespace
+}  // namespace corvelane
+
+namespace corvelane {
+namespace {
+
+std::size_t residentMegabytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) / (1024 * 1024);
+}
+
+// The script engine keeps every distinct script text it has compiled; a
+// request spliced into the script would stay in memory for good.
+TEST(CoreEngineMemory, DistinctLargeRequestsDoNotAccumulate) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer holds freed memory back, so resident size says nothing";
+#endif
+    EngineScriptBundle bundle(workingScript("  size: function (r) { return { ok: true, data: r.text.length }; },\n"));
+    CoreEngine engine(bundle.path());
+    const std::string filler(200 * 1024, 'a');
+    engine.callDocument("size", {{"text", "warm-up"}});
+    const std::size_t before = residentMegabytes();
+    for (int i = 0; i < 600; ++i) {
+        ASSERT_EQ(engine.callDocument("size", {{"text", std::to_string(i) + filler}}),
+                  filler.size() + std::to_string(i).size());
+    }
+    // Kept scripts would hold at least 600 x 200 KB; garbage not yet collected stays far below.
+    EXPECT_LT(residentMegabytes(), before + 60) << "before: " << before;
 }
 
 }  // namespace
