@@ -46,10 +46,11 @@ void requireList(SQLiteTaskStore& store, const std::string& listId, const std::s
     }
 }
 
-// Archived notes count; purged ones are not listed and so do not.
+// The notes of the full note list (archived ones count, purged ones do not),
+// asked for the one id rather than read with every body.
 void requireNote(SQLiteTaskStore& store, const std::string& noteId, const std::string& workspaceId) {
-    auto notes = store.listNotes(workspaceId, true);
-    if (std::none_of(notes.begin(), notes.end(), [&](const NoteRecord& n) { return n.id == noteId; })) {
+    if (store.database().int64("select count(*) from notes where id=? and workspace_id=? and purged_at is null;",
+                               {noteId, workspaceId}) == 0) {
         throw SQLiteTaskStoreError::invalidField("note_id");
     }
 }

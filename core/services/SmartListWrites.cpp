@@ -202,8 +202,11 @@ void setSmartListMembership(SQLiteTaskStore& store, const std::string& smartList
                             const std::string& now) {
     store.transaction([&] {
         requireList(store, smartListId, workspaceId);
-        auto tasks = store.listTasks(workspaceId, true);
-        bool known = std::any_of(tasks.begin(), tasks.end(), [&](const TaskRecord& t) { return t.id == taskId; });
+        // The tasks that the full task list would hold (archived ones too,
+        // purged ones not), asked for the one id instead of read in full.
+        bool known = store.database().int64(
+                         "select count(*) from tasks where id=? and workspace_id=? and purged_at is null;",
+                         {taskId, workspaceId}) > 0;
         if (!known) throw SQLiteTaskStoreError::taskNotFound(taskId);
 
         SQLiteDatabase& db = store.database();
