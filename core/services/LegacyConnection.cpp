@@ -4,6 +4,10 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
 namespace corvelane {
 
 LegacyStatement::~LegacyStatement() {
@@ -93,6 +97,37 @@ LegacyColumnSet legacyTableColumns(LegacyConnection& connection, const std::stri
         columns.names.insert(statement->text(1));
     }
     return columns;
+}
+
+namespace {
+
+std::uint32_t bigEndian32(const unsigned char* bytes) {
+    return (std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) | (std::uint32_t(bytes[2]) << 8) |
+           std::uint32_t(bytes[3]);
+}
+
+}  // namespace
+
+bool legacyFileIsCutShort(const std::string& path) {
+    // The database header: magic text, page size at 16, change counter at 24,
+    // size in pages at 28, and at 92 the change counter for which that size
+    // is valid (files of very old SQLite versions leave it stale).
+    unsigned char header[100];
+    std::ifstream in(path, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return false;
+    if (std::memcmp(header, "SQLite format 3", 16) != 0) return false;
+    std::uint32_t pageSize = (std::uint32_t(header[16]) << 8) | header[17];
+    if (pageSize == 1) pageSize = 65536;
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) return false;
+    std::uint32_t pages = bigEndian32(header + 28);
+    if (pages == 0 || bigEndian32(header + 24) != bigEndian32(header + 92)) return false;
+
+    std::error_code error;
+    auto walSize = std::filesystem::file_size(path + "-wal", error);
+    if (!error && walSize > 0) return false;
+    auto size = std::filesystem::file_size(path, error);
+    if (error) return false;
+    return size < std::uintmax_t(pages) * pageSize;
 }
 
 }  // namespace corvelane

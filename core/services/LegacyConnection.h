@@ -83,4 +83,11 @@ struct LegacyColumnSet {
 };
 LegacyColumnSet legacyTableColumns(LegacyConnection& connection, const std::string& table);
 
+// True when the file is shorter than the database size its own header records
+// (and no write-ahead log next to it could hold the missing pages). SQLite
+// reads missing bytes at the end of a file as zeros, so a file cut short can
+// otherwise read "successfully" with damaged rows. A file without a valid
+// SQLite header is not judged here (SQLite refuses it at the first statement).
+bool legacyFileIsCutShort(const std::string& path);
+
 }  // namespace corvelane

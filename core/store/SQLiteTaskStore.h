@@ -16,6 +16,7 @@
 #pragma once
 
 #include "core/store/Clock.h"
+#include "core/store/LegacyImportStatements.h"
 #include "core/store/Records.h"
 #include "core/store/SQLiteDatabase.h"
 #include "core/store/StoreMaintenance.h"
@@ -37,6 +38,14 @@
 #include <vector>
 
 namespace corvelane {
+
+// Records of an imported older database (declared with the import services).
+struct LegacyTaskImport;
+struct LegacyNoteImport;
+struct LegacyCustomerImport;
+struct LegacyMessageImport;
+struct LegacyAttachmentImport;
+struct LegacyGraphImport;
 
 class SQLiteTaskStore {
 public:
@@ -248,6 +257,52 @@ public:
     // read marks its row failed instead of stopping the move.
     void adoptWorkspace(const std::string& from, const std::string& to);
 
+    // ---- Rows of an imported older database ------------------------------
+    // The writes of the migration commit, inside its transaction; none opens
+    // one. Task, note, customer, message and attachment rows are plain
+    // inserts that fail on any constraint (a duplicate id, or source and
+    // external id); imported rows keep their older identifiers. Only
+    // recordImportedNote and importGraph write outbox and audit rows (the
+    // commit writes those of tasks). LegacyImportError::malformedRow for a
+    // row that cannot be taken ("customer", "message", "attachment", "graph",
+    // "entity_tag", "revision"); SQLiteTaskStoreError for statements.
+    //
+    // The row ends with the record's external id (NULL without one); the
+    // status is written as given.
+    void insertImportedTask(const LegacyTaskImport& task, const std::string& workspaceId);
+    // created_via "electron-migration"; the note's id is its external id.
+    void insertImportedNote(const LegacyNoteImport& note, const std::string& workspaceId);
+    // The note's "upsert" outbox row, then its migration audit row.
+    void recordImportedNote(const LegacyNoteImport& note, const std::string& workspaceId, const std::string& now);
+    void insertImportedCustomer(const LegacyCustomerImport& customer, const std::string& workspaceId);
+    void insertImportedMessage(const LegacyMessageImport& message, const std::string& workspaceId);
+    void insertImportedAttachment(const LegacyAttachmentImport& attachment, const std::string& workspaceId);
+    // One guarded insert of a tags, entity_tags or links row into the
+    // workspace: false (nothing written) when the id is stored in any
+    // workspace, a tag attachment or link names an entity missing from the
+    // workspace, or the row breaks a uniqueness or not-null rule.
+    bool importGraph(const LegacyGraphImport& item, const std::string& workspaceId, const std::string& now);
+    // The audit row of an imported task or note: operation "import", actor
+    // "migration", the payload as sorted compact JSON.
+    void recordMigrationAudit(const std::string& entityType, const std::string& entityId,
+                              const std::string& workspaceId, const nlohmann::json& payload, const std::string& now);
+    // Reads the interface's import document (lists of loosely typed row
+    // objects under "tasks", "notes", "customers", "messages", "attachments",
+    // "tags", "entityTags" or "entity_tags", "links") into a batch, commits it
+    // through the migration gateway and answers the counts under "tasks",
+    // "notes", "attachments", "links", "tags", "entity_tags",
+    // "source_identity_map" and their "changed_" twins. Reading never fails;
+    // the commit's errors pass through unchanged and leave nothing behind.
+    nlohmann::ordered_json commitReactImportRows(const nlohmann::json& rows, const std::string& workspaceId);
+    // For the migration commit's loop: the stored task read back as task()
+    // reads it, and the "upsert" outbox row and migration audit row of one
+    // imported row, written as enqueueOutbox and recordMigrationAudit write
+    // them, through statements compiled once per store.
+    TaskRecord importedTask(const std::string& id, const std::string& workspaceId);
+    void queueAndAuditImport(const std::string& workspaceId, const std::string& entityType,
+                             const std::string& entityId, const nlohmann::json& payload, const std::string& now);
+    ImportStatementCache& importStatements();
+
     // ---- Graph and smart-list reads (GraphReads.cpp) ----------------------
     // Tags, tag attachments, links and smart lists. None opens a transaction;
     // each runs inside whatever the caller holds. Tag attachments come back
@@ -314,6 +369,9 @@ private:
     int transactionDepth_ = 0;
     // Draws task history row ids; empty means the standard draw.
     std::function<std::string()> taskHistoryIdDrawer_;
+    // Statements of the import path; declared after the connection so that
+    // they are finalised before it closes.
+    std::unique_ptr<ImportStatementCache> importStatements_;
 };
 
 template <typename Body>

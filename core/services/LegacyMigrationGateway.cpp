@@ -1,0 +1,117 @@
+#include "core/services/LegacyMigrationGateway.h"
+
+#include "core/store/SQLiteTaskStore.h"
+#include "core/store/SyncPayloads.h"
+#include "core/store/TimeText.h"
+
+#include <string>
+
+namespace corvelane {
+
+namespace {
+
+// `table` is always one of the fixed names below, never input. The check
+// spans all workspaces: an identifier stored anywhere is not imported again.
+bool isStored(SQLiteTaskStore& store, const char* table, const std::string& id) {
+    return store.importStatements().int64(std::string("select count(*) from ") + table + " where id = ?;", {id}) > 0;
+}
+
+template <typename Record, typename Insert>
+void commitKeyedRows(SQLiteTaskStore& store, const char* table, const std::vector<Record>& records,
+                     std::int64_t& imported, std::int64_t& skipped, Insert insert) {
+    for (const auto& record : records) {
+        if (!record.id || isStored(store, table, *record.id)) {
+            ++skipped;
+            continue;
+        }
+        insert(record);
+        ++imported;
+    }
+}
+
+// A large import writes tasks, notes, outbox and audit rows with random
+// identifiers into five tables at once; with SQLite's default page cache of
+// about 2 MiB their indexes keep falling out of memory and every insert reads
+// pages back. The commit raises this connection's cache to 64 MiB (pages are
+// only allocated as they are used) and restores the previous setting after.
+class LargerPageCache {
+public:
+    explicit LargerPageCache(SQLiteDatabase& database) : database_(database) {
+        previous_ = database_.int64("pragma cache_size;");
+        // Negative values are KiB, positive ones pages.
+        std::int64_t previousKiB =
+            previous_ < 0 ? -previous_ : previous_ * database_.int64("pragma page_size;") / 1024;
+        if (previousKiB >= kKiB) return;
+        database_.execute("pragma cache_size = -" + std::to_string(kKiB) + ";");
+        raised_ = true;
+    }
+    ~LargerPageCache() {
+        if (!raised_) return;
+        try {
+            database_.execute("pragma cache_size = " + std::to_string(previous_) + ";");
+        } catch (...) {
+            // Only a performance setting; the connection stays usable.
+        }
+    }
+    LargerPageCache(const LargerPageCache&) = delete;
+    LargerPageCache& operator=(const LargerPageCache&) = delete;
+
+private:
+    static constexpr std::int64_t kKiB = 65536;
+    SQLiteDatabase& database_;
+    std::int64_t previous_ = 0;
+    bool raised_ = false;
+};
+
+}  // namespace
+
+LegacyImportSummary MigrationGateway::commit(const LegacyImportBatch& batch, const std::string& workspaceId) {
+    LargerPageCache cache(store_.database());
+    return store_.transaction([&] {
+        LegacyImportSummary summary;
+        const std::string now = currentUTCTimeText();
+        store_.ensureWorkspace(workspaceId, now);
+
+        for (const auto& task : batch.tasks) {
+            if (isStored(store_, "tasks", task.id)) {
+                ++summary.skippedExisting;
+                continue;
+            }
+            store_.insertImportedTask(task, workspaceId);
+            // The stored row, not the legacy record, is what the service must
+            // see: defaults and the external id rule apply on the way in, and
+            // a status the store cannot read fails here.
+            nlohmann::json payload = syncPayload(store_.importedTask(task.id, workspaceId));
+            store_.queueAndAuditImport(workspaceId, "task", task.id, payload, now);
+            ++summary.importedTasks;
+        }
+
+        for (const auto& note : batch.notes) {
+            if (isStored(store_, "notes", note.id)) {
+                ++summary.skippedExisting;
+                continue;
+            }
+            store_.insertImportedNote(note, workspaceId);
+            store_.recordImportedNote(note, workspaceId, now);
+            ++summary.importedNotes;
+        }
+
+        // Customers before messages, so a message may name a customer of the
+        // same batch; every keyed list before the graph rows, whose endpoint
+        // checks must see what this commit inserted.
+        commitKeyedRows(store_, "customers", batch.customers, summary.importedCustomers, summary.skippedExisting,
+                        [&](const LegacyCustomerImport& row) { store_.insertImportedCustomer(row, workspaceId); });
+        commitKeyedRows(store_, "messages", batch.messages, summary.importedMessages, summary.skippedExisting,
+                        [&](const LegacyMessageImport& row) { store_.insertImportedMessage(row, workspaceId); });
+        commitKeyedRows(store_, "attachments", batch.attachments, summary.importedAttachments,
+                        summary.skippedExisting,
+                        [&](const LegacyAttachmentImport& row) { store_.insertImportedAttachment(row, workspaceId); });
+
+        for (const auto& item : batch.graph) {
+            if (!store_.importGraph(item, workspaceId, now)) ++summary.skippedExisting;
+        }
+        return summary;
+    });
+}
+
+}  // namespace corvelane
