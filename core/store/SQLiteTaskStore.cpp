@@ -8,8 +8,12 @@
 #include "core/store/Text.h"
 #include "core/store/TimeText.h"
 
+#include <sqlite3.h>
+
+#include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 namespace corvelane {
 
@@ -17,6 +21,28 @@ namespace {
 
 const char* const kUnsupportedSchema =
     "Unsupported database schema; use a separate Corvelane Native database.";
+
+constexpr auto kBusyTimeout = std::chrono::milliseconds(5000);
+
+// "pragma journal_mode = wal;" with the store's busy time-out. Switching a
+// file that this connection has not read yet takes a read lock and then
+// upgrades it, and SQLite never waits on such an upgrade (two waiting
+// readers could deadlock): when another connection opens the same new file
+// at the same moment, the switch fails at once with "database is locked".
+// So a busy switch is retried, as the busy handler would, until the time-out.
+void switchToWAL(SQLiteDatabase& database) {
+    const auto deadline = std::chrono::steady_clock::now() + kBusyTimeout;
+    for (;;) {
+        try {
+            database.execute("pragma journal_mode = wal;");
+            return;
+        } catch (const SQLiteTaskStoreError&) {
+            const bool busy = (sqlite3_extended_errcode(database.handle()) & 0xFF) == SQLITE_BUSY;
+            if (!busy || std::chrono::steady_clock::now() >= deadline) throw;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
 
 bool isKnownMigration(std::int64_t version, const std::string& name) {
     for (const auto& known : knownMigrations()) {
@@ -33,7 +59,7 @@ SQLiteTaskStore::SQLiteTaskStore(const std::string& path) {
     databasePath_ = path;
     database_ = std::make_unique<SQLiteDatabase>(path);
     database_->execute("pragma foreign_keys = on;");
-    database_->execute("pragma journal_mode = wal;");
+    switchToWAL(*database_);
     database_->execute("pragma busy_timeout = 5000;");
     applyMigrations();
     database_->execute(kSyncStateTableSQL);

@@ -1,0 +1,89 @@
+// Any bytes as an older version's database file (seeded with small real
+// ones, so mutations land in headers, b-tree pages, schemas and records).
+// Promises: the reader fails only with LegacyImportError, never changes the
+// file it reads, and leaves no journal or log beside it; a batch it returns
+// commits through the migration gateway or fails with the commit's own
+// errors, and a failed commit leaves no row behind.
+#include "core/services/LegacyDatabaseImporter.h"
+#include "core/services/LegacyImportError.h"
+#include "core/services/LegacyMigrationGateway.h"
+#include "core/store/SQLiteTaskStore.h"
+#include "core/store/SQLiteTaskStoreError.h"
+#include "fuzz/FuzzSupport.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace corvelane;
+
+namespace {
+
+const char* const kWorkspace = "ws_fuzz";
+
+SQLiteTaskStore& store() {
+    static auto* const opened = new SQLiteTaskStore(":memory:");
+    return *opened;
+}
+
+std::vector<std::string> userTables() {
+    std::vector<std::string> tables;
+    auto statement = store().database().prepare(
+        "select name from sqlite_master where type = 'table' and name not like 'sqlite_%' "
+        "and name <> 'schema_migrations' order by name;");
+    while (statement.step()) tables.push_back(statement.text(0));
+    return tables;
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void commitBatch(const LegacyImportBatch& batch) {
+    bool failed = false;
+    try {
+        MigrationGateway(store()).commit(batch, kWorkspace);
+    } catch (const SQLiteTaskStoreError&) {
+        failed = true;
+    } catch (const LegacyImportError&) {
+        failed = true;
+    }
+    SQLiteDatabase& db = store().database();
+    for (const auto& table : userTables()) {
+        if (failed) {
+            fuzz::check(db.int64("select count(*) from " + table + ";") == 0, "a failed commit left rows behind",
+                        table);
+        }
+    }
+    db.execute("pragma foreign_keys = off;");
+    for (const auto& table : userTables()) db.execute("delete from " + table + ";");
+    db.execute("pragma foreign_keys = on;");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string path = fuzz::scratchFolder() + "/legacy.db";
+    const std::string_view bytes = fuzz::bytesOf(data, size);
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) std::filesystem::remove(path + suffix);
+    fuzz::writeFile(path, bytes);
+
+    LegacyImportBatch batch;
+    bool read = true;
+    try {
+        batch = LegacyDatabaseImporter::read(path);
+    } catch (const LegacyImportError&) {
+        read = false;
+    }
+    fuzz::check(fileBytes(path) == bytes, "reading changed the legacy file");
+    for (const char* suffix : {"-wal", "-journal"}) {
+        fuzz::check(!std::filesystem::exists(path + suffix), "reading left a file beside the legacy file", suffix);
+    }
+    if (read) commitBatch(batch);
+    return 0;
+}
