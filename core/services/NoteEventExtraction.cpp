@@ -74,13 +74,14 @@ std::vector<TaskRecord> extractedEvents(SQLiteTaskStore& store, const std::strin
                                         const std::string& workspaceId) {
     // The task list's rows and order (purged tasks left out, archived ones
     // kept), narrowed in SQL to the note's linked event tasks: a note of many
-    // checklist lines links many tasks that are not events.
+    // checklist lines links many tasks that are not events. Tasks made in one
+    // save share their creation time; rowid keeps them in the order made.
     static const std::string sql =
         std::string("select ") + kTaskColumns +
         " from tasks where workspace_id = ? and purged_at is null and source = 'md-calendar' and id in "
         "(select to_id from links where workspace_id=? and from_type='note' and from_id=? and to_type='task' and "
         "relation_type='note-extracted-task' and deleted_at is null) order by manual_order is null, manual_order, " +
-        SQLiteTaskStore::timestampOrder("created_at") + " asc;";
+        SQLiteTaskStore::timestampOrder("created_at") + " asc, rowid;";
     std::vector<TaskRecord> events;
     auto statement = store.database().prepare(sql, {workspaceId, workspaceId, noteId});
     while (statement.step()) events.push_back(readTaskRecord(statement));

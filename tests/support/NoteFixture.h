@@ -42,7 +42,8 @@ protected:
         return out;
     }
 
-    // A note row as the store holds it, without any derivation.
+    // A note row as the store holds it, without any derivation; the record
+    // returned equals the one the store reads back.
     NoteRecord insertNote(const std::string& body, const std::string& title = "Plan",
                           const std::string& source = "local") {
         NoteRecord note;
@@ -53,6 +54,7 @@ protected:
         note.source = source;
         note.createdAt = now();
         note.updatedAt = now();
+        note.createdByType = "user";  // what the row reads back
         store->transaction([&] {
             store->ensureWorkspace(kWorkspace, now());
             store->insertNote(note);
