@@ -170,13 +170,13 @@ void readGraph(LegacyConnection& connection, LegacyImportBatch& batch) {
 }
 
 template <typename Record, typename RowReader>
-std::vector<Record> optionalRows(LegacyConnection& connection, const std::string& table, const OptionalTable& spec,
+std::vector<Record> optionalRows(LegacyConnection& connection, const std::string& table, const OptionalTable& layout,
                                  RowReader readRow) {
     std::vector<Record> records;
     auto present = columnSet(connection, table);
     if (present.empty()) return records;
-    requireColumns(present, table, spec.required);
-    std::string list = selectList(spec.selected, present, [](const std::string&) { return "null"; });
+    requireColumns(present, table, layout.required);
+    std::string list = selectList(layout.selected, present, [](const std::string&) { return "null"; });
     forEachRow(connection, "select " + list + " from " + table + ";",
                [&](const LegacyStatement& row) { records.push_back(readRow(row)); });
     return records;
