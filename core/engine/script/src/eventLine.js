@@ -183,21 +183,36 @@ export function canonicalEventLine(request) {
   // Tags the title already shows are not repeated; names that cannot be
   // written as a tag are left out rather than break the line.
   const titleTags = new Set(findTags(title).map((tag) => tag.name));
-  let fields = "";
+  const written = [];
+  let tagFields = "";
   for (const tag of tags || []) {
     if (isTagName(tag) && !titleTags.has(tag)) {
       titleTags.add(tag);
-      fields += ` #${tag}`;
+      written.push(tag);
+      tagFields += ` #${tag}`;
     }
   }
-  if (minutes !== undefined && minutes !== null) fields += ` ${REMINDER} ${minutes}`;
+  let otherFields = "";
+  if (minutes !== undefined && minutes !== null) otherFields += ` ${REMINDER} ${minutes}`;
   const rule = recurrence === undefined ? "" : oneLine(recurrence).trim();
-  if (rule !== "") fields += ` ${REPEAT} ${rule}`;
-  if (layer !== undefined && layer !== "" && !/\s/u.test(layer)) fields += ` @${layer}`;
+  if (rule !== "") otherFields += ` ${REPEAT} ${rule}`;
+  if (layer !== undefined && layer !== "" && !/\s/u.test(layer)) otherFields += ` @${layer}`;
 
   const head = `${indent}- ${headText(start, due)} `;
-  const plain = head + title + fields;
+  const plain = head + title + tagFields + otherFields;
   const parsed = parseEventLine(plain, 0, null);
-  if (parsed && parsed.title === title && title.trim() === title) return plain;
-  return head + quote(title) + fields;
+  const titleText = parsed && parsed.title === title && title.trim() === title ? title : quote(title);
+  const line = head + titleText + tagFields + otherFields;
+  // A backtick in the title and another in a later field make inline code
+  // of everything between them, tags included, and the tags would be lost
+  // when the line is read back; such a line takes its tags last, where no
+  // later field can close the span around them.
+  if (written.length > 0 && !readsTags(line, written)) return head + titleText + otherFields + tagFields;
+  return line;
+}
+
+function readsTags(line, tags) {
+  const event = parseEventLine(line, 0, null);
+  const read = new Set((event && event.tags) || []);
+  return tags.every((tag) => read.has(tag));
 }
