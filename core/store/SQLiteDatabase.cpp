@@ -6,6 +6,8 @@
 #include <sqlite3.h>
 
 #include <limits>
+#include <unordered_map>
+#include <vector>
 
 namespace corvelane {
 
@@ -21,13 +23,58 @@ std::string messageOf(sqlite3* handle) {
 
 }  // namespace
 
+struct SQLiteStatementPool {
+    // Texts built with values inside them are seldom run twice; when they
+    // fill the room, the pool starts over rather than keep them forever.
+    static constexpr std::size_t kMaximumIdle = 64;
+
+    std::unordered_map<std::string, std::vector<sqlite3_stmt*>> idle;
+    std::size_t idleCount = 0;
+
+    ~SQLiteStatementPool() { finalizeAll(); }
+
+    void finalizeAll() noexcept {
+        for (auto& [sql, statements] : idle) {
+            for (sqlite3_stmt* statement : statements) sqlite3_finalize(statement);
+        }
+        idle.clear();
+        idleCount = 0;
+    }
+
+    sqlite3_stmt* take(const std::string& sql) {
+        auto found = idle.find(sql);
+        if (found == idle.end() || found->second.empty()) return nullptr;
+        sqlite3_stmt* statement = found->second.back();
+        found->second.pop_back();
+        --idleCount;
+        return statement;
+    }
+
+    void giveBack(sqlite3_stmt* statement) noexcept {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        if (idleCount >= kMaximumIdle) finalizeAll();
+        try {
+            idle[sqlite3_sql(statement)].push_back(statement);
+            ++idleCount;
+        } catch (...) {
+            sqlite3_finalize(statement);
+        }
+    }
+};
+
 SQLiteStatement::SQLiteStatement(SQLiteStatement&& other) noexcept
-    : database_(other.database_), statement_(other.statement_) {
+    : database_(other.database_), statement_(other.statement_), pool_(std::move(other.pool_)) {
     other.statement_ = nullptr;
 }
 
 SQLiteStatement::~SQLiteStatement() {
-    if (statement_ != nullptr) sqlite3_finalize(statement_);
+    if (statement_ == nullptr) return;
+    if (auto pool = pool_.lock()) {
+        pool->giveBack(statement_);
+    } else {
+        sqlite3_finalize(statement_);
+    }
 }
 
 void SQLiteStatement::bind(const SQLiteValues& values) {
@@ -122,9 +169,15 @@ SQLiteDatabase::SQLiteDatabase(const std::string& path) {
         handle_ = nullptr;
         throw SQLiteTaskStoreError::sqlite(message);
     }
+    pool_ = std::make_shared<SQLiteStatementPool>();
 }
 
-SQLiteDatabase::~SQLiteDatabase() { sqlite3_close(handle_); }
+SQLiteDatabase::~SQLiteDatabase() {
+    // Statements still held elsewhere find the pool gone and finalize
+    // themselves; the connection closes when the last of them is finalized.
+    pool_.reset();
+    sqlite3_close_v2(handle_);
+}
 
 std::string SQLiteDatabase::lastErrorMessage() const { return messageOf(handle_); }
 
@@ -144,13 +197,23 @@ void SQLiteDatabase::execute(const std::string& sql) {
 }
 
 SQLiteStatement SQLiteDatabase::prepare(const std::string& sql, const SQLiteValues& values) {
+    if (sqlite3_stmt* idle = pool_->take(sql)) {
+        SQLiteStatement reused(handle_, idle, pool_);
+        reused.bind(values);
+        return reused;
+    }
     sqlite3_stmt* statement = nullptr;
     int result = sqlite3_prepare_v2(handle_, sql.c_str(), -1, &statement, nullptr);
     if (result != SQLITE_OK || statement == nullptr) {
         if (statement != nullptr) sqlite3_finalize(statement);
         throw SQLiteTaskStoreError::sqlite(messageOf(handle_));
     }
-    SQLiteStatement prepared(handle_, statement);
+    // Only a statement whose text is the whole of `sql` can serve the next
+    // prepare() of it; the rest (a text of several statements) is finalized.
+    const char* compiled = sqlite3_sql(statement);
+    std::weak_ptr<SQLiteStatementPool> pool;
+    if (compiled != nullptr && sql == compiled) pool = pool_;
+    SQLiteStatement prepared(handle_, statement, std::move(pool));
     prepared.bind(values);
     return prepared;
 }

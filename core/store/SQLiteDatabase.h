@@ -2,8 +2,12 @@
 //
 // SQLiteDatabase owns one connection (opened read-write, create, full mutex);
 // destroying it closes the connection. SQLiteStatement owns one prepared
-// statement and finalizes it exactly once when it goes out of scope, so no
-// statement outlives the call that prepared it. Every SQLite failure becomes
+// statement while it is in scope. When it goes, a statement made by prepare()
+// is reset, its bindings cleared, and kept idle for the next prepare() of the
+// same text, because compiling SQL costs more than running a small insert;
+// any other statement, or one whose connection is gone, is finalized. So no
+// statement runs or holds a lock beyond the call that prepared it, and idle
+// ones are finalized before the connection closes. Every SQLite failure becomes
 // SQLiteTaskStoreError::sqlite with SQLite's own message (or a fixed text
 // where SQLite has none); after a failure the connection stays usable.
 //
@@ -16,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -23,6 +28,9 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace corvelane {
+
+// The idle statements of one connection (defined with the wrapper).
+struct SQLiteStatementPool;
 
 class SQLiteStatement {
 public:
@@ -55,8 +63,14 @@ public:
     sqlite3_stmt* handle() const { return statement_; }
 
 private:
+    friend class SQLiteDatabase;
+    SQLiteStatement(sqlite3* database, sqlite3_stmt* statement, std::weak_ptr<SQLiteStatementPool> pool)
+        : database_(database), statement_(statement), pool_(std::move(pool)) {}
+
     sqlite3* database_;
     sqlite3_stmt* statement_;
+    // Where the statement goes back for reuse; empty or expired: finalize.
+    std::weak_ptr<SQLiteStatementPool> pool_;
 };
 
 class SQLiteDatabase {
@@ -83,6 +97,7 @@ public:
 
 private:
     sqlite3* handle_ = nullptr;
+    std::shared_ptr<SQLiteStatementPool> pool_;
 };
 
 }  // namespace corvelane
