@@ -11,12 +11,51 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace corvelane {
 
 namespace {
 
 using Json = nlohmann::json;
+
+// Rows come from files the user picks. The conversions below recurse once
+// per level of nesting, so a value nested a hundred thousand deep (a few
+// hundred kilobytes of brackets) would exhaust the stack and end the
+// program. What lies deeper than this many levels reads as null: no graph
+// column takes a nested value, and an optional text field keeps a stable
+// rendering of the rest.
+constexpr std::size_t kMaxNesting = 256;
+
+// Whether objects and lists nest deeper than `limit` levels; iterative, so
+// the check itself cannot run out of stack.
+bool nestsDeeperThan(const Json& value, std::size_t limit) {
+    std::vector<std::pair<const Json*, std::size_t>> pending{{&value, 0}};
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        if (!node->is_structured()) continue;
+        if (depth >= limit) return true;
+        for (const auto& child : *node) pending.emplace_back(&child, depth + 1);
+    }
+    return false;
+}
+
+// A copy cut at kMaxNesting levels; recursion is bounded by the cut.
+Json cutAtNesting(const Json& value, std::size_t depth = 0) {
+    if (!value.is_structured()) return value;
+    if (depth >= kMaxNesting) return nullptr;
+    Json copy = value.is_object() ? Json::object() : Json::array();
+    for (auto child = value.begin(); child != value.end(); ++child) {
+        if (value.is_object()) {
+            copy[child.key()] = cutAtNesting(child.value(), depth + 1);
+        } else {
+            copy.push_back(cutAtNesting(child.value(), depth + 1));
+        }
+    }
+    return copy;
+}
 
 const Json* member(const Json& row, const std::string& key) {
     auto found = row.find(key);
@@ -43,7 +82,7 @@ std::optional<std::string> legacyOptional(const Json& row, const std::string& ke
     } else {
         // Numbers in decimal; lists and objects as sorted compact JSON, a
         // stable rendering that reads back.
-        text = canonicalJSON(*value);
+        text = nestsDeeperThan(*value, kMaxNesting) ? canonicalJSON(cutAtNesting(*value)) : canonicalJSON(*value);
     }
     if (text.empty()) return std::nullopt;
     return text;
@@ -230,7 +269,10 @@ std::int64_t appendGraph(std::vector<LegacyGraphImport>& graph, const Json* list
         LegacyGraphImport item;
         item.table = table;
         for (auto entry = row.begin(); entry != row.end(); ++entry) {
-            item.payload.emplace(entry.key(), JSONValue::fromParsed(entry.value()));
+            const Json& value = entry.value();
+            item.payload.emplace(entry.key(), nestsDeeperThan(value, kMaxNesting)
+                                                  ? JSONValue::fromParsed(cutAtNesting(value))
+                                                  : JSONValue::fromParsed(value));
         }
         graph.push_back(std::move(item));
     }
