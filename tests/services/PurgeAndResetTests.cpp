@@ -132,12 +132,14 @@ TEST_F(PurgeTest, IcsProjectionRemovalDeletesDependentsWithoutRecords) {
 TEST_F(PurgeTest, ResetEmptiesEveryTableButTheLedgerAndTheStoreReopens) {
     std::int64_t rows = resetReactDatabase(store);
     EXPECT_GT(rows, 20);
-    auto tables = db.prepare("select name from sqlite_master where type = 'table' and name not like 'sqlite_%';");
-    while (tables.step()) {
-        std::string name = tables.text(0);
-        std::int64_t n = db.int64("select count(*) from \"" + name + "\";");
-        if (name == "schema_migrations") EXPECT_EQ(n, 16);
-        else EXPECT_EQ(n, 0) << name;
+    {
+        auto tables = db.prepare("select name from sqlite_master where type = 'table' and name not like 'sqlite_%';");
+        while (tables.step()) {
+            std::string name = tables.text(0);
+            std::int64_t n = db.int64("select count(*) from \"" + name + "\";");
+            if (name == "schema_migrations") EXPECT_EQ(n, 16);
+            else EXPECT_EQ(n, 0) << name;
+        }
     }
     EXPECT_EQ(resetReactDatabase(store), 0);
     std::string path = store.databasePath();
