@@ -5,12 +5,15 @@
 // with the workspace upsert, the task row, its history, audit and outbox rows.
 // "raw": on a second file with the same schema and the same pragmas, N
 // transactions of the four INSERTs (task, history, audit, outbox) through the
-// SQLite C interface, prepared once and rebound, with the values made ahead.
+// SQLite C interface, prepared once and rebound, with the values (random
+// identifiers of the gateway's forms, the same JSON texts) made ahead.
 // Both files live in one folder on the same disk. The last line is
 // ratio=<ours rate / raw rate>.
 #include "core/store/CanonicalJSON.h"
 #include "core/store/Clock.h"
+#include "core/store/Identifiers.h"
 #include "core/store/SQLiteTaskStore.h"
+#include "core/store/TimeText.h"
 #include "core/store/WriteGateway.h"
 
 #include <sqlite3.h>
@@ -97,13 +100,14 @@ std::vector<RawRow> makeRawRows(long count, const std::string& now) {
     std::vector<RawRow> rows;
     rows.reserve(static_cast<std::size_t>(count));
     for (long i = 0; i < count; ++i) {
-        char id[64];
-        std::snprintf(id, sizeof id, "%08lx-0000-4000-8000-%012lx", i, i);
+        // Identifiers of the same form and randomness as the gateway's, so
+        // that both sides grow their key indexes the same way.
         RawRow row;
-        row.taskId = std::string("tsk_") + id;
-        row.historyId = "the_local_" + std::to_string(1714552200000 + i) + std::to_string(i % 1000000);
-        row.auditId = id;
-        row.outboxId = std::string("out_") + id;
+        row.taskId = newIdentifier("tsk_");
+        row.historyId = "the_local_" + std::to_string(currentUnixMilliseconds()) +
+                        std::to_string(secureRandomBelow(1000000));
+        row.auditId = uuidUppercase();
+        row.outboxId = newIdentifier("out_");
         row.title = "Benchmark task " + std::to_string(i);
         row.created = canonicalJSON(nlohmann::json{{"title", row.title}, {"source_ref", "Corvelane macOS"}});
         nlohmann::json payload = {{"id", row.taskId},   {"workspace_id", "bench"}, {"title", row.title},
