@@ -1,9 +1,10 @@
 // Any bytes as an older version's database file (seeded with small real
 // ones, so mutations land in headers, b-tree pages, schemas and records).
 // Promises: the reader fails only with LegacyImportError, never changes the
-// file it reads, and leaves no journal or log beside it; a batch it returns
-// commits through the migration gateway or fails with the commit's own
-// errors, and a failed commit leaves no row behind.
+// file it reads, leaves no journal beside it and writes nothing into a log
+// beside it; a batch it returns commits through the migration gateway or
+// fails with the commit's own errors, and a failed commit leaves no row
+// behind.
 #include "core/services/LegacyDatabaseImporter.h"
 #include "core/services/LegacyImportError.h"
 #include "core/services/LegacyMigrationGateway.h"
@@ -81,8 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         read = false;
     }
     fuzz::check(fileBytes(path) == bytes, "reading changed the legacy file");
-    for (const char* suffix : {"-wal", "-journal"}) {
-        fuzz::check(!std::filesystem::exists(path + suffix), "reading left a file beside the legacy file", suffix);
+    fuzz::check(!std::filesystem::exists(path + "-journal"), "reading left a journal beside the legacy file");
+    // A file whose header says WAL makes SQLite create an empty log and its
+    // shared-memory index beside it even for a read-only connection; the
+    // read itself must never put a frame into that log.
+    if (std::filesystem::exists(path + "-wal")) {
+        fuzz::check(std::filesystem::file_size(path + "-wal") == 0, "reading wrote into the legacy file's log");
     }
     if (read) commitBatch(batch);
     return 0;
