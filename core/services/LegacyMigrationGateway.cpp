@@ -13,7 +13,7 @@ namespace {
 // `table` is always one of the fixed names below, never input. The check
 // spans all workspaces: an identifier stored anywhere is not imported again.
 bool isStored(SQLiteTaskStore& store, const char* table, const std::string& id) {
-    return store.importStatements().int64(std::string("select count(*) from ") + table + " where id = ?;", {id}) > 0;
+    return store.database().int64(std::string("select count(*) from ") + table + " where id = ?;", {id}) > 0;
 }
 
 template <typename Record, typename Insert>
@@ -81,8 +81,9 @@ LegacyImportSummary MigrationGateway::commit(const LegacyImportBatch& batch, con
             // The stored row, not the legacy record, is what the service must
             // see: defaults and the external id rule apply on the way in, and
             // a status the store cannot read fails here.
-            nlohmann::json payload = syncPayload(store_.importedTask(task.id, workspaceId));
-            store_.queueAndAuditImport(workspaceId, "task", task.id, payload, now);
+            nlohmann::json payload = syncPayload(store_.task(task.id, workspaceId));
+            store_.enqueueOutbox(workspaceId, "task", task.id, "upsert", payload, now);
+            store_.recordMigrationAudit("task", task.id, workspaceId, payload, now);
             ++summary.importedTasks;
         }
 

@@ -1,31 +1,23 @@
 // The store side of importing an older database: one insert per record, and
-// the outbox and audit rows of imported rows. These belong to the import
-// services but run on the store's connection, so they are members of
-// SQLiteTaskStore defined here. An import writes a few statements per row for
-// up to hundreds of thousands of rows, so every statement here goes through
-// the store's import statement cache and is compiled once.
+// the outbox and audit rows of imported notes and the migration audit rows.
+// These belong to the import services but run on the store's connection, so
+// they are members of SQLiteTaskStore defined here.
 #include "core/store/SQLiteTaskStore.h"
 
 #include "core/services/LegacyImportError.h"
 #include "core/services/LegacyImportRecords.h"
 #include "core/store/CanonicalJSON.h"
 #include "core/store/Identifiers.h"
-#include "core/store/SQLiteTaskStoreError.h"
 #include "core/store/Text.h"
 
 namespace corvelane {
-
-ImportStatementCache& SQLiteTaskStore::importStatements() {
-    if (!importStatements_) importStatements_ = std::make_unique<ImportStatementCache>(*database_);
-    return *importStatements_;
-}
 
 void SQLiteTaskStore::insertImportedTask(const LegacyTaskImport& task, const std::string& workspaceId) {
     // One insert with every column. It ends in the same row as inserting with
     // the task's id as external id and then setting the optional columns, but
     // writes the row and its five indexes once instead of twice, and cannot
     // fail on a stored task whose external id happens to equal this task's id.
-    importStatements().run(
+    database_->run(
         "insert into tasks(id,workspace_id,title,status,source,external_id,source_ref,created_at,updated_at,"
         "completed_at,deleted_at,revision,description,priority,start_at,scheduled_at,due_at,recurrence,parent_id) "
         "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);",
@@ -34,16 +26,8 @@ void SQLiteTaskStore::insertImportedTask(const LegacyTaskImport& task, const std
          task.startAt, task.scheduledAt, task.dueAt, task.recurrence, task.parentId});
 }
 
-TaskRecord SQLiteTaskStore::importedTask(const std::string& id, const std::string& workspaceId) {
-    static const std::string sql =
-        std::string("select ") + kTaskColumns + " from tasks where id = ? and workspace_id = ? limit 1;";
-    auto statement = importStatements().prepare(sql, {id, workspaceId});
-    if (!statement->step()) throw SQLiteTaskStoreError::taskNotFound(id);
-    return readTaskRecord(*statement);
-}
-
 void SQLiteTaskStore::insertImportedNote(const LegacyNoteImport& note, const std::string& workspaceId) {
-    importStatements().run(
+    database_->run(
         "insert into notes(id,workspace_id,title,body_markdown,source,external_id,created_at,updated_at,deleted_at,"
         "revision,created_via) values(?,?,?,?,?,?,?,?,?,?,?);",
         {note.id, workspaceId, note.title, note.bodyMarkdown, note.source, note.id, note.createdAt, note.updatedAt,
@@ -64,44 +48,13 @@ void SQLiteTaskStore::recordImportedNote(const LegacyNoteImport& note, const std
         {"revision", note.revision},
         {"deleted_at", note.deletedAt ? nlohmann::json(*note.deletedAt) : nlohmann::json(nullptr)},
     };
-    queueAndAuditImport(workspaceId, "note", note.id, payload, now);
-}
-
-void SQLiteTaskStore::queueAndAuditImport(const std::string& workspaceId, const std::string& entityType,
-                                          const std::string& entityId, const nlohmann::json& payload,
-                                          const std::string& now) {
-    auto& statements = importStatements();
-    // The outbox row exactly as enqueueOutbox writes it: a task or note that
-    // the service already numbered carries that number as its base.
-    const std::string payloadJSON = canonicalJSON(payload);
-    std::string outboxJSON = payloadJSON;
-    if (entityType == "task" || entityType == "note") {
-        std::string table = entityType == "task" ? "tasks" : "notes";
-        std::int64_t sequence = statements.int64(
-            "select coalesce(server_seq, 0) from " + table + " where id = ? and workspace_id = ?;",
-            {entityId, workspaceId});
-        if (sequence > 0) {
-            nlohmann::json based = payload;
-            based["base_server_seq"] = sequence;
-            outboxJSON = canonicalJSON(based);
-        }
-    }
-    if (!isValidUTF8(outboxJSON)) throw SQLiteTaskStoreError::sqlite("Failed to encode sync payload.");
-    // Serialised once for both rows when they carry the same document.
-    const std::string auditJSON = outboxJSON == payloadJSON ? payloadJSON : repairUTF8(payloadJSON);
-    statements.run(
-        "insert into sync_outbox (\n  id, workspace_id, entity_type, entity_id, operation, payload_json, status, "
-        "created_at\n) values (?, ?, ?, ?, ?, ?, 'pending', ?);",
-        {newIdentifier("out_"), workspaceId, entityType, entityId, "upsert", outboxJSON, now});
-    statements.run(
-        "insert into write_audit(id,workspace_id,entity_type,entity_id,operation,actor,payload_json,created_at) "
-        "values(?,?,?,?, 'import', 'migration', ?, ?);",
-        {uuidUppercase(), workspaceId, entityType, entityId, auditJSON, now});
+    enqueueOutbox(workspaceId, "note", note.id, "upsert", payload, now);
+    recordMigrationAudit("note", note.id, workspaceId, payload, now);
 }
 
 void SQLiteTaskStore::insertImportedCustomer(const LegacyCustomerImport& customer, const std::string& workspaceId) {
     if (!customer.id || !customer.displayName) throw LegacyImportError::malformedRow("customer");
-    importStatements().run(
+    database_->run(
         "insert into customers(id,workspace_id,display_name,company,phone,email,source,external_id,source_ref,"
         "created_at,updated_at,deleted_at,revision) values(?,?,?,?,?,?,?,?,?,?,?,?,?);",
         {*customer.id, workspaceId, *customer.displayName, customer.company, customer.phone, customer.email,
@@ -114,7 +67,7 @@ void SQLiteTaskStore::insertImportedMessage(const LegacyMessageImport& message, 
         !message.sentAt || !message.importedAt) {
         throw LegacyImportError::malformedRow("message");
     }
-    importStatements().run(
+    database_->run(
         "insert into messages(id,workspace_id,customer_id,conversation_id,source,external_id,sender_type,sender_id,"
         "body_text,body_json,sent_at,imported_at,deleted_at,revision) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?);",
         {*message.id, workspaceId, message.customerId, *message.conversationId, *message.source, *message.externalId,
@@ -128,7 +81,7 @@ void SQLiteTaskStore::insertImportedAttachment(const LegacyAttachmentImport& att
         !attachment.createdAt || !attachment.updatedAt) {
         throw LegacyImportError::malformedRow("attachment");
     }
-    importStatements().run(
+    database_->run(
         "insert into attachments(id,workspace_id,owner_type,owner_id,source,external_id,file_name,mime_type,"
         "local_path,remote_url,size_bytes,created_at,updated_at,deleted_at,revision) "
         "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);",
@@ -142,7 +95,7 @@ void SQLiteTaskStore::recordMigrationAudit(const std::string& entityType, const 
                                            const std::string& workspaceId, const nlohmann::json& payload,
                                            const std::string& now) {
     std::string json = repairUTF8(canonicalJSON(payload));
-    importStatements().run(
+    database_->run(
         "insert into write_audit(id,workspace_id,entity_type,entity_id,operation,actor,payload_json,created_at) "
         "values(?,?,?,?, 'import', 'migration', ?, ?);",
         {uuidUppercase(), workspaceId, entityType, entityId, json, now});

@@ -16,7 +16,6 @@
 #pragma once
 
 #include "core/store/Clock.h"
-#include "core/store/LegacyImportStatements.h"
 #include "core/store/Records.h"
 #include "core/store/SQLiteDatabase.h"
 #include "core/store/StoreMaintenance.h"
@@ -294,14 +293,6 @@ public:
     // "source_identity_map" and their "changed_" twins. Reading never fails;
     // the commit's errors pass through unchanged and leave nothing behind.
     nlohmann::ordered_json commitReactImportRows(const nlohmann::json& rows, const std::string& workspaceId);
-    // For the migration commit's loop: the stored task read back as task()
-    // reads it, and the "upsert" outbox row and migration audit row of one
-    // imported row, written as enqueueOutbox and recordMigrationAudit write
-    // them, through statements compiled once per store.
-    TaskRecord importedTask(const std::string& id, const std::string& workspaceId);
-    void queueAndAuditImport(const std::string& workspaceId, const std::string& entityType,
-                             const std::string& entityId, const nlohmann::json& payload, const std::string& now);
-    ImportStatementCache& importStatements();
 
     // ---- Graph and smart-list reads (GraphReads.cpp) ----------------------
     // Tags, tag attachments, links and smart lists. None opens a transaction;
@@ -369,9 +360,6 @@ private:
     int transactionDepth_ = 0;
     // Draws task history row ids; empty means the standard draw.
     std::function<std::string()> taskHistoryIdDrawer_;
-    // Statements of the import path; declared after the connection so that
-    // they are finalised before it closes.
-    std::unique_ptr<ImportStatementCache> importStatements_;
 };
 
 template <typename Body>
