@@ -28,6 +28,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 using namespace corvelane;
@@ -38,19 +39,22 @@ namespace {
 struct Options {
     long count = 20000;
     long block = 500;
+    double budget = 50;
     std::string directory;
     bool keep = false;
 };
 
 void usage() {
     std::printf(
-        "usage: store_write [--count N] [--block B] [--dir FOLDER] [--keep]\n"
+        "usage: store_write [--count N] [--block B] [--budget S] [--dir FOLDER] [--keep]\n"
         "  Creates N tasks (default 20000) through the write gateway, one transaction\n"
         "  each, and N transactions of the same four INSERTs through the SQLite C API\n"
         "  on a second file in the same folder. Prints both rates; the last line is\n"
         "  ratio=<ours/raw>. The two kinds run in turns of B transactions (default\n"
-        "  500) so that both meet the same disk. --dir picks the folder (default: a\n"
-        "  new one under the system's temporary folder), --keep leaves the files.\n");
+        "  500) so that both meet the same disk. On a disk slow to flush the run\n"
+        "  stops after the turn that passes S seconds (default 50; 0: no limit) and\n"
+        "  rates the tasks written so far. --dir picks the folder (default: a new\n"
+        "  one under the system's temporary folder), --keep leaves the files.\n");
 }
 
 Options parse(int argc, char** argv) {
@@ -64,6 +68,8 @@ Options parse(int argc, char** argv) {
             options.count = std::strtol(argv[++i], nullptr, 10);
         } else if (arg == "--block" && i + 1 < argc) {
             options.block = std::strtol(argv[++i], nullptr, 10);
+        } else if (arg == "--budget" && i + 1 < argc) {
+            options.budget = std::strtod(argv[++i], nullptr);
         } else if (arg == "--dir" && i + 1 < argc) {
             options.directory = argv[++i];
         } else if (arg == "--keep") {
@@ -99,13 +105,18 @@ struct RawRow {
 std::vector<RawRow> makeRawRows(long count, const std::string& now) {
     std::vector<RawRow> rows;
     rows.reserve(static_cast<std::size_t>(count));
+    std::unordered_set<std::string> historyIds;
     for (long i = 0; i < count; ++i) {
         // Identifiers of the same form and randomness as the gateway's, so
         // that both sides grow their key indexes the same way.
         RawRow row;
         row.taskId = newIdentifier("tsk_");
-        row.historyId = "the_local_" + std::to_string(currentUnixMilliseconds()) +
-                        std::to_string(secureRandomBelow(1000000));
+        // Made in a tight loop, many share a millisecond: draw again when
+        // taken, as the store does.
+        do {
+            row.historyId = "the_local_" + std::to_string(currentUnixMilliseconds()) +
+                            std::to_string(secureRandomBelow(1000000));
+        } while (!historyIds.insert(row.historyId).second);
         row.auditId = uuidUppercase();
         row.outboxId = newIdentifier("out_");
         row.title = "Benchmark task " + std::to_string(i);
@@ -211,7 +222,9 @@ int main(int argc, char** argv) {
         // both see the same disk: its flush time drifts with whatever else runs.
         double rawSeconds = 0, oursSeconds = 0;
         bool rawFirst = true;
+        long written = 0;
         for (long from = 0; from < options.count; from += options.block) {
+            if (options.budget > 0 && rawSeconds + oursSeconds >= options.budget) break;
             long to = std::min(options.count, from + options.block);
             auto runRaw = [&] {
                 auto start = std::chrono::steady_clock::now();
@@ -231,8 +244,13 @@ int main(int argc, char** argv) {
                 runRaw();
             }
             rawFirst = !rawFirst;
+            written = to;
         }
-        const double n = static_cast<double>(options.count);
+        if (written < options.count) {
+            std::printf("time budget of %.0f s reached: %ld of %ld tasks written on each side\n", options.budget,
+                        written, options.count);
+        }
+        const double n = static_cast<double>(written);
         double rawRate = n / rawSeconds;
         double oursRate = n / oursSeconds;
         std::printf("raw  (4 prepared INSERTs per transaction): %8.3f s  %10.0f tasks/s  %7.1f us/task\n", rawSeconds,
