@@ -83,26 +83,7 @@ bool isTagBlank(UChar32 c) { return u_isblank(c); }
 }  // namespace
 
 std::string tagKey(const std::string& name) {
-    std::string text = repairUTF8(name);
-    const auto* data = reinterpret_cast<const uint8_t*>(text.data());
-    int32_t length = static_cast<int32_t>(text.size());
-    int32_t start = 0;
-    while (start < length) {
-        int32_t next = start;
-        UChar32 c;
-        U8_NEXT(data, next, length, c);
-        if (!isTagBlank(c)) break;
-        start = next;
-    }
-    int32_t end = length;
-    while (end > start) {
-        int32_t previous = end;
-        UChar32 c;
-        U8_PREV(data, 0, previous, c);
-        if (!isTagBlank(c)) break;
-        end = previous;
-    }
-    std::string key = text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+    std::string key = trimmedWhere(name, [](char32_t c) { return isTagBlank(static_cast<UChar32>(c)); });
     std::size_t first = key.find_first_not_of('#');
     if (first == std::string::npos) return {};
     std::size_t last = key.find_last_not_of('#');

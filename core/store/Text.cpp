@@ -96,9 +96,8 @@ bool isValidUTF8(std::string_view bytes) {
     return true;
 }
 
-std::string trimmed(std::string_view input) {
+std::string trimmedWhere(std::string_view input, bool (*strip)(char32_t)) {
     std::string text = repairUTF8(input);
-    auto isSpace = [](UChar32 c) { return u_isUWhiteSpace(c) || c == 0x85 || c == 0x2028 || c == 0x2029; };
     const auto* data = reinterpret_cast<const uint8_t*>(text.data());
     int32_t length = static_cast<int32_t>(text.size());
     int32_t start = 0;
@@ -106,7 +105,7 @@ std::string trimmed(std::string_view input) {
         int32_t next = start;
         UChar32 c;
         U8_NEXT(data, next, length, c);
-        if (!isSpace(c)) break;
+        if (!strip(static_cast<char32_t>(c))) break;
         start = next;
     }
     int32_t end = length;
@@ -114,10 +113,17 @@ std::string trimmed(std::string_view input) {
         int32_t previous = end;
         UChar32 c;
         U8_PREV(data, 0, previous, c);
-        if (!isSpace(c)) break;
+        if (!strip(static_cast<char32_t>(c))) break;
         end = previous;
     }
     return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+}
+
+std::string trimmed(std::string_view input) {
+    return trimmedWhere(input, [](char32_t c) {
+        auto code = static_cast<UChar32>(c);
+        return u_isUWhiteSpace(code) || code == 0x85 || code == 0x2028 || code == 0x2029;
+    });
 }
 
 std::string nfc(std::string_view text) {

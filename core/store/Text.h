@@ -16,6 +16,8 @@ bool isValidUTF8(std::string_view bytes);
 
 // Removes leading and trailing Unicode white space and newlines.
 std::string trimmed(std::string_view text);
+// Removes leading and trailing code points for which `strip` is true.
+std::string trimmedWhere(std::string_view text, bool (*strip)(char32_t));
 
 // NFC form of the text (repaired first); used wherever user titles or names
 // are compared.
