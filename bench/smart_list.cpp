@@ -1,6 +1,7 @@
 // Measures how long it takes to find the tasks of a smart list with three
-// criteria (open, priority "high", due on or before a day) by reading the
-// workspace's tasks and asking the matcher about each one, against a
+// criteria (open, priority "high", due on or before a day) by asking the
+// matcher about each of the workspace's tasks as the store's list read goes
+// over them (listTasks with a test), against a
 // hand-written SQL WHERE clause of the same criteria that reads only the
 // matching rows, on the same file in the same run. Both sides read full task
 // records in the list order. Prints the medians and, last, ratio=<ours/sql>.
@@ -130,26 +131,25 @@ int main(int argc, char** argv) {
             "manual_order is null, manual_order, " +
             SQLiteTaskStore::timestampOrder("created_at") + " asc;";
 
-        std::vector<double> ours, plain, matchOnly, loadOnly;
+        std::vector<double> ours, plain, wholeList;
         std::size_t ourCount = 0, sqlCount = 0;
         for (int round = 0; round < options.rounds; ++round) {
             auto start = std::chrono::steady_clock::now();
-            std::vector<TaskRecord> tasks = store.listTasks("w", false);
-            auto loaded = std::chrono::steady_clock::now();
-            std::vector<TaskRecord> matched;
-            for (auto& task : tasks) {
-                if (SmartListMatcher::matches(task, list.filters, noTags, list.op)) matched.push_back(std::move(task));
-            }
+            std::vector<TaskRecord> matched = store.listTasks("w", false, [&](const TaskRecord& task) {
+                return SmartListMatcher::matches(task, list.filters, noTags, list.op);
+            });
             auto done = std::chrono::steady_clock::now();
             ours.push_back(milliseconds(done - start));
-            matchOnly.push_back(milliseconds(done - loaded));
-            loadOnly.push_back(milliseconds(loaded - start));
 
             start = std::chrono::steady_clock::now();
             std::vector<TaskRecord> selected;
             auto statement = store.database().prepare(sql, {"w", *list.filters.priority, *list.filters.dueBefore});
             while (statement.step()) selected.push_back(readTaskRecord(statement));
             plain.push_back(milliseconds(std::chrono::steady_clock::now() - start));
+
+            start = std::chrono::steady_clock::now();
+            store.listTasks("w", false);
+            wholeList.push_back(milliseconds(std::chrono::steady_clock::now() - start));
 
             if (matched != selected) {
                 std::fprintf(stderr, "the two sides disagree: %zu matched, %zu selected\n", matched.size(),
@@ -163,10 +163,9 @@ int main(int argc, char** argv) {
         const double sqlMs = median(plain);
         std::printf("tasks=%d rounds=%d matches=%zu sql_matches=%zu\n", options.tasks, options.rounds, ourCount,
                     sqlCount);
-        // Reading the tasks (listTasks) and matching them are shown apart, since
-        // the first is the store's list read and the second the matcher alone.
-        std::printf("ours_ms=%.2f (list_read_ms=%.2f match_ms=%.2f) sql_ms=%.2f\n", oursMs,
-                    median(loadOnly), median(matchOnly), sqlMs);
+        // For scale: reading the whole list, as the matcher's caller did before
+        // the test could run inside the list's query.
+        std::printf("ours_ms=%.2f sql_ms=%.2f whole_list_ms=%.2f\n", oursMs, sqlMs, median(wholeList));
         std::printf("ratio=%.2f\n", oursMs / sqlMs);
     }
     std::filesystem::remove_all(folder);

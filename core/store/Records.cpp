@@ -1,6 +1,7 @@
 #include "core/store/Records.h"
 
 #include "core/store/SQLiteDatabase.h"
+#include "core/store/SQLiteRowFilter.h"
 #include "core/store/SQLiteTaskStoreError.h"
 
 namespace corvelane {
@@ -35,7 +36,11 @@ std::optional<TaskStatus> taskStatusFromRawValue(const std::string& raw) {
     return std::nullopt;
 }
 
-TaskRecord readTaskRecord(const SQLiteStatement& s, int o) {
+namespace {
+
+// One reading of a task row for statement columns and function arguments.
+template <typename Row>
+TaskRecord taskRecordFrom(const Row& s, int o) {
     auto status = taskStatusFromRawValue(s.text(o + 3));
     if (!status) throw SQLiteTaskStoreError::sqlite("Unknown task status.");
     TaskRecord task;
@@ -65,6 +70,12 @@ TaskRecord readTaskRecord(const SQLiteStatement& s, int o) {
     task.location = s.optionalText(o + 23);
     return task;
 }
+
+}  // namespace
+
+TaskRecord readTaskRecord(const SQLiteStatement& statement, int offset) { return taskRecordFrom(statement, offset); }
+
+TaskRecord readTaskRecord(const SQLiteArguments& arguments, int offset) { return taskRecordFrom(arguments, offset); }
 
 NoteRecord readNoteRecord(const SQLiteStatement& s, int o) {
     return {s.text(o),     s.text(o + 1),         s.text(o + 2),         s.text(o + 3),

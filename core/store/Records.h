@@ -12,6 +12,7 @@
 namespace corvelane {
 
 class SQLiteStatement;
+class SQLiteArguments;
 
 enum class TaskStatus { open, completed };
 
@@ -185,6 +186,8 @@ extern const char* const kOutboxColumns;
 // Throws SQLiteTaskStoreError::sqlite("Unknown task status.") for a status
 // other than the two raw values; the other readers never fail.
 TaskRecord readTaskRecord(const SQLiteStatement& statement, int offset = 0);
+// The same reading of a task passed to a row filter as kTaskColumns.
+TaskRecord readTaskRecord(const SQLiteArguments& arguments, int offset = 0);
 NoteRecord readNoteRecord(const SQLiteStatement& statement, int offset = 0);
 CustomerRecord readCustomerRecord(const SQLiteStatement& statement);
 MessageRecord readMessageRecord(const SQLiteStatement& statement);

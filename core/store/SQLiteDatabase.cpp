@@ -1,5 +1,6 @@
 #include "core/store/SQLiteDatabase.h"
 
+#include "core/store/SQLiteRowFilter.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/store/Text.h"
 
@@ -168,6 +169,13 @@ SQLiteDatabase::SQLiteDatabase(const std::string& path) {
         sqlite3_close(handle_);
         handle_ = nullptr;
         throw SQLiteTaskStoreError::sqlite(message);
+    }
+    try {
+        rowFilterSlot_ = installRowFilterFunction(handle_);
+    } catch (...) {
+        sqlite3_close(handle_);
+        handle_ = nullptr;
+        throw;
     }
     pool_ = std::make_shared<SQLiteStatementPool>();
 }

@@ -31,6 +31,8 @@ namespace corvelane {
 
 // The idle statements of one connection (defined with the wrapper).
 struct SQLiteStatementPool;
+// The connection's current row filter (see SQLiteRowFilter.h).
+struct SQLiteRowFilterSlot;
 
 class SQLiteStatement {
 public:
@@ -92,12 +94,15 @@ public:
     std::int64_t changes() const;
 
     sqlite3* handle() const { return handle_; }
+    SQLiteRowFilterSlot& rowFilterSlot() const { return *rowFilterSlot_; }
     // sqlite3_errmsg of the handle, or "SQLite error." without one.
     std::string lastErrorMessage() const;
 
 private:
     sqlite3* handle_ = nullptr;
     std::shared_ptr<SQLiteStatementPool> pool_;
+    // Owned by the connection (freed when SQLite closes it).
+    SQLiteRowFilterSlot* rowFilterSlot_ = nullptr;
 };
 
 }  // namespace corvelane

@@ -102,6 +102,12 @@ public:
     };
     // Manual order first (tasks without one last), then creation time.
     std::vector<TaskRecord> listTasks(const std::string& workspaceId, bool includeArchived);
+    // The tasks of listTasks that `accepts` passes, in the same order (rows
+    // that order leaves tied may fall differently). The test runs inside the
+    // query, so only the passing rows are sorted and read back. It must not
+    // use this store; what it throws, this throws.
+    std::vector<TaskRecord> listTasks(const std::string& workspaceId, bool includeArchived,
+                                      const std::function<bool(const TaskRecord&)>& accepts);
     // Throws taskNotFound(id) when the workspace has no such row.
     TaskRecord task(const std::string& id, const std::string& workspaceId);
     // Newest update first; equal times newest-inserted first.

@@ -2,6 +2,7 @@
 // order its record reader expects (the k...Columns lists of Records.h).
 #include "core/store/SQLiteTaskStore.h"
 
+#include "core/store/SQLiteRowFilter.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/store/Text.h"
 
@@ -50,6 +51,27 @@ std::vector<TaskRecord> SQLiteTaskStore::listTasks(const std::string& workspaceI
                                    timestampOrder("created_at") + " asc;";
     return readAll<TaskRecord>(*database_, sql, {workspaceId, flag(includeArchived)},
                                [](const SQLiteStatement& s) { return readTaskRecord(s); });
+}
+
+std::vector<TaskRecord> SQLiteTaskStore::listTasks(const std::string& workspaceId, bool includeArchived,
+                                                   const std::function<bool(const TaskRecord&)>& accepts) {
+    // Every row of the workspace is tested, and a workspace usually holds
+    // most of the table: reading the table in order ("+" keeps SQLite off the
+    // workspace indexes) is then about three times faster than reaching each
+    // row through an index.
+    static const std::string sql = std::string("select ") + kTaskColumns +
+                                   " from tasks where +workspace_id = ? and (? = 1 or deleted_at is null) and "
+                                   "purged_at is null and corvelane_row_filter(" + kTaskColumns +
+                                   ") order by manual_order is null, manual_order, " + timestampOrder("created_at") +
+                                   " asc;";
+    SQLiteRowFilter filter(*database_, [&](const SQLiteArguments& row) { return accepts(readTaskRecord(row)); });
+    try {
+        return readAll<TaskRecord>(*database_, sql, {workspaceId, flag(includeArchived)},
+                                   [](const SQLiteStatement& s) { return readTaskRecord(s); });
+    } catch (...) {
+        filter.rethrowFailure();
+        throw;
+    }
 }
 
 TaskRecord SQLiteTaskStore::task(const std::string& id, const std::string& workspaceId) {

@@ -1,4 +1,5 @@
 #include "core/store/SQLiteDatabase.h"
+#include "core/store/SQLiteRowFilter.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "support/TempDir.h"
 
@@ -102,6 +103,42 @@ TEST_F(SQLiteDatabaseTest, DictionaryMapsTypesAndLastDuplicateWins) {
 
 TEST_F(SQLiteDatabaseTest, ExecuteReportsSQLiteMessage) {
     EXPECT_EQ(errorOf([&] { db.execute("create table t (x);"); }), "table t already exists");
+}
+
+TEST_F(SQLiteDatabaseTest, RowFilterAnswersOnlyWhileInScopeAndTheInnerOneWins) {
+    db.run("insert into t values (1, 'x'), (2, cast(x'79c3' as text)), (3, null);");
+    const std::string sql = "select a from t where corvelane_row_filter(a, b) order by a;";
+    auto selected = [&] {
+        std::vector<std::int64_t> out;
+        auto statement = db.prepare(sql);
+        while (statement.step()) out.push_back(statement.int64(0));
+        return out;
+    };
+    EXPECT_EQ(errorOf([&] { selected(); }), "No row filter is in scope.");
+
+    std::vector<std::string> texts;
+    {
+        SQLiteRowFilter outer(db, [&](const SQLiteArguments& row) {
+            texts.push_back(row.text(1));
+            EXPECT_EQ(row.count(), 2);
+            return row.optionalText(1).has_value();
+        });
+        EXPECT_EQ(selected(), (std::vector<std::int64_t>{1, 2}));
+        EXPECT_EQ(texts, (std::vector<std::string>{"x", "y\xEF\xBF\xBD", ""}));
+        {
+            SQLiteRowFilter inner(db, [](const SQLiteArguments& row) { return row.int64(0) == 3; });
+            EXPECT_EQ(selected(), (std::vector<std::int64_t>{3}));
+        }
+        EXPECT_EQ(selected(), (std::vector<std::int64_t>{1, 2}));
+    }
+    EXPECT_EQ(errorOf([&] { selected(); }), "No row filter is in scope.");
+}
+
+TEST_F(SQLiteDatabaseTest, RowFilterCannotBeCalledFromTheFilesOwnViewsOrTriggers) {
+    db.execute("create view v as select a from t where corvelane_row_filter(a);");
+    SQLiteRowFilter filter(db, [](const SQLiteArguments&) { return true; });
+    EXPECT_NE(errorOf([&] { db.prepare("select * from v;").step(); }).find("unsafe use of corvelane_row_filter"),
+              std::string::npos);
 }
 
 TEST(SQLiteDatabaseOpen, UnwritableFolderFailsWithSQLiteMessage) {

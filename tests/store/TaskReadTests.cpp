@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace corvelane;
 
 namespace {
@@ -110,6 +112,68 @@ TEST_F(TaskReadTest, AnUnknownStatusFailsTheWholeList) {
     db.run("update tasks set status = 'Open' where id = 'odd';");
     try {
         store.listTasks("w", false);
+        FAIL() << "expected the reader's error";
+    } catch (const SQLiteTaskStoreError& error) {
+        EXPECT_EQ(error, SQLiteTaskStoreError::sqlite("Unknown task status."));
+    }
+}
+
+TEST_F(TaskReadTest, FilteredListKeepsTheListOrderAndScopeAndSeesWholeRecords) {
+    task("late", "2023-11-14T22:13:21Z");
+    task("unix", "unix:1700000000");
+    task("early", "2023-11-14T22:13:19Z");
+    task("second", "2020-01-01T00:00:00Z", 2.5);
+    task("first", "2030-01-01T00:00:00Z", 1.0);
+    task("deleted", "2024-01-02T00:00:00Z", nullptr, "2024-02-01T00:00:00Z");
+    task("purged", "2024-01-03T00:00:00Z", nullptr, nullptr, "2024-03-01T00:00:00Z");
+    task("elsewhere", "2024-01-05T00:00:00Z", nullptr, nullptr, nullptr, "other");
+    db.run("update tasks set description = 'caf\xC3' || char(233), priority = 'high', due_at = '2025-01-01' "
+           "where id = 'unix';");
+
+    std::vector<TaskRecord> seen;
+    auto keepAll = [&](const TaskRecord& t) {
+        seen.push_back(t);
+        return true;
+    };
+    for (bool archived : {false, true}) {
+        seen.clear();
+        const auto all = store.listTasks("w", archived);
+        EXPECT_EQ(store.listTasks("w", archived, keepAll), all);
+        // The test is handed exactly the records the plain list reads.
+        std::vector<TaskRecord> sorted = seen, expected = all;
+        auto byId = [](const TaskRecord& a, const TaskRecord& b) { return a.id < b.id; };
+        std::sort(sorted.begin(), sorted.end(), byId);
+        std::sort(expected.begin(), expected.end(), byId);
+        EXPECT_EQ(sorted, expected);
+    }
+
+    auto skipEvery = [](const TaskRecord& t) { return t.id != "second" && t.id != "late"; };
+    EXPECT_EQ(ids(store.listTasks("w", false, skipEvery)), Ids({"first", "early", "unix"}));
+    EXPECT_EQ(ids(store.listTasks("w", true, skipEvery)), Ids({"first", "early", "unix", "deleted"}));
+    EXPECT_EQ(ids(store.listTasks("w", false, [](const TaskRecord&) { return false; })), Ids());
+    EXPECT_EQ(ids(store.listTasks("nobody", true, [](const TaskRecord&) { return true; })), Ids());
+}
+
+TEST_F(TaskReadTest, FilteredListPassesOnWhatTheTestThrowsAndStaysUsable) {
+    task("a", "2024-01-01T00:00:00Z");
+    task("b", "2024-01-02T00:00:00Z");
+    struct Refusal {
+        std::string id;
+    };
+    try {
+        store.listTasks("w", false, [](const TaskRecord& t) -> bool {
+            if (t.id == "b") throw Refusal{t.id};
+            return true;
+        });
+        FAIL() << "expected the test's own exception";
+    } catch (const Refusal& refusal) {
+        EXPECT_EQ(refusal.id, "b");
+    }
+    EXPECT_EQ(ids(store.listTasks("w", false, [](const TaskRecord& t) { return t.id == "b"; })), Ids({"b"}));
+
+    db.run("update tasks set status = 'Open' where id = 'a';");
+    try {
+        store.listTasks("w", false, [](const TaskRecord&) { return true; });
         FAIL() << "expected the reader's error";
     } catch (const SQLiteTaskStoreError& error) {
         EXPECT_EQ(error, SQLiteTaskStoreError::sqlite("Unknown task status."));
