@@ -82,8 +82,10 @@ LegacyImportSummary MigrationGateway::commit(const LegacyImportBatch& batch, con
             // see: defaults and the external id rule apply on the way in, and
             // a status the store cannot read fails here.
             nlohmann::json payload = syncPayload(store_.task(task.id, workspaceId));
-            store_.enqueueOutbox(workspaceId, "task", task.id, "upsert", payload, now);
+            // The audit row first, so the outbox can take the payload over
+            // instead of copying it.
             store_.recordMigrationAudit("task", task.id, workspaceId, payload, now);
+            store_.enqueueOutbox(workspaceId, "task", task.id, "upsert", std::move(payload), now);
             ++summary.importedTasks;
         }
 

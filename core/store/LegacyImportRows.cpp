@@ -48,8 +48,8 @@ void SQLiteTaskStore::recordImportedNote(const LegacyNoteImport& note, const std
         {"revision", note.revision},
         {"deleted_at", note.deletedAt ? nlohmann::json(*note.deletedAt) : nlohmann::json(nullptr)},
     };
-    enqueueOutbox(workspaceId, "note", note.id, "upsert", payload, now);
     recordMigrationAudit("note", note.id, workspaceId, payload, now);
+    enqueueOutbox(workspaceId, "note", note.id, "upsert", std::move(payload), now);
 }
 
 void SQLiteTaskStore::insertImportedCustomer(const LegacyCustomerImport& customer, const std::string& workspaceId) {
