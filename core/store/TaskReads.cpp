@@ -44,11 +44,22 @@ std::string SQLiteTaskStore::timestampOrder(const std::string& column) {
            ", 6), 'unixepoch'), " + column + ") else " + column + " end";
 }
 
+namespace {
+
+// The order of the task list; both list reads use it, so a filtered list
+// keeps the plain list's order.
+const std::string& taskListOrder() {
+    static const std::string order =
+        " order by manual_order is null, manual_order, " + SQLiteTaskStore::timestampOrder("created_at") + " asc;";
+    return order;
+}
+
+}  // namespace
+
 std::vector<TaskRecord> SQLiteTaskStore::listTasks(const std::string& workspaceId, bool includeArchived) {
     static const std::string sql = std::string("select ") + kTaskColumns +
                                    " from tasks where workspace_id = ? and (? = 1 or deleted_at is null) and "
-                                   "purged_at is null order by manual_order is null, manual_order, " +
-                                   timestampOrder("created_at") + " asc;";
+                                   "purged_at is null" + taskListOrder();
     return readAll<TaskRecord>(*database_, sql, {workspaceId, flag(includeArchived)},
                                [](const SQLiteStatement& s) { return readTaskRecord(s); });
 }
@@ -61,9 +72,8 @@ std::vector<TaskRecord> SQLiteTaskStore::listTasks(const std::string& workspaceI
     // row through an index.
     static const std::string sql = std::string("select ") + kTaskColumns +
                                    " from tasks where +workspace_id = ? and (? = 1 or deleted_at is null) and "
-                                   "purged_at is null and corvelane_row_filter(" + kTaskColumns +
-                                   ") order by manual_order is null, manual_order, " + timestampOrder("created_at") +
-                                   " asc;";
+                                   "purged_at is null and corvelane_row_filter(" + kTaskColumns + ")" +
+                                   taskListOrder();
     SQLiteRowFilter filter(*database_, [&](const SQLiteArguments& row) { return accepts(readTaskRecord(row)); });
     try {
         return readAll<TaskRecord>(*database_, sql, {workspaceId, flag(includeArchived)},
