@@ -52,13 +52,19 @@ TEST_F(ConcurrentStoreTest, twoConnectionsWritingAndReadingLoseNothing) {
                 if (i % 8 != 7) continue;
                 // Reads between writes: everything this thread wrote, and
                 // never fewer rows than the last read saw.
-                const std::set<std::string> titles = taskTitles(*store);
+                // Both reads in one transaction, so the other thread's
+                // writes cannot land between the count and the list.
+                std::size_t listed = 0;
+                const std::set<std::string> titles = store->transaction([&] {
+                    listed = store->listTasks(kFaultWorkspace, false).size();
+                    return taskTitles(*store);
+                });
                 for (const auto& own : mine) {
                     if (!titles.count(own)) recordFailure(label + " does not read its own " + own);
                 }
                 if (titles.size() < seen) recordFailure(label + " read fewer tasks than before");
                 seen = titles.size();
-                if (store->listTasks(kFaultWorkspace, false).size() != titles.size()) {
+                if (listed != titles.size()) {
                     recordFailure(label + " lists a different number of tasks than it counts");
                 }
             }
