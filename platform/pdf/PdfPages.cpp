@@ -5,6 +5,8 @@
 #include <poppler.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 
 namespace corvelane::platform {
 namespace {
@@ -122,6 +124,49 @@ std::optional<std::vector<PdfPageInfo>> readPdfPages(std::string_view pdf) {
         pages.push_back(std::move(info));
     }
     return pages;
+}
+
+std::optional<PdfPageImage> renderPdfPage(std::string_view pdf, int index, double pixelsPerPoint) {
+    if (index < 0 || !(pixelsPerPoint > 0)) return std::nullopt;
+    OpenedPdf doc(pdf);
+    PopplerPage* page = doc.page(index);
+    if (!page) return std::nullopt;
+    double width = 0, height = 0;
+    poppler_page_get_size(page, &width, &height);
+    const double pixelsWide = std::ceil(width * pixelsPerPoint), pixelsHigh = std::ceil(height * pixelsPerPoint);
+    if (!(pixelsWide >= 1 && pixelsHigh >= 1 && pixelsWide * pixelsHigh <= 1e8)) {
+        g_object_unref(page);
+        return std::nullopt;
+    }
+    PdfPageImage image;
+    image.width = static_cast<int>(pixelsWide);
+    image.height = static_cast<int>(pixelsHigh);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, image.width, image.height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_scale(cr, pixelsPerPoint, pixelsPerPoint);
+    poppler_page_render(page, cr);
+    const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    g_object_unref(page);
+    if (ok) {
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        image.rgb.reserve(static_cast<std::size_t>(image.width) * image.height * 3);
+        for (int y = 0; y < image.height; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+            for (int x = 0; x < image.width; ++x) {
+                image.rgb.push_back(static_cast<std::uint8_t>(row[x] >> 16));
+                image.rgb.push_back(static_cast<std::uint8_t>(row[x] >> 8));
+                image.rgb.push_back(static_cast<std::uint8_t>(row[x]));
+            }
+        }
+    }
+    cairo_surface_destroy(surface);
+    if (!ok) return std::nullopt;
+    return image;
 }
 
 }  // namespace corvelane::platform

@@ -51,4 +51,16 @@ struct PdfPageInfo {
 // Nothing when the data is not a readable PDF.
 std::optional<std::vector<PdfPageInfo>> readPdfPages(std::string_view pdf);
 
+// A page drawn on white as poppler's cairo renderer (the one GNOME's viewers
+// use) draws it: RGB, three bytes a pixel, rows top to bottom.
+struct PdfPageImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+// Page `index` at `pixelsPerPoint` (4/3 gives 96 pixels per inch). Nothing
+// when the data is not a readable PDF, there is no such page or the image
+// cannot be made.
+std::optional<PdfPageImage> renderPdfPage(std::string_view pdf, int index, double pixelsPerPoint);
+
 }  // namespace corvelane::platform

@@ -139,10 +139,21 @@ OffscreenPrintView::OffscreenPrintView(Options options) : state_(std::make_uniqu
     if (!options.monospaceFamily.empty())
         webkit_settings_set_monospace_font_family(settings, options.monospaceFamily.c_str());
 
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    if (!options.userStyleSheet.empty()) {
+        WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
+            options.userStyleSheet.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_STYLE_LEVEL_USER,
+            nullptr, nullptr);
+        webkit_user_content_manager_add_style_sheet(content, sheet);
+        webkit_user_style_sheet_unref(sheet);
+    }
+
     state_->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", state_->context,
-                                                "network-session", state_->session, "settings", settings, nullptr));
+                                                "network-session", state_->session, "settings", settings,
+                                                "user-content-manager", content, nullptr));
     g_object_ref_sink(state_->view);
     g_object_unref(settings);
+    g_object_unref(content);
 
     g_signal_connect(state_->view, "load-changed", G_CALLBACK(onLoadChanged), state_.get());
     g_signal_connect(state_->view, "load-failed", G_CALLBACK(onLoadFailed), state_.get());

@@ -24,6 +24,10 @@ struct OffscreenPrintViewOptions {
     // in this view; empty keeps WebKit's defaults.
     std::string sansSerifFamily;
     std::string monospaceFamily;
+    // A style sheet applied to every document the view loads, at the user's
+    // level of the cascade (its !important rules win over the document's
+    // own); empty adds none.
+    std::string userStyleSheet;
 };
 
 class OffscreenPrintView {

@@ -23,8 +23,8 @@ WebKitPrintRenderer& sharedRenderer() {
     return *renderer;
 }
 
-std::vector<platform::PdfPageInfo> printJob(const std::vector<EnginePrintPage>& pages, const std::string& title,
-                                            const std::string& dateLabel, bool landscape, bool blank) {
+std::string composeJob(const std::vector<EnginePrintPage>& pages, const std::string& title,
+                       const std::string& dateLabel, bool landscape, bool blank) {
     std::vector<std::string> html;
     for (std::size_t i = 0; i < pages.size(); ++i)
         html.push_back(PrintDocument::html(pages[i], static_cast<std::int64_t>(i),
@@ -36,6 +36,12 @@ std::vector<platform::PdfPageInfo> printJob(const std::vector<EnginePrintPage>& 
         std::ofstream(std::filesystem::path(keep) / ("job-" + std::to_string(++serial) + ".pdf"), std::ios::binary)
             << pdf;
     }
+    return pdf;
+}
+
+std::vector<platform::PdfPageInfo> printJob(const std::vector<EnginePrintPage>& pages, const std::string& title,
+                                            const std::string& dateLabel, bool landscape, bool blank) {
+    const std::string pdf = composeJob(pages, title, dateLabel, landscape, blank);
     std::optional<std::vector<platform::PdfPageInfo>> read = platform::readPdfPages(pdf);
     EXPECT_TRUE(read.has_value()) << "the composed PDF does not read back";
     return read.value_or(std::vector<platform::PdfPageInfo>{});

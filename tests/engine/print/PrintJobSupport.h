@@ -15,6 +15,10 @@ namespace corvelane::test {
 // Created on first use; fails the calling test when GTK cannot start.
 WebKitPrintRenderer& sharedRenderer();
 
+// The PDF of sheets for `pages`, composed through the shared renderer.
+std::string composeJob(const std::vector<EnginePrintPage>& pages, const std::string& title,
+                       const std::string& dateLabel, bool landscape, bool blank);
+
 // Sheets for `pages`, composed into one PDF and read back page by page.
 std::vector<platform::PdfPageInfo> printJob(const std::vector<EnginePrintPage>& pages, const std::string& title,
                                             const std::string& dateLabel, bool landscape, bool blank);

@@ -1,5 +1,7 @@
 #include "core/engine/print/gtk/WebKitPrintRenderer.h"
 
+#include "core/engine/print/gtk/VectorPatternStyleSheet.h"
+
 #include "platform/pdf/PdfPages.h"
 
 #include <cerrno>
@@ -45,6 +47,9 @@ platform::OffscreenPrintView::Options viewOptions(std::chrono::milliseconds time
     // CJK fonts' CFF faces, which also cover Latin text in one design.
     options.sansSerifFamily = "Noto Sans CJK SC";
     options.monospaceFamily = "Noto Sans Mono CJK SC";
+    // The sheets' line patterns, as images that survive the printer and the
+    // redraw (see VectorPatternStyleSheet.h).
+    options.userStyleSheet = vectorPatternStyleSheet();
     return options;
 }
 
