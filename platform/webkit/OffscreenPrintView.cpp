@@ -48,6 +48,10 @@ struct OffscreenPrintView::State {
     // recent documents. It files them a little after the print finishes, so
     // they are taken out again at the next print and when the view goes.
     std::vector<std::string> printedUris;
+    // Retries the forgetting for a while after each print, so that a view
+    // kept between jobs does not leave its last job's file listed.
+    guint forgetTimer = 0;
+    int forgetTries = 0;
 
     void forgetPrintedFiles() {
         GtkRecentManager* recent = gtk_recent_manager_get_default();
@@ -60,6 +64,16 @@ struct OffscreenPrintView::State {
 namespace {
 
 using State = OffscreenPrintView::State;
+
+gboolean onForgetTimer(gpointer data) {
+    auto* state = static_cast<State*>(data);
+    state->forgetPrintedFiles();
+    if (state->printedUris.empty() || ++state->forgetTries >= 40) {
+        state->forgetTimer = 0;
+        return G_SOURCE_REMOVE;
+    }
+    return G_SOURCE_CONTINUE;
+}
 
 void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* s = static_cast<State*>(data);
@@ -164,6 +178,7 @@ OffscreenPrintView::~OffscreenPrintView() {
     // Let the printer file its last output first, so that it can be taken out.
     for (int i = 0; i < 100 && g_main_context_pending(nullptr); ++i) g_main_context_iteration(nullptr, FALSE);
     state_->forgetPrintedFiles();
+    if (state_->forgetTimer) g_source_remove(state_->forgetTimer);
     if (state_->view) {
         g_signal_handlers_disconnect_by_data(state_->view, state_.get());
         g_object_unref(state_->view);
@@ -241,6 +256,9 @@ void OffscreenPrintView::printToPdf(const std::filesystem::path& pdfFile, bool l
 
     state_->printedUris.push_back(uri.get());
     state_->forgetPrintedFiles();
+    state_->forgetTries = 0;
+    if (!state_->printedUris.empty() && !state_->forgetTimer)
+        state_->forgetTimer = g_timeout_add(250, onForgetTimer, state_.get());
     if (wait.error) throw *wait.error;
 }
 
