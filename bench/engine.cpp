@@ -3,6 +3,7 @@
 // JSON both ways, typed decoding) and, in the same run, the same bundled
 // script under node doing the same JSON-in, JSON-out work. The last line is
 // ratio=<ours/node> for the large note.
+#include "BenchStats.h"
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -22,6 +23,9 @@
 #include "core/engine/CoreResourceBundle.h"
 
 namespace {
+
+using corvelane::bench::median;
+using corvelane::bench::millisecondsSince;
 
 using Clock = std::chrono::steady_clock;
 
@@ -97,18 +101,9 @@ const std::vector<std::string>& smallTexts() {
     return texts;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
     return values[std::min(values.size() - 1, static_cast<std::size_t>(p * values.size()))];
-}
-
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 struct Figures {

@@ -7,6 +7,7 @@
 // note's own rows, in one transaction. "parse": the engine's parse of the same
 // body, alone, in the same run, interleaved with the saves. Medians over R
 // rounds; the last line is ratio=<save/parse>.
+#include "BenchStats.h"
 #include "core/engine/CoreEngine.h"
 #include "core/services/NoteBodyParsing.h"
 #include "core/services/TaskSourceCatalog.h"
@@ -29,6 +30,9 @@ using namespace corvelane;
 namespace fs = std::filesystem;
 
 namespace {
+
+using bench::median;
+using bench::millisecondsSince;
 
 struct Options {
     long lines = 2000;
@@ -95,16 +99,6 @@ std::string joined(const std::vector<std::string>& lines) {
 void toggle(std::string& line) {
     std::size_t mark = line.find('[') + 1;
     line[mark] = line[mark] == ' ' ? 'x' : ' ';
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-double millisecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace

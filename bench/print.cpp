@@ -4,6 +4,7 @@
 // process keeps. Prints the stages, the total and the time per page; the
 // last line is `per_page_ms=<n>`. Needs a display (run under xvfb-run -a).
 //   print [--pages N] [--keep FILE] [--verbose]   (--verbose: the time of each sheet)
+#include "BenchStats.h"
 #include "core/engine/print/PrintDocument.h"
 #include "core/engine/print/PrintPDFComposer.h"
 #include "core/engine/print/gtk/WebKitPrintRenderer.h"
@@ -23,9 +24,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using bench::millisecondsSince;
 
 // Times each step the composer asks of the real renderer.
 class TimedRenderer final : public PrintSheetRenderer {
@@ -38,9 +37,9 @@ public:
     std::string renderSheet(const std::filesystem::path& html, const std::filesystem::path& pdf, bool landscape) override {
         auto t = Clock::now();
         std::string out = inner_.renderSheet(html, pdf, landscape);
-        renderMs += msSince(t);
-        sheetMs.push_back(msSince(t));
-        if (verbose) std::printf("  %s printed in %.1f ms (%zu bytes)\n", html.filename().c_str(), msSince(t), out.size());
+        renderMs += millisecondsSince(t);
+        sheetMs.push_back(millisecondsSince(t));
+        if (verbose) std::printf("  %s printed in %.1f ms (%zu bytes)\n", html.filename().c_str(), millisecondsSince(t), out.size());
         return out;
     }
     std::unique_ptr<PrintPdfDocument> newDocument() override {
@@ -53,14 +52,14 @@ private:
         bool appendA4Page(std::string_view pdf, bool landscape) override {
             auto t = Clock::now();
             bool ok = doc->appendA4Page(pdf, landscape);
-            owner.redrawMs += msSince(t);  // on the composer's worker, beside the next print
+            owner.redrawMs += millisecondsSince(t);  // on the composer's worker, beside the next print
             return ok;
         }
         std::int64_t pageCount() const override { return doc->pageCount(); }
         std::optional<std::string> data() override {
             auto t = Clock::now();
             auto out = doc->data();
-            owner.finishMs += msSince(t);
+            owner.finishMs += millisecondsSince(t);
             return out;
         }
         std::unique_ptr<PrintPdfDocument> doc;
@@ -163,7 +162,7 @@ int main(int argc, char** argv) {
     // Warm the view up (web process start, first load) outside the job.
     TimedRenderer warm(renderer, false);
     PrintPDFComposer::composePDF({PrintDocument::html(page(3), 0, 1, "预热", "", false, false)}, false, warm);
-    double warmMs = msSince(start);
+    double warmMs = millisecondsSince(start);
 
     std::vector<EnginePrintPage> job;
     for (int i = 0; i < pages; ++i) job.push_back(page(i));
@@ -173,12 +172,12 @@ int main(int argc, char** argv) {
     for (int i = 0; i < pages; ++i)
         html.push_back(PrintDocument::html(job[static_cast<std::size_t>(i)], i, pages, "三月计划 March", "2024-03",
                                            false, i % 2 == 0));
-    double htmlMs = msSince(t0);
+    double htmlMs = millisecondsSince(t0);
 
     TimedRenderer timed(renderer, verbose);
     auto t1 = Clock::now();
     std::string pdf = PrintPDFComposer::composePDF(html, false, timed);
-    double composeMs = msSince(t1);
+    double composeMs = millisecondsSince(t1);
     double totalMs = htmlMs + composeMs;
 
     auto read = platform::readPdfPages(pdf);

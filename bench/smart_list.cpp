@@ -5,6 +5,7 @@
 // hand-written SQL WHERE clause of the same criteria that reads only the
 // matching rows, on the same file in the same run. Both sides read full task
 // records in the list order. Prints the medians and, last, ratio=<ours/sql>.
+#include "BenchStats.h"
 #include "core/services/SmartListMatcher.h"
 #include "core/store/Records.h"
 #include "core/store/SQLiteTaskStore.h"
@@ -21,6 +22,8 @@
 using namespace corvelane;
 
 namespace {
+
+using bench::median;
 
 struct Options {
     int tasks = 100000;
@@ -95,11 +98,6 @@ void fill(SQLiteTaskStore& store, int count) {
 
 double milliseconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // same SELECT text (same columns, filter and order) prepared on a connection
 // of its own and read column by column into plain rows ("raw"). Each side's
 // best time over the rounds counts. The last line is ratio=<ours/raw time>.
+#include "BenchStats.h"
 #include "core/store/Records.h"
 #include "core/store/SQLiteTaskStore.h"
 
@@ -25,6 +26,8 @@ using namespace corvelane;
 namespace fs = std::filesystem;
 
 namespace {
+
+using bench::secondsSince;
 
 struct Options {
     long count = 100000;
@@ -69,10 +72,6 @@ Options parse(int argc, char** argv) {
         std::exit(2);
     }
     return options;
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void fill(SQLiteTaskStore& store, long count) {

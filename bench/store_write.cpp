@@ -9,6 +9,7 @@
 // identifiers of the gateway's forms, the same JSON texts) made ahead.
 // Both files live in one folder on the same disk. The last line is
 // ratio=<ours rate / raw rate>.
+#include "BenchStats.h"
 #include "core/store/CanonicalJSON.h"
 #include "core/store/Clock.h"
 #include "core/store/Identifiers.h"
@@ -35,6 +36,8 @@ using namespace corvelane;
 namespace fs = std::filesystem;
 
 namespace {
+
+using bench::secondsSince;
 
 struct Options {
     long count = 20000;
@@ -84,10 +87,6 @@ Options parse(int argc, char** argv) {
         std::exit(2);
     }
     return options;
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void check(int result, sqlite3* db, const char* what) {
