@@ -1,11 +1,12 @@
 // Two stores on two files act as two devices of one account. Their local
-// writes travel as outbox rows through a small in-memory sync service (push
+// writes travel as outbox rows through the in-memory sync service (push
 // with stale-base refusals, pull by cursor) and arrive through applyRemote;
 // every request and answer goes through the wire records' JSON form.
 #include "core/store/Clock.h"
 #include "core/store/SyncPayloads.h"
 #include "core/store/WriteGateway.h"
 #include "core/sync/JSONText.h"
+#include "support/FakeSyncService.h"
 #include "core/sync/SyncV1Pull.h"
 #include "core/sync/SyncV1Push.h"
 #include "RemoteChangeFixture.h"
@@ -20,62 +21,7 @@ namespace {
 
 const char* const kWorkspace = "ws_account";
 
-// The service side of the protocol as far as these tests need it: a change
-// based on an older sequence than the entity's latest is refused as
-// stale_base with the current copy; every other change is accepted and gets
-// the next sequence.
-class FakeSyncService {
-public:
-    std::string push(const std::string& body) {
-        auto batch = decodeJSONText<SyncV1PushBatch>(body);
-        EXPECT_EQ(batch.itemCount, static_cast<std::int64_t>(batch.items.size()));
-        SyncV1PushResponse response;
-        response.serverTime = "2026-03-01T12:00:00Z";
-        for (const auto& item : batch.items) {
-            const std::string key = item.entityType + ":" + item.entityId;
-            // A change that names no base (a row this device never pulled)
-            // is taken as it is; one based on an older sequence is refused.
-            auto base = item.payload.find("base_server_seq");
-            auto latest = latest_.find(key);
-            if (base != item.payload.end() && latest != latest_.end() &&
-                latest->second.sequence > base->second.intValue().value_or(0)) {
-                response.rejected.push_back(
-                    {item.outboxId, "stale_base", "base is behind", latest->second.copy, latest->second.sequence});
-                ++refusals;
-                continue;
-            }
-            JSONValue::Object copy = item.payload;
-            copy.erase("base_server_seq");
-            const std::int64_t sequence = ++sequence_;
-            log_.push_back({item.entityType, item.entityId, item.operation == "delete" ? "delete" : "upsert", copy,
-                            sequence});
-            latest_[key] = {sequence, copy};
-            response.accepted.push_back({item.outboxId, std::nullopt, std::nullopt});
-        }
-        return encodeJSONText(response);
-    }
-
-    std::string pull(const std::optional<std::string>& cursor) {
-        std::size_t from = cursor ? std::stoul(*cursor) : 0;
-        SyncV1PullResponse page;
-        page.serverTime = "2026-03-01T12:00:00Z";
-        page.workspaceId = kWorkspace;
-        page.changes.assign(log_.begin() + static_cast<std::ptrdiff_t>(from), log_.end());
-        page.remoteCursor = std::to_string(log_.size());
-        return encodeJSONText(page);
-    }
-
-    int refusals = 0;
-
-private:
-    struct Latest {
-        std::int64_t sequence;
-        JSONValue::Object copy;
-    };
-    std::vector<SyncV1Change> log_;
-    std::map<std::string, Latest> latest_;
-    std::int64_t sequence_ = 0;
-};
+using test::FakeSyncService;
 
 struct Device {
     Device(const std::string& path, const std::string& now)
@@ -178,7 +124,7 @@ struct Device {
 class TwoDeviceSyncTest : public ::testing::Test {
 protected:
     test::TempDir dir;
-    FakeSyncService service;
+    FakeSyncService service{kWorkspace};
     Device phone{dir.file("phone.sqlite"), "2026-03-01T09:00:00Z"};
     Device laptop{dir.file("laptop.sqlite"), "2026-03-01T09:00:00Z"};
 

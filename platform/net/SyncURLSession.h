@@ -1,0 +1,65 @@
+// The one network operation that the account, sync and agent clients use:
+// a prepared HTTP request in, the status, headers and body out, or a typed
+// transport error. Implementations (libcurl in CurlURLSession, loopback fakes
+// in tests) must be usable from any thread at once; `data` blocks the calling
+// thread until the exchange ends, so callers keep it off the store's owner
+// and off the main context. A response of any status is a response: only a
+// failure to exchange bytes is an error.
+#pragma once
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace corvelane::platform {
+
+struct HTTPHeader {
+  std::string name;
+  std::string value;
+  bool operator==(const HTTPHeader&) const = default;
+};
+
+struct HTTPRequest {
+  std::string method = "GET";
+  std::string url;                     // absolute, already percent-encoded
+  std::vector<HTTPHeader> headers;     // sent in this order
+  std::string body;                    // bytes; empty sends none
+  std::chrono::milliseconds timeout{60'000};
+};
+
+struct HTTPResponse {
+  long status = 0;
+  std::vector<HTTPHeader> headers;     // names as the peer sent them
+  std::string body;                    // bytes, not necessarily UTF-8
+  // First header of that name, compared without regard to ASCII case.
+  const std::string* header(const std::string& name) const;
+};
+
+// Why an exchange failed before a whole response arrived.
+class URLSessionError : public std::runtime_error {
+ public:
+  enum class Case { timedOut, cannotConnect, connectionLost, badURL, tls, other };
+  URLSessionError(Case errorCase, std::string detail);
+  Case errorCase() const { return case_; }
+  const std::string& detail() const { return detail_; }
+  std::string caseName() const;
+  std::string describe() const { return what(); }
+  bool operator==(const URLSessionError& other) const {
+    return case_ == other.case_ && detail_ == other.detail_;
+  }
+
+ private:
+  Case case_;
+  std::string detail_;
+};
+
+class SyncURLSession {
+ public:
+  virtual ~SyncURLSession() = default;
+  // Sends `request` and waits for the whole response; throws URLSessionError.
+  virtual HTTPResponse data(const HTTPRequest& request) = 0;
+};
+
+}  // namespace corvelane::platform
