@@ -6,7 +6,7 @@
 // its own new store file in one transaction. The last line is
 // ratio=<ours/raw>.
 #include "core/services/LegacyDatabaseImporter.h"
-#include "core/services/LegacyMigrationGateway.h"
+#include "core/store/LegacyMigrationGateway.h"
 #include "core/store/SQLiteDatabase.h"
 #include "core/store/SQLiteTaskStore.h"
 

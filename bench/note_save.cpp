@@ -11,9 +11,10 @@
 #include "core/engine/CoreEngine.h"
 #include "core/services/NoteBodyParsing.h"
 #include "core/services/TaskSourceCatalog.h"
-#include "core/store/Clock.h"
+#include "core/base/Clock.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/WriteGateway.h"
+#include "core/services/StandardNoteWriteHooks.h"
 
 #include <unistd.h>
 
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
     try {
         auto store = std::make_shared<SQLiteTaskStore>((folder / "note_save.sqlite").string());
         auto clock = std::make_shared<SystemClock>();
-        WriteGateway gateway(store, clock);
+        WriteGateway gateway(store, clock, standardNoteWriteHooks());
         CoreEngine& engine = noteEngine();
         const std::string today = localDateKey(std::time(nullptr));
 

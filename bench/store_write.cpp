@@ -10,12 +10,13 @@
 // Both files live in one folder on the same disk. The last line is
 // ratio=<ours rate / raw rate>.
 #include "BenchStats.h"
-#include "core/store/CanonicalJSON.h"
-#include "core/store/Clock.h"
-#include "core/store/Identifiers.h"
+#include "core/base/CanonicalJSON.h"
+#include "core/base/Clock.h"
+#include "core/base/Identifiers.h"
 #include "core/store/SQLiteTaskStore.h"
-#include "core/store/TimeText.h"
+#include "core/base/TimeText.h"
 #include "core/store/WriteGateway.h"
+#include "core/services/StandardNoteWriteHooks.h"
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -215,7 +216,7 @@ int main(int argc, char** argv) {
         RawWriter raw((folder / "raw.sqlite").string());
         std::vector<RawRow> rows = makeRawRows(options.count, raw.now());
         auto store = std::make_shared<SQLiteTaskStore>((folder / "ours.sqlite").string());
-        WriteGateway gateway(store, std::make_shared<SystemClock>());
+        WriteGateway gateway(store, std::make_shared<SystemClock>(), standardNoteWriteHooks());
 
         // Blocks of each kind take turns (and turns which goes first), so that
         // both see the same disk: its flush time drifts with whatever else runs.

@@ -1,6 +1,6 @@
 #include "fuzz/FuzzSupport.h"
 
-#include "core/store/Text.h"
+#include "core/base/Text.h"
 
 #include <unicode/unistr.h>
 

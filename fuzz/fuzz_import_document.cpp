@@ -5,7 +5,7 @@
 // was handed in; every imported task and note has its "upsert" outbox row
 // and its "import" audit row; committing the same document again imports no
 // task, note or attachment and changes no row count.
-#include "core/services/LegacyImportError.h"
+#include "core/store/LegacyImportError.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "fuzz/FuzzSupport.h"

@@ -6,7 +6,7 @@
 #include "core/engine/CoreEngine.h"
 #include "core/engine/CoreEngineError.h"
 #include "core/engine/JsQuoted.h"
-#include "core/store/Text.h"
+#include "core/base/Text.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <nlohmann/json.hpp>

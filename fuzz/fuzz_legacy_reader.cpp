@@ -6,8 +6,8 @@
 // fails with the commit's own errors, and a failed commit leaves no row
 // behind.
 #include "core/services/LegacyDatabaseImporter.h"
-#include "core/services/LegacyImportError.h"
-#include "core/services/LegacyMigrationGateway.h"
+#include "core/store/LegacyImportError.h"
+#include "core/store/LegacyMigrationGateway.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "fuzz/FuzzSupport.h"

@@ -8,7 +8,7 @@
 // or rule, which the line model allows as a lone "\r", written as spaces).
 #include "core/engine/CoreEngine.h"
 #include "core/engine/CoreEngineError.h"
-#include "core/store/Text.h"
+#include "core/base/Text.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <cstddef>

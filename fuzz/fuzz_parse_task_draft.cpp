@@ -8,7 +8,7 @@
 #include "core/engine/CoreEngine.h"
 #include "core/engine/CoreEngineError.h"
 #include "core/engine/InlineTaskDraft.h"
-#include "core/store/Text.h"
+#include "core/base/Text.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <cstddef>

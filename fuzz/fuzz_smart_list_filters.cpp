@@ -9,7 +9,7 @@
 #include "core/services/SmartListMatcher.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SmartListFilters.h"
-#include "core/store/Text.h"
+#include "core/base/Text.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <nlohmann/json.hpp>

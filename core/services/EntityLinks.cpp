@@ -1,11 +1,11 @@
 #include "core/services/EntityLinks.h"
 
 #include "core/services/ReactInput.h"
-#include "core/store/CanonicalJSON.h"
-#include "core/store/Identifiers.h"
+#include "core/base/CanonicalJSON.h"
+#include "core/base/Identifiers.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SQLiteTaskStoreError.h"
-#include "core/store/TimeText.h"
+#include "core/base/TimeText.h"
 
 #include <optional>
 

@@ -2,9 +2,9 @@
 
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SQLiteTaskStoreError.h"
-#include "core/store/Text.h"
-#include "core/store/TimeText.h"
-#include "core/sync/JSONDecodingError.h"
+#include "core/base/Text.h"
+#include "core/base/TimeText.h"
+#include "core/base/JSONDecodingError.h"
 #include "core/sync/SyncV1Change.h"
 
 #include <algorithm>

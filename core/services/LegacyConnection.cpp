@@ -1,6 +1,6 @@
 #include "core/services/LegacyConnection.h"
 
-#include "core/store/Text.h"
+#include "core/base/Text.h"
 
 #include <sqlite3.h>
 

@@ -1,7 +1,7 @@
 #include "core/services/LegacyDatabaseImporter.h"
 
 #include "core/services/LegacyConnection.h"
-#include "core/services/LegacyImportError.h"
+#include "core/store/LegacyImportError.h"
 #include "core/store/SQLiteTaskStore.h"
 
 #include <set>

@@ -13,7 +13,7 @@
 // read-only connection and closes it before returning.
 #pragma once
 
-#include "core/services/LegacyImportRecords.h"
+#include "core/store/LegacyImportRecords.h"
 
 #include <string>
 

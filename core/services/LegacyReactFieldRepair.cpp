@@ -2,8 +2,8 @@
 
 #include "core/services/LegacyConnection.h"
 #include "core/store/SQLiteTaskStore.h"
-#include "core/store/Text.h"
-#include "core/store/TimeText.h"
+#include "core/base/Text.h"
+#include "core/base/TimeText.h"
 #include "platform/UserDefaults.h"
 
 #include <functional>

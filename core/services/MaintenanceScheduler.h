@@ -20,7 +20,7 @@
 #pragma once
 
 #include "core/services/RepeatingTimer.h"
-#include "core/store/Clock.h"
+#include "core/base/Clock.h"
 #include "platform/SerialQueue.h"
 
 #include <functional>

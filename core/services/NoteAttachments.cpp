@@ -1,9 +1,9 @@
 #include "core/services/NoteAttachments.h"
 
-#include "core/store/Identifiers.h"
+#include "core/base/Identifiers.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SQLiteTaskStoreError.h"
-#include "core/store/TimeText.h"
+#include "core/base/TimeText.h"
 
 namespace corvelane {
 

@@ -1,6 +1,6 @@
 #include "core/services/NoteBodyParsing.h"
 
-#include "core/store/TimeText.h"
+#include "core/base/TimeText.h"
 
 #include <atomic>
 

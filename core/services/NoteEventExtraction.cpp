@@ -3,7 +3,7 @@
 #include "core/services/NoteBodyParsing.h"
 #include "core/services/NoteInlineTags.h"
 #include "core/services/NoteTextKeys.h"
-#include "core/store/Identifiers.h"
+#include "core/base/Identifiers.h"
 #include "core/store/SyncPayloads.h"
 
 #include <set>

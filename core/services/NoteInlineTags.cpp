@@ -2,7 +2,7 @@
 
 #include "core/services/NoteBodyParsing.h"
 #include "core/services/NoteTextKeys.h"
-#include "core/store/Identifiers.h"
+#include "core/base/Identifiers.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

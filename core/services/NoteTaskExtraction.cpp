@@ -3,9 +3,9 @@
 #include "core/services/NoteBodyParsing.h"
 #include "core/services/NoteInlineTags.h"
 #include "core/services/NoteTextKeys.h"
-#include "core/store/Identifiers.h"
+#include "core/base/Identifiers.h"
 #include "core/store/SyncPayloads.h"
-#include "core/store/Text.h"
+#include "core/base/Text.h"
 
 #include <sqlite3.h>
 
@@ -90,20 +90,6 @@ struct PlanEntry {
 };
 
 }  // namespace
-
-std::string prefixedTaskColumns() {
-    std::string out;
-    std::string columns = kTaskColumns;
-    std::size_t start = 0;
-    while (start <= columns.size()) {
-        std::size_t end = columns.find(',', start);
-        if (end == std::string::npos) end = columns.size();
-        if (!out.empty()) out += ',';
-        out += "t." + trimmed(columns.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
-}
 
 namespace {
 

@@ -30,9 +30,6 @@ struct ExtractedTaskRecord {
     bool operator==(const ExtractedTaskRecord&) const = default;
 };
 
-// The task column list of the task reader, each column prefixed "t." and
-// joined with "," (for selects that join other tables).
-std::string prefixedTaskColumns();
 
 // The note's extracted tasks in line order, soft-deleted ones included
 // (event tasks, source "md-calendar", are not this list's).

@@ -4,7 +4,7 @@
 // NFC, computed only for a text that is not in NFC already. Pure; any thread.
 #pragma once
 
-#include "core/store/Text.h"
+#include "core/base/Text.h"
 
 #include <string>
 #include <string_view>

@@ -3,7 +3,7 @@
 #include "core/services/TaskSourceCatalog.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SQLiteTaskStoreError.h"
-#include "core/store/TimeText.h"
+#include "core/base/TimeText.h"
 
 #include <algorithm>
 

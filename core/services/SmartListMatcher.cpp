@@ -1,6 +1,6 @@
 #include "core/services/SmartListMatcher.h"
 
-#include "core/store/Text.h"
+#include "core/base/Text.h"
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>

@@ -13,7 +13,7 @@
 // thread.
 #pragma once
 
-#include "core/store/Clock.h"
+#include "core/base/Clock.h"
 #include "core/store/SQLiteTaskStore.h"
 
 #include <nlohmann/json.hpp>

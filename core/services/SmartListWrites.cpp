@@ -1,8 +1,8 @@
 #include "core/services/SmartListWrites.h"
 
-#include "core/store/Identifiers.h"
+#include "core/base/Identifiers.h"
 #include "core/store/SQLiteTaskStoreError.h"
-#include "core/store/Text.h"
+#include "core/base/Text.h"
 
 #include <algorithm>
 

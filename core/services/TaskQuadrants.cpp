@@ -2,7 +2,7 @@
 
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SQLiteTaskStoreError.h"
-#include "core/store/TimeText.h"
+#include "core/base/TimeText.h"
 
 namespace corvelane {
 

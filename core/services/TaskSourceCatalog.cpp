@@ -50,17 +50,6 @@ TaskSourceCapabilities capabilities(const std::string& key) {
     return {key, key.empty() ? "未知来源" : key, "arrow.triangle.2.circlepath", true, false, false, false};
 }
 
-const std::set<std::string>& locallyArchivableSources() {
-    static const std::set<std::string> sources = {"local",  "obsidian",     "obsidian-thino",
-                                                  "flomo", "task-context", "md-calendar"};
-    return sources;
-}
-
-const std::set<std::string>& fieldEditableSources() {
-    static const std::set<std::string> sources = {"local", "local-event", "md-calendar"};
-    return sources;
-}
-
 }  // namespace TaskSourceCatalog
 
 }  // namespace corvelane

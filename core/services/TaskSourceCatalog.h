@@ -1,14 +1,16 @@
 // TaskSourceCatalog: what the application knows about each task source key
 // (where a task comes from): its label and symbol for the interface, which
 // local changes its tasks accept, and the two fixed sets of sources whose
-// tasks and notes may be changed locally.
+// tasks and notes may be changed locally (those two live in the base layer,
+// core/base/TaskSourceSets.h, which this header brings along).
 //
 // A namespace of pure lookups with no state besides the two sets, which are
 // built once on first use (safe against concurrent first use) and never
 // change. Any thread.
 #pragma once
 
-#include <set>
+#include "core/base/TaskSourceSets.h"
+
 #include <string>
 
 namespace corvelane {
@@ -32,11 +34,6 @@ namespace TaskSourceCatalog {
 // Exact, case-sensitive match on the known keys; any other key is read-only
 // and labelled by itself ("未知来源" when empty). Never fails.
 TaskSourceCapabilities capabilities(const std::string& key);
-
-// Sources whose tasks and notes may be archived and restored locally.
-const std::set<std::string>& locallyArchivableSources();
-// Sources whose tasks' fields and reminder settings may be edited locally.
-const std::set<std::string>& fieldEditableSources();
 
 }  // namespace TaskSourceCatalog
 

@@ -4,8 +4,8 @@
 // rows of an older file often point at rows that were never carried over.
 #include "core/store/SQLiteTaskStore.h"
 
-#include "core/services/LegacyImportError.h"
-#include "core/services/LegacyImportRecords.h"
+#include "core/store/LegacyImportError.h"
+#include "core/store/LegacyImportRecords.h"
 
 #include <set>
 

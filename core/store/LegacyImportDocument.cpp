@@ -5,9 +5,9 @@
 // version's database.
 #include "core/store/SQLiteTaskStore.h"
 
-#include "core/services/LegacyImportRecords.h"
-#include "core/services/LegacyMigrationGateway.h"
-#include "core/store/CanonicalJSON.h"
+#include "core/store/LegacyImportRecords.h"
+#include "core/store/LegacyMigrationGateway.h"
+#include "core/base/CanonicalJSON.h"
 
 #include <cmath>
 #include <limits>

@@ -4,11 +4,11 @@
 // they are members of SQLiteTaskStore defined here.
 #include "core/store/SQLiteTaskStore.h"
 
-#include "core/services/LegacyImportError.h"
-#include "core/services/LegacyImportRecords.h"
-#include "core/store/CanonicalJSON.h"
-#include "core/store/Identifiers.h"
-#include "core/store/Text.h"
+#include "core/store/LegacyImportError.h"
+#include "core/store/LegacyImportRecords.h"
+#include "core/base/CanonicalJSON.h"
+#include "core/base/Identifiers.h"
+#include "core/base/Text.h"
 
 namespace corvelane {
 

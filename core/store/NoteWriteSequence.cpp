@@ -1,21 +1,16 @@
 #include "core/store/NoteWriteSequence.h"
 
-#include "core/services/NoteEventExtraction.h"
-#include "core/services/NoteInlineTags.h"
-#include "core/services/NoteTaskExtraction.h"
-
 namespace corvelane {
 
-void writeNoteSequence(SQLiteTaskStore& store, const NoteRecord& note, const std::string& now,
-                       const EngineNoteBody& parsed, const std::string& operation, const NoteWriteSteps& steps) {
+void writeNoteSequence(SQLiteTaskStore& store, const NoteWriteHooks& hooks, const NoteRecord& note,
+                       const std::string& now, const EngineNoteBody& parsed, const std::string& operation,
+                       const NoteWriteSteps& steps) {
     switch (steps.row) {
         case NoteWriteSteps::Row::insert: store.insertNote(note); break;
         case NoteWriteSteps::Row::update: store.updateNote(note, false); break;
         case NoteWriteSteps::Row::updateArchived: store.updateNote(note, true); break;
     }
-    if (steps.extractTasks) syncExtractedTasks(store, note, now, std::nullopt, parsed);
-    if (steps.syncEvents) syncExtractedEvents(store, note, now, steps.eventRenames, std::nullopt, parsed);
-    syncNoteInlineTags(store, note, now, parsed);
+    hooks.deriveNoteRows(store, note, now, parsed, steps);
     store.recordNoteWrite(note, operation);
 }
 

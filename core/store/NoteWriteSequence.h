@@ -2,11 +2,13 @@
 // (create, update, archive, restore): the note row, the rows derived from its
 // body (extracted tasks, event tasks, inline tags) and the note's outbox and
 // audit rows, in that order and all inside the caller's transaction. The body
-// is parsed once by the caller and handed to every derivation.
+// is parsed once by the caller and handed to every derivation, which the
+// gateway's note write hooks carry out.
 // Same thread rules as the store.
 #pragma once
 
 #include "core/engine/EngineNoteBody.h"
+#include "core/store/NoteWriteHooks.h"
 #include "core/store/Records.h"
 #include "core/store/SQLiteTaskStore.h"
 
@@ -15,16 +17,14 @@
 
 namespace corvelane {
 
-struct NoteWriteSteps {
+struct NoteWriteSteps : NoteDerivationSteps {
     enum class Row { insert, update, updateArchived };
     Row row = Row::update;
-    bool extractTasks = true;
-    bool syncEvents = true;
-    std::map<std::string, std::string> eventRenames;
 };
 
 // Throws whatever a step throws; the caller's transaction undoes the rest.
-void writeNoteSequence(SQLiteTaskStore& store, const NoteRecord& note, const std::string& now,
-                       const EngineNoteBody& parsed, const std::string& operation, const NoteWriteSteps& steps);
+void writeNoteSequence(SQLiteTaskStore& store, const NoteWriteHooks& hooks, const NoteRecord& note,
+                       const std::string& now, const EngineNoteBody& parsed, const std::string& operation,
+                       const NoteWriteSteps& steps);
 
 }  // namespace corvelane

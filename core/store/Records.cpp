@@ -1,5 +1,6 @@
 #include "core/store/Records.h"
 
+#include "core/base/Text.h"
 #include "core/store/SQLiteDatabase.h"
 #include "core/store/SQLiteRowFilter.h"
 #include "core/store/SQLiteTaskStoreError.h"
@@ -72,6 +73,20 @@ TaskRecord taskRecordFrom(const Row& s, int o) {
 }
 
 }  // namespace
+
+std::string prefixedTaskColumns() {
+    std::string out;
+    std::string columns = kTaskColumns;
+    std::size_t start = 0;
+    while (start <= columns.size()) {
+        std::size_t end = columns.find(',', start);
+        if (end == std::string::npos) end = columns.size();
+        if (!out.empty()) out += ',';
+        out += "t." + trimmed(columns.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
 
 TaskRecord readTaskRecord(const SQLiteStatement& statement, int offset) { return taskRecordFrom(statement, offset); }
 

@@ -182,6 +182,9 @@ extern const char* const kAttachmentColumns;
 extern const char* const kLinkColumns;
 extern const char* const kTagColumns;
 extern const char* const kOutboxColumns;
+// kTaskColumns with each column prefixed "t." and joined with "," (for
+// selects that join other tables).
+std::string prefixedTaskColumns();
 
 // Throws SQLiteTaskStoreError::sqlite("Unknown task status.") for a status
 // other than the two raw values; the other readers never fail.

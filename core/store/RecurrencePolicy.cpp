@@ -1,7 +1,7 @@
 #include "core/store/RecurrencePolicy.h"
 
-#include "core/store/Text.h"
-#include "core/store/TimeText.h"
+#include "core/base/Text.h"
+#include "core/base/TimeText.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>

@@ -2,11 +2,11 @@
 // have already checked fields and revisions; these only write.
 #include "core/store/SQLiteTaskStore.h"
 
-#include "core/store/CanonicalJSON.h"
-#include "core/store/Identifiers.h"
+#include "core/base/CanonicalJSON.h"
+#include "core/base/Identifiers.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/store/SyncPayloads.h"
-#include "core/store/Text.h"
+#include "core/base/Text.h"
 
 #include <stdexcept>
 

@@ -2,7 +2,7 @@
 
 #include "core/store/SQLiteRowFilter.h"
 #include "core/store/SQLiteTaskStoreError.h"
-#include "core/store/Text.h"
+#include "core/base/Text.h"
 
 #include <sqlite3.h>
 

@@ -15,12 +15,12 @@
 // savepoints: only the outermost level sends "begin immediate;" and "commit;".
 #pragma once
 
-#include "core/store/Clock.h"
+#include "core/base/Clock.h"
 #include "core/store/Records.h"
 #include "core/store/SQLiteDatabase.h"
 #include "core/store/StoreMaintenance.h"
 #include "core/store/SmartListRecord.h"
-#include "core/sync/JSONValue.h"
+#include "core/base/JSONValue.h"
 #include "core/sync/SyncV1Change.h"
 
 #include <functional>

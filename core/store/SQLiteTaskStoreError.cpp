@@ -1,6 +1,6 @@
 #include "core/store/SQLiteTaskStoreError.h"
 
-#include "core/store/ErrorText.h"
+#include "core/base/ErrorText.h"
 
 namespace corvelane {
 

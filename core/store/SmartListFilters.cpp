@@ -1,6 +1,6 @@
 #include "core/store/SmartListFilters.h"
 
-#include "core/store/CanonicalJSON.h"
+#include "core/base/CanonicalJSON.h"
 
 #include <nlohmann/json.hpp>
 

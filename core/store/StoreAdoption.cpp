@@ -2,9 +2,9 @@
 // workspace, in one transaction: either everything moves or nothing does.
 #include "core/store/SQLiteTaskStore.h"
 
-#include "core/store/CanonicalJSON.h"
+#include "core/base/CanonicalJSON.h"
 #include "core/store/SQLiteTaskStoreError.h"
-#include "core/store/TimeText.h"
+#include "core/base/TimeText.h"
 
 #include <map>
 

@@ -1,10 +1,10 @@
 #include "core/store/StoreMaintenance.h"
 
-#include "core/store/Clock.h"
-#include "core/store/InternetDateTime.h"
+#include "core/base/Clock.h"
+#include "core/base/InternetDateTime.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SQLiteTaskStoreError.h"
-#include "core/store/TimeText.h"
+#include "core/base/TimeText.h"
 
 #include <ctime>
 #include <string>

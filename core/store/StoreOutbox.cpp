@@ -1,7 +1,7 @@
 // Delivery state of the sync outbox and the per-workspace pull cursor.
 #include "core/store/SQLiteTaskStore.h"
 
-#include "core/store/TimeText.h"
+#include "core/base/TimeText.h"
 
 namespace corvelane {
 

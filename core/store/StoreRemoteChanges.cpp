@@ -6,7 +6,7 @@
 
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/store/StoreRemoteRows.h"
-#include "core/store/TimeText.h"
+#include "core/base/TimeText.h"
 
 #include <cmath>
 

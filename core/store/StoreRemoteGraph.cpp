@@ -6,8 +6,8 @@
 
 #include "core/store/SQLiteDatabase.h"
 #include "core/store/SQLiteTaskStoreError.h"
-#include "core/store/Text.h"
-#include "core/store/TimeText.h"
+#include "core/base/Text.h"
+#include "core/base/TimeText.h"
 
 #include <set>
 

@@ -8,7 +8,7 @@
 
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SQLiteValue.h"
-#include "core/sync/JSONValue.h"
+#include "core/base/JSONValue.h"
 #include "core/sync/SyncV1Change.h"
 
 #include <cstdint>

@@ -5,9 +5,9 @@
 #include "core/store/SQLiteDatabase.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/store/SmartListFilters.h"
-#include "core/store/TimeText.h"
-#include "core/sync/JSONDecodingError.h"
-#include "core/sync/JSONText.h"
+#include "core/base/TimeText.h"
+#include "core/base/JSONDecodingError.h"
+#include "core/base/JSONText.h"
 
 namespace corvelane::remote {
 

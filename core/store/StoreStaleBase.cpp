@@ -5,7 +5,7 @@
 
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/store/SyncPayloads.h"
-#include "core/store/TimeText.h"
+#include "core/base/TimeText.h"
 
 #include <chrono>
 #include <cstdint>

@@ -3,10 +3,10 @@
 // table's unique (workspace, name) key guards live names.
 #include "core/store/WriteGateway.h"
 
-#include "core/services/TaskSourceCatalog.h"
-#include "core/store/Identifiers.h"
+#include "core/base/TaskSourceSets.h"
+#include "core/base/Identifiers.h"
 #include "core/store/SQLiteTaskStoreError.h"
-#include "core/store/Text.h"
+#include "core/base/Text.h"
 
 #include <vector>
 

@@ -2,10 +2,10 @@
 // the record before and after it, written inside the write's transaction.
 #include "core/store/SQLiteTaskStore.h"
 
-#include "core/store/CanonicalJSON.h"
-#include "core/store/Identifiers.h"
+#include "core/base/CanonicalJSON.h"
+#include "core/base/Identifiers.h"
 #include "core/store/SQLiteTaskStoreError.h"
-#include "core/store/TimeText.h"
+#include "core/base/TimeText.h"
 
 #include <sqlite3.h>
 

@@ -3,7 +3,7 @@
 // archive cascade never follows it.
 #include "core/store/WriteGateway.h"
 
-#include "core/store/Identifiers.h"
+#include "core/base/Identifiers.h"
 
 namespace corvelane {
 

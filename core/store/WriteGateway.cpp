@@ -6,9 +6,12 @@
 
 namespace corvelane {
 
-WriteGateway::WriteGateway(std::shared_ptr<SQLiteTaskStore> store, std::shared_ptr<const CorvelaneClock> clock)
-    : store_(std::move(store)), clock_(std::move(clock)) {
-    if (!store_ || !clock_) throw std::invalid_argument("WriteGateway needs a store and a clock.");
+WriteGateway::WriteGateway(std::shared_ptr<SQLiteTaskStore> store, std::shared_ptr<const CorvelaneClock> clock,
+                           std::shared_ptr<const NoteWriteHooks> noteHooks)
+    : store_(std::move(store)), clock_(std::move(clock)), noteHooks_(std::move(noteHooks)) {
+    if (!store_ || !clock_ || !noteHooks_) {
+        throw std::invalid_argument("WriteGateway needs a store, a clock and note write hooks.");
+    }
 }
 
 std::string WriteGateway::outboxOperation(const std::string& operation) {

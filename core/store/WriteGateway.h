@@ -6,14 +6,17 @@
 // clock and used for every time the operation writes.
 //
 // The gateway keeps no state besides the store it writes through (held
-// strongly) and its clock: no cache, no lock, no statement between calls. It
-// runs on its owner's thread, which serialises all use of the store.
+// strongly), its clock and the note write hooks that read note bodies and
+// derive their rows (see NoteWriteHooks.h): no cache, no lock, no statement
+// between calls. It runs on its owner's thread, which serialises all use of
+// the store.
 //
 // Operations are declared here by area and defined in one file per area
 // (WriteGateway.cpp holds the construction and the shared write pattern).
 #pragma once
 
-#include "core/store/Clock.h"
+#include "core/base/Clock.h"
+#include "core/store/NoteWriteHooks.h"
 #include "core/store/Records.h"
 #include "core/store/SQLiteTaskStore.h"
 
@@ -33,10 +36,14 @@ public:
     // Stored in `source_ref` when a task is created without a source reference.
     static constexpr const char* kDefaultSourceRef = "Corvelane macOS";
 
-    WriteGateway(std::shared_ptr<SQLiteTaskStore> store, std::shared_ptr<const CorvelaneClock> clock);
+    // All three are required (std::invalid_argument otherwise); the services'
+    // standardNoteWriteHooks() gives the hooks every program uses.
+    WriteGateway(std::shared_ptr<SQLiteTaskStore> store, std::shared_ptr<const CorvelaneClock> clock,
+                 std::shared_ptr<const NoteWriteHooks> noteHooks);
 
     SQLiteTaskStore& store() const { return *store_; }
     const CorvelaneClock& clock() const { return *clock_; }
+    const NoteWriteHooks& noteHooks() const { return *noteHooks_; }
 
     // ---- Task creation (WriteGatewayTaskCreation.cpp) ---------------------
     // Trims the title (invalidTaskTitle when nothing is left, before any
@@ -50,7 +57,7 @@ public:
                           const std::optional<TaskFields>& fields = std::nullopt);
 
     // ---- Notes (WriteGatewayNotes.cpp, WriteGatewayNoteArchive.cpp) ------
-    // Every note write parses the body once with the core engine and, in the
+    // Every note write parses the body once with the note hooks and, in the
     // transaction of the note row, brings the rows derived from the body in
     // line (extracted tasks, event tasks, inline tags) before it writes the
     // note's outbox row and audit row. CoreEngineError passes through
@@ -208,6 +215,7 @@ private:
 
     std::shared_ptr<SQLiteTaskStore> store_;
     std::shared_ptr<const CorvelaneClock> clock_;
+    std::shared_ptr<const NoteWriteHooks> noteHooks_;
 };
 
 }  // namespace corvelane

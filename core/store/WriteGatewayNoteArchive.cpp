@@ -2,8 +2,7 @@
 // with the archive's cascade to the note's tasks.
 #include "core/store/WriteGateway.h"
 
-#include "core/services/NoteBodyParsing.h"
-#include "core/services/TaskSourceCatalog.h"
+#include "core/base/TaskSourceSets.h"
 #include "core/store/NoteWriteSequence.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/store/SyncPayloads.h"
@@ -61,10 +60,10 @@ NoteRecord WriteGateway::archiveNote(const std::string& noteId, const std::strin
         note.deletedAt = now;
         note.revision = expectedRevision + 1;
 
-        const EngineNoteBody parsed = parseNoteBody(note.bodyMarkdown);
+        const EngineNoteBody parsed = noteHooks().parseNoteBody(note.bodyMarkdown);
         NoteWriteSteps steps;
         steps.row = NoteWriteSteps::Row::update;  // the stored row is still live here
-        writeNoteSequence(store(), note, now, parsed, "archive", steps);
+        writeNoteSequence(store(), noteHooks(), note, now, parsed, "archive", steps);
         archiveTasksCascadingFromNote(note);
         return note;
     });
@@ -81,10 +80,10 @@ NoteRecord WriteGateway::restoreNote(const std::string& noteId, const std::strin
         note.deletedAt.reset();
         note.revision = expectedRevision + 1;
 
-        const EngineNoteBody parsed = parseNoteBody(note.bodyMarkdown);
+        const EngineNoteBody parsed = noteHooks().parseNoteBody(note.bodyMarkdown);
         NoteWriteSteps steps;
         steps.row = NoteWriteSteps::Row::updateArchived;
-        writeNoteSequence(store(), note, now, parsed, "restore", steps);
+        writeNoteSequence(store(), noteHooks(), note, now, parsed, "restore", steps);
         return note;
     });
 }

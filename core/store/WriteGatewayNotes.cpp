@@ -1,11 +1,10 @@
 // Note creation and update through the write gateway.
 #include "core/store/WriteGateway.h"
 
-#include "core/services/NoteBodyParsing.h"
-#include "core/store/Identifiers.h"
+#include "core/base/Identifiers.h"
 #include "core/store/NoteWriteSequence.h"
 #include "core/store/SQLiteTaskStoreError.h"
-#include "core/store/Text.h"
+#include "core/base/Text.h"
 
 namespace corvelane {
 
@@ -34,7 +33,7 @@ NoteRecord WriteGateway::createNote(const std::string& title, const std::string&
     note.createdVia = createdVia;
 
     // Parsed before the transaction: an engine failure writes nothing.
-    const EngineNoteBody parsed = parseNoteBody(bodyMarkdown);
+    const EngineNoteBody parsed = noteHooks().parseNoteBody(bodyMarkdown);
 
     NoteWriteSteps steps;
     steps.row = NoteWriteSteps::Row::insert;
@@ -42,7 +41,7 @@ NoteRecord WriteGateway::createNote(const std::string& title, const std::string&
     steps.syncEvents = syncEvents;
     store().transaction([&] {
         store().ensureWorkspace(workspaceId, now);
-        writeNoteSequence(store(), note, now, parsed, "create", steps);
+        writeNoteSequence(store(), noteHooks(), note, now, parsed, "create", steps);
     });
     return note;
 }
@@ -64,14 +63,14 @@ NoteRecord WriteGateway::updateNote(const std::string& noteId, const std::string
         note.revision = expectedRevision + 1;
 
         // Parsed inside the transaction, so the write lock is held meanwhile.
-        const EngineNoteBody parsed = parseNoteBody(bodyMarkdown);
+        const EngineNoteBody parsed = noteHooks().parseNoteBody(bodyMarkdown);
 
         NoteWriteSteps steps;
         steps.row = NoteWriteSteps::Row::update;
         steps.extractTasks = extractTasks;
         steps.syncEvents = syncEvents;
         steps.eventRenames = eventRenames;
-        writeNoteSequence(store(), note, now, parsed, "update", steps);
+        writeNoteSequence(store(), noteHooks(), note, now, parsed, "update", steps);
         return note;
     });
 }

@@ -1,7 +1,6 @@
-#include "core/services/NoteTaskLineSync.h"
-#include "core/store/Identifiers.h"
+#include "core/base/Identifiers.h"
 #include "core/store/SQLiteTaskStoreError.h"
-#include "core/store/Text.h"
+#include "core/base/Text.h"
 #include "core/store/WriteGateway.h"
 
 namespace corvelane {
@@ -25,7 +24,7 @@ WriteGateway::CompletedAndNext WriteGateway::completeTaskAndCreateNext(const std
         completed.completedAt = now;
         store_->updateTask(completed);
         recordTaskWrite(completed, "update", now, RecordOrder::outboxFirst);
-        syncTaskToNotes(*store_, completed, now);
+        noteHooks_->syncTaskToNotes(*store_, completed, now);
 
         TaskRecord next;
         next.id = newIdentifier("tsk_");

@@ -1,9 +1,9 @@
 #include "core/store/WriteGateway.h"
 
-#include "core/store/CanonicalJSON.h"
-#include "core/store/Identifiers.h"
+#include "core/base/CanonicalJSON.h"
+#include "core/base/Identifiers.h"
 #include "core/store/SQLiteTaskStoreError.h"
-#include "core/store/Text.h"
+#include "core/base/Text.h"
 
 namespace corvelane {
 

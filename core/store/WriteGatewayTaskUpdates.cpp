@@ -1,9 +1,8 @@
-#include "core/services/NoteTaskLineSync.h"
-#include "core/services/TaskSourceCatalog.h"
-#include "core/store/InternetDateTime.h"
+#include "core/base/TaskSourceSets.h"
+#include "core/base/InternetDateTime.h"
 #include "core/store/SQLiteTaskStoreError.h"
-#include "core/store/Text.h"
-#include "core/store/TimeText.h"
+#include "core/base/Text.h"
+#include "core/base/TimeText.h"
 #include "core/store/WriteGateway.h"
 
 #include <chrono>
@@ -77,7 +76,7 @@ TaskRecord WriteGateway::changeTask(const std::string& taskId, const std::string
         store_->updateTask(after);
         store_->recordTaskChangeEvents(before, after, operation, now);
         recordTaskWrite(after, operation, now, RecordOrder::outboxFirst);
-        syncTaskToNotes(*store_, after, now);
+        noteHooks_->syncTaskToNotes(*store_, after, now);
         return after;
     });
 }

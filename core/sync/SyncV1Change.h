@@ -8,7 +8,7 @@
 // when absent. Plain value; any thread.
 #pragma once
 
-#include "core/sync/JSONValue.h"
+#include "core/base/JSONValue.h"
 
 #include <nlohmann/json.hpp>
 

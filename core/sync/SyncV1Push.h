@@ -10,7 +10,7 @@
 // Plain values; any thread.
 #pragma once
 
-#include "core/sync/JSONValue.h"
+#include "core/base/JSONValue.h"
 #include "core/sync/SyncV1Protocol.h"
 
 #include <nlohmann/json.hpp>

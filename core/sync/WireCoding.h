@@ -10,8 +10,8 @@
 // Pure functions over JSON nodes; any thread.
 #pragma once
 
-#include "core/sync/JSONDecodingError.h"
-#include "core/sync/JSONValue.h"
+#include "core/base/JSONDecodingError.h"
+#include "core/base/JSONValue.h"
 
 #include <nlohmann/json.hpp>
 

@@ -8,6 +8,7 @@
 #include "FaultFixture.h"
 
 #include "core/store/SQLiteTaskStoreError.h"
+#include "core/services/StandardNoteWriteHooks.h"
 
 #include <chrono>
 #include <latch>
@@ -42,7 +43,7 @@ TEST_F(ConcurrentStoreTest, twoConnectionsWritingAndReadingLoseNothing) {
             return;
         }
         try {
-            WriteGateway gateway(store, faultClock());
+            WriteGateway gateway(store, faultClock(), standardNoteWriteHooks());
             std::set<std::string> mine;
             std::size_t seen = 0;
             for (int i = 0; i < kWritesPerThread; ++i) {
@@ -97,7 +98,7 @@ TEST_F(ConcurrentStoreTest, heldWriteLockMakesOtherWritersAndOpenersWait) {
     std::latch released(1);
     std::thread holding([&] {
         try {
-            WriteGateway gateway(holder, faultClock());
+            WriteGateway gateway(holder, faultClock(), standardNoteWriteHooks());
             holder->transaction([&] {
                 gateway.createTask("held", kFaultWorkspace, "local");
                 locked.count_down();

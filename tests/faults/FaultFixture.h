@@ -11,9 +11,10 @@
 
 #include "FaultVfs.h"
 
-#include "core/store/Clock.h"
+#include "core/base/Clock.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/WriteGateway.h"
+#include "core/services/StandardNoteWriteHooks.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +98,7 @@ protected:
 
     // Writes `titles` as tasks through a gateway over `store`.
     static void createTasks(const std::shared_ptr<SQLiteTaskStore>& store, const std::vector<std::string>& titles) {
-        WriteGateway gateway(store, faultClock());
+        WriteGateway gateway(store, faultClock(), standardNoteWriteHooks());
         for (const auto& title : titles) gateway.createTask(title, kFaultWorkspace, "local");
     }
 

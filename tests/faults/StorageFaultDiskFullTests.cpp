@@ -8,6 +8,7 @@
 #include "FaultFixture.h"
 
 #include "core/store/SQLiteTaskStoreError.h"
+#include "core/services/StandardNoteWriteHooks.h"
 
 #include <optional>
 
@@ -21,7 +22,7 @@ class StorageFaultDiskFullTest : public StoreFaultTest {};
 // Creates one task; the error it fails with, or none.
 std::optional<SQLiteTaskStoreError> tryCreate(const std::shared_ptr<SQLiteTaskStore>& store, const std::string& title,
                                               const std::string& description = {}) {
-    WriteGateway gateway(store, faultClock());
+    WriteGateway gateway(store, faultClock(), standardNoteWriteHooks());
     TaskFields fields;
     fields.title = title;
     if (!description.empty()) fields.description = description;

@@ -8,6 +8,7 @@
 #include "FaultFixture.h"
 
 #include "core/store/SQLiteTaskStoreError.h"
+#include "core/services/StandardNoteWriteHooks.h"
 
 namespace corvelane::test {
 namespace {
@@ -42,7 +43,7 @@ TEST_F(StorageFaultReadOnlyTest, refusedWritesOfAnOpenStoreLeaveNothingAndResume
     auto store = open();
     createTasks(store, {"kept"});
     store->database().execute("pragma query_only = 1;");
-    WriteGateway gateway(store, faultClock());
+    WriteGateway gateway(store, faultClock(), standardNoteWriteHooks());
     try {
         gateway.createTask("lost", kFaultWorkspace, "local");
         FAIL() << "a write went through a read-only connection";

@@ -3,7 +3,7 @@
 #include "LegacyFixture.h"
 
 #include "core/services/LegacyDatabaseImporter.h"
-#include "core/services/LegacyImportError.h"
+#include "core/store/LegacyImportError.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include "LegacyStoreChecks.h"
 
 #include "core/services/LegacyDatabaseImporter.h"
-#include "core/services/LegacyImportError.h"
-#include "core/services/LegacyMigrationGateway.h"
+#include "core/store/LegacyImportError.h"
+#include "core/store/LegacyMigrationGateway.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "support/TempDir.h"
 

@@ -1,7 +1,7 @@
 // The store's writes of imported rows: what each plain insert stores, which
 // records it refuses, and when a graph row is inserted, declined or refused.
-#include "core/services/LegacyImportError.h"
-#include "core/services/LegacyImportRecords.h"
+#include "core/store/LegacyImportError.h"
+#include "core/store/LegacyImportRecords.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "support/TempDir.h"

@@ -1,4 +1,4 @@
-#include "core/services/NoteCascadeHealing.h"
+#include "core/store/NoteCascadeHealing.h"
 
 #include "core/services/NoteTaskExtraction.h"
 #include "core/store/SQLiteTaskStoreError.h"

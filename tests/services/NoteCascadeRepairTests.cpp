@@ -1,10 +1,11 @@
-#include "core/services/NoteCascadeHealing.h"
+#include "core/store/NoteCascadeHealing.h"
 
-#include "core/store/CanonicalJSON.h"
+#include "core/base/CanonicalJSON.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/store/SyncPayloads.h"
-#include "core/store/TimeText.h"
+#include "core/base/TimeText.h"
 #include "core/store/WriteGateway.h"
+#include "core/services/StandardNoteWriteHooks.h"
 #include "support/NoteFixture.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ protected:
     static constexpr const char* kOtherWorkspace = "ws_2";
     static constexpr const char* kEarlier = "2025-02-01T00:00:00Z";
 
-    WriteGateway gateway{store, clock};
+    WriteGateway gateway{store, clock, standardNoteWriteHooks()};
 
     NoteRecord noteWithTask(const std::string& title, const std::string& line,
                             const std::string& workspaceId = kWorkspace) {

@@ -3,9 +3,10 @@
 #include "core/engine/CoreEngine.h"
 #include "core/services/NoteBodyParsing.h"
 #include "core/services/NoteEventExtraction.h"
-#include "core/store/CanonicalJSON.h"
+#include "core/base/CanonicalJSON.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/store/SyncPayloads.h"
+#include "core/services/StandardNoteWriteHooks.h"
 #include "support/NoteFixture.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ namespace {
 
 class NoteGraphSaveTest : public test::NoteStoreTest {
 protected:
-    WriteGateway gateway{store, clock};
+    WriteGateway gateway{store, clock, standardNoteWriteHooks()};
 
     NoteRecord save(const std::optional<std::string>& id, const std::string& title, const std::string& body,
                     bool extractTasks = true, bool syncEvents = true,

@@ -1,5 +1,6 @@
 #include "core/services/SmartListWrites.h"
 #include "core/store/SQLiteTaskStoreError.h"
+#include "core/services/StandardNoteWriteHooks.h"
 #include "store/StoreFixture.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ protected:
     test::TempDir dir;
     std::shared_ptr<SQLiteTaskStore> store = std::make_shared<SQLiteTaskStore>(dir.file("store.sqlite"));
     std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>("2025-05-01T08:00:00Z");
-    WriteGateway gateway{store, clock};
+    WriteGateway gateway{store, clock, standardNoteWriteHooks()};
     SQLiteDatabase& db = store->database();
 
     SmartListRecord create(const std::string& name = "Work", const SmartListFilters& filters = {},

@@ -1,4 +1,4 @@
-#include "core/store/Clock.h"
+#include "core/base/Clock.h"
 #include "StoreFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/store/Clock.h"
+#include "core/base/Clock.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/store/StoreMaintenance.h"
 #include "StoreFixture.h"

@@ -1,5 +1,6 @@
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/store/WriteGateway.h"
+#include "core/services/StandardNoteWriteHooks.h"
 #include "support/NoteFixture.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ namespace {
 
 class NoteArchiveTest : public test::NoteStoreTest {
 protected:
-    WriteGateway gateway{store, clock};
+    WriteGateway gateway{store, clock, standardNoteWriteHooks()};
     NoteRecord note = gateway.createNote("Note", "- [ ] Extracted", kWorkspace, true, true);
     std::string extractedId = extracted(note).front().task.id;
 

@@ -1,5 +1,5 @@
 #include "core/services/NoteBodyParsing.h"
-#include "core/store/CanonicalJSON.h"
+#include "core/base/CanonicalJSON.h"
 #include "core/services/NoteEventExtraction.h"
 #include "core/services/NoteTaskExtraction.h"
 #include "core/services/NoteTaskLineSync.h"
@@ -7,6 +7,7 @@
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/store/SyncPayloads.h"
 #include "core/store/WriteGateway.h"
+#include "core/services/StandardNoteWriteHooks.h"
 #include "support/NoteFixture.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ const std::set<std::string> kLocalOnly = {"local"};
 
 class NoteWriteTest : public test::NoteStoreTest {
 protected:
-    WriteGateway gateway{store, clock};
+    WriteGateway gateway{store, clock, standardNoteWriteHooks()};
 
     std::int64_t writtenRows() {
         return rows("notes") + rows("tasks") + rows("links") + rows("note_task_items") + rows("tags") +

@@ -4,7 +4,7 @@
 
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SQLiteTaskStoreError.h"
-#include "core/sync/JSONValue.h"
+#include "core/base/JSONValue.h"
 #include "core/sync/SyncV1Change.h"
 #include "StoreFixture.h"
 

@@ -1,4 +1,4 @@
-#include "core/store/CanonicalJSON.h"
+#include "core/base/CanonicalJSON.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/store/SyncPayloads.h"
 #include "StoreFixture.h"

@@ -1,7 +1,7 @@
-#include "core/store/CanonicalJSON.h"
-#include "core/store/Identifiers.h"
-#include "core/store/Text.h"
-#include "core/store/TimeText.h"
+#include "core/base/CanonicalJSON.h"
+#include "core/base/Identifiers.h"
+#include "core/base/Text.h"
+#include "core/base/TimeText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "core/store/SQLiteTaskStoreError.h"
-#include "core/store/TimeText.h"
+#include "core/base/TimeText.h"
 #include "StoreFixture.h"
 
 #include <gtest/gtest.h>

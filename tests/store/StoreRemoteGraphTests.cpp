@@ -1,4 +1,4 @@
-#include "core/sync/JSONDecodingError.h"
+#include "core/base/JSONDecodingError.h"
 #include "RemoteChangeFixture.h"
 
 #include <gtest/gtest.h>

@@ -2,13 +2,14 @@
 // writes travel as outbox rows through the in-memory sync service (push
 // with stale-base refusals, pull by cursor) and arrive through applyRemote;
 // every request and answer goes through the wire records' JSON form.
-#include "core/store/Clock.h"
+#include "core/base/Clock.h"
 #include "core/store/SyncPayloads.h"
 #include "core/store/WriteGateway.h"
-#include "core/sync/JSONText.h"
+#include "core/base/JSONText.h"
 #include "support/FakeSyncService.h"
 #include "core/sync/SyncV1Pull.h"
 #include "core/sync/SyncV1Push.h"
+#include "core/services/StandardNoteWriteHooks.h"
 #include "RemoteChangeFixture.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ using test::FakeSyncService;
 struct Device {
     Device(const std::string& path, const std::string& now)
         : store(std::make_shared<SQLiteTaskStore>(path)), clock(std::make_shared<FixedClock>(now)),
-          gateway(store, clock) {}
+          gateway(store, clock, standardNoteWriteHooks()) {}
 
     std::shared_ptr<SQLiteTaskStore> store;
     std::shared_ptr<FixedClock> clock;

@@ -1,5 +1,6 @@
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/store/WriteGateway.h"
+#include "core/services/StandardNoteWriteHooks.h"
 #include "StoreFixture.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ protected:
     test::TempDir dir;
     std::shared_ptr<SQLiteTaskStore> store = std::make_shared<SQLiteTaskStore>(dir.file("store.sqlite"));
     std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>("2025-05-01T08:00:00Z");
-    WriteGateway gateway{store, clock};
+    WriteGateway gateway{store, clock, standardNoteWriteHooks()};
     SQLiteDatabase& db = store->database();
 
     void workspace() {

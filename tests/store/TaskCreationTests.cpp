@@ -1,8 +1,9 @@
-#include "core/store/CanonicalJSON.h"
+#include "core/base/CanonicalJSON.h"
 #include "core/store/IngestGateway.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/store/SyncPayloads.h"
 #include "core/store/WriteGateway.h"
+#include "core/services/StandardNoteWriteHooks.h"
 #include "StoreFixture.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ protected:
     test::TempDir dir;
     std::shared_ptr<SQLiteTaskStore> store = std::make_shared<SQLiteTaskStore>(dir.file("store.sqlite"));
     std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>("2024-05-01T08:30:00Z");
-    WriteGateway gateway{store, clock};
+    WriteGateway gateway{store, clock, standardNoteWriteHooks()};
     SQLiteDatabase& db = store->database();
 
     std::int64_t count(const std::string& table) { return db.int64("select count(*) from " + table + ";"); }
@@ -159,7 +160,7 @@ TEST_F(TaskCreationTest, AFailingOutboxRowUndoesTheWholeCreation) {
 }
 
 TEST_F(TaskCreationTest, CaptureMakesALocalTaskWithTheDefaultReference) {
-    auto shared = std::make_shared<WriteGateway>(store, clock);
+    auto shared = std::make_shared<WriteGateway>(store, clock, standardNoteWriteHooks());
     IngestGateway ingest(shared);
     TaskRecord task = ingest.captureTask("\n Call Ana  ", "w");
     EXPECT_EQ(task.title, "Call Ana");

@@ -1,6 +1,6 @@
 #include "FakeSyncService.h"
 
-#include "core/sync/JSONText.h"
+#include "core/base/JSONText.h"
 #include "core/sync/SyncV1Pull.h"
 #include "core/sync/SyncV1Push.h"
 

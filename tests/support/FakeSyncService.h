@@ -7,7 +7,7 @@
 // Not thread-safe: one test thread drives it, or its owner serialises calls.
 #pragma once
 
-#include "core/sync/JSONValue.h"
+#include "core/base/JSONValue.h"
 #include "core/sync/SyncV1Change.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/services/NoteTaskExtraction.h"
-#include "core/store/Clock.h"
+#include "core/base/Clock.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "support/TempDir.h"
 

@@ -1,6 +1,6 @@
-#include "core/store/CanonicalJSON.h"
-#include "core/sync/JSONDecodingError.h"
-#include "core/sync/JSONValue.h"
+#include "core/base/CanonicalJSON.h"
+#include "core/base/JSONDecodingError.h"
+#include "core/base/JSONValue.h"
 
 #include <gtest/gtest.h>
 

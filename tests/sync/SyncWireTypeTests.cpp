@@ -1,5 +1,5 @@
-#include "core/sync/JSONDecodingError.h"
-#include "core/sync/JSONText.h"
+#include "core/base/JSONDecodingError.h"
+#include "core/base/JSONText.h"
 #include "core/sync/SyncV1Pull.h"
 #include "core/sync/SyncV1Push.h"
 

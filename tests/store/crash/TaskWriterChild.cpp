@@ -1,9 +1,10 @@
 // The child of the crash test: creates tasks through the write gateway until
 // it is killed, printing each task's id on its own line once the creation has
 // returned (committed). Usage: corvelane_task_writer_child DATABASE WORKSPACE
-#include "core/store/Clock.h"
+#include "core/base/Clock.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/WriteGateway.h"
+#include "core/services/StandardNoteWriteHooks.h"
 
 #include <unistd.h>
 
@@ -38,7 +39,8 @@ int main(int argc, char** argv) {
     }
     try {
         auto store = std::make_shared<corvelane::SQLiteTaskStore>(argv[1]);
-        corvelane::WriteGateway gateway(store, std::make_shared<corvelane::SystemClock>());
+        corvelane::WriteGateway gateway(store, std::make_shared<corvelane::SystemClock>(),
+                                        corvelane::standardNoteWriteHooks());
         corvelane::TaskFields fields;
         fields.description = "written until the kill";
         fields.dueAt = "2024-12-31";

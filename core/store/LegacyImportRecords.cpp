@@ -1,4 +1,4 @@
-#include "core/services/LegacyImportRecords.h"
+#include "core/store/LegacyImportRecords.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "core/services/LegacyImportError.h"
+#include "core/store/LegacyImportError.h"
 
-#include "core/store/ErrorText.h"
+#include "core/base/ErrorText.h"
 
 namespace corvelane {
 

@@ -1,7 +1,7 @@
-#include "core/sync/JSONValue.h"
+#include "core/base/JSONValue.h"
 
-#include "core/sync/JSONDecodingError.h"
-#include "core/sync/JSONText.h"
+#include "core/base/JSONDecodingError.h"
+#include "core/base/JSONText.h"
 
 #include <cmath>
 

@@ -15,7 +15,7 @@
 // owns the store.
 #pragma once
 
-#include "core/services/LegacyImportRecords.h"
+#include "core/store/LegacyImportRecords.h"
 
 #include <cstdint>
 #include <string>

@@ -12,7 +12,7 @@
 // Plain values; any thread.
 #pragma once
 
-#include "core/sync/JSONValue.h"
+#include "core/base/JSONValue.h"
 
 #include <cstddef>
 #include <cstdint>

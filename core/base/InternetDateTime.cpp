@@ -1,6 +1,6 @@
-#include "core/store/InternetDateTime.h"
+#include "core/base/InternetDateTime.h"
 
-#include "core/store/TimeText.h"
+#include "core/base/TimeText.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "core/store/TimeText.h"
+#include "core/base/TimeText.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "core/sync/JSONDecodingError.h"
+#include "core/base/JSONDecodingError.h"
 
-#include "core/store/ErrorText.h"
+#include "core/base/ErrorText.h"
 
 namespace corvelane {
 

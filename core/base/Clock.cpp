@@ -1,6 +1,6 @@
-#include "core/store/Clock.h"
+#include "core/base/Clock.h"
 
-#include "core/store/TimeText.h"
+#include "core/base/TimeText.h"
 
 namespace corvelane {
 

@@ -1,4 +1,4 @@
-#include "core/sync/JSONText.h"
+#include "core/base/JSONText.h"
 
 namespace corvelane {
 

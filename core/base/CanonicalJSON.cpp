@@ -1,4 +1,4 @@
-#include "core/store/CanonicalJSON.h"
+#include "core/base/CanonicalJSON.h"
 
 #include <charconv>
 #include <cmath>

@@ -6,8 +6,8 @@
 // Pure functions; any thread.
 #pragma once
 
-#include "core/store/CanonicalJSON.h"
-#include "core/sync/JSONDecodingError.h"
+#include "core/base/CanonicalJSON.h"
+#include "core/base/JSONDecodingError.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,8 +1,8 @@
-#include "core/services/LegacyMigrationGateway.h"
+#include "core/store/LegacyMigrationGateway.h"
 
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SyncPayloads.h"
-#include "core/store/TimeText.h"
+#include "core/base/TimeText.h"
 
 #include <string>
 

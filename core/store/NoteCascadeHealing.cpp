@@ -1,8 +1,8 @@
-#include "core/services/NoteCascadeHealing.h"
+#include "core/store/NoteCascadeHealing.h"
 
-#include "core/services/NoteTaskExtraction.h"
-#include "core/services/TaskSourceCatalog.h"
-#include "core/store/TimeText.h"
+#include "core/store/Records.h"
+#include "core/base/TaskSourceSets.h"
+#include "core/base/TimeText.h"
 
 namespace corvelane {
 

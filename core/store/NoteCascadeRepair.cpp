@@ -7,7 +7,7 @@
 // The selects span every workspace (a store may hold several) and are read
 // to the end before anything is written, so no write runs under an open
 // select of the rows it changes.
-#include "core/services/NoteCascadeHealing.h"
+#include "core/store/NoteCascadeHealing.h"
 
 #include "core/store/Records.h"
 #include "core/store/SyncPayloads.h"

@@ -1,4 +1,4 @@
-#include "core/store/Text.h"
+#include "core/base/Text.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/normalizer2.h>

@@ -1,4 +1,4 @@
-#include "core/store/Identifiers.h"
+#include "core/base/Identifiers.h"
 
 #include <sys/random.h>
 
