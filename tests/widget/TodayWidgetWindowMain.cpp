@@ -24,6 +24,8 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libcairo.so\n"
            "leak:libX11.so\n";
 }
+// Some of those libraries are built without frame pointers; the fast unwinder
+// stops inside them and leaves stacks the suppressions above cannot match.
 extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 
 int main(int argc, char** argv) {
@@ -32,6 +34,9 @@ int main(int argc, char** argv) {
     ::setenv("XDG_DATA_HOME", home.file("data").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", home.file("cache").c_str(), 1);
     ::setenv("GTK_A11Y", "none", 0);
+    // The tests look at widgets, not pixels: drawing with cairo keeps the GL
+    // driver's code generator (and its locks under a sanitizer) out of them.
+    ::setenv("GSK_RENDERER", "cairo", 0);
     // Listing the tests (as the build does to register them) needs no display.
     if (!::testing::GTEST_FLAG(list_tests) && !gtk_init_check()) {
         std::fprintf(stderr, "The Today window tests need a display: run them under xvfb-run -a.\n");
