@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace corvelane {
 namespace {
@@ -109,6 +113,25 @@ TEST_F(TodayWidgetProgram, RefusesArgumentsItDoesNotKnow) {
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.out, "");
     EXPECT_NE(refused.err.find("--watch"), std::string::npos) << refused.err;
+}
+
+}  // namespace
+}  // namespace corvelane
+
+namespace corvelane {
+namespace {
+
+TEST(TodayWidgetDesktopEntry, NamesTheProgramWithItsDisplayNameAndDescription) {
+    std::ifstream in(CORVELANE_TODAY_DESKTOP_FILE);
+    ASSERT_TRUE(in) << CORVELANE_TODAY_DESKTOP_FILE;
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "[Desktop Entry]");
+    for (const char* expected : {"Type=Application", "Name=Corvelane 今日", "Comment=只读查看今日任务",
+                                 "Exec=corvelane-today", "StartupWMClass=app.corvelane.today"}) {
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), expected), 1) << expected;
+    }
 }
 
 }  // namespace
