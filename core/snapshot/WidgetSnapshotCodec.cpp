@@ -19,35 +19,35 @@ constexpr std::size_t maximumDepth = 512;
 
 class SnapshotReader final : public nlohmann::json_sax<nlohmann::json> {
 public:
-    bool failed() const { return failed_; }
-    bool finished() const { return place_ == Place::after; }
+    // True when the document was one object with all six fields well typed.
+    bool complete() const { return place_ == Place::after && top_.complete(); }
     TodaySnapshot take() { return std::move(snapshot_); }
 
-    bool null() override { return scalar(); }
+    bool null() override { return mismatch(); }
     bool boolean(bool value) override {
         if (skipping()) return true;
         if (place_ == Place::task && key_ == "isCompleted") {
             task_.isCompleted = value;
-            taskSeen_.isCompleted = true;
+            taskFields_.isCompleted = Field::good;
             return true;
         }
-        return scalar();
+        return mismatch();
     }
-    bool number_integer(number_integer_t) override { return scalar(); }
-    bool number_unsigned(number_unsigned_t) override { return scalar(); }
-    bool number_float(number_float_t, const string_t&) override { return scalar(); }
-    bool binary(binary_t&) override { return fail(); }
+    bool number_integer(number_integer_t) override { return mismatch(); }
+    bool number_unsigned(number_unsigned_t) override { return mismatch(); }
+    bool number_float(number_float_t, const string_t&) override { return mismatch(); }
+    bool binary(binary_t&) override { return false; }
 
     bool string(string_t& value) override {
         if (skipping()) return true;
         if (place_ == Place::top) {
-            if (key_ == "workspaceId") return store(snapshot_.workspaceId, value, seen_.workspaceId);
-            if (key_ == "generatedAt") return store(snapshot_.generatedAt, value, seen_.generatedAt);
+            if (key_ == "workspaceId") return store(snapshot_.workspaceId, value, top_.workspaceId);
+            if (key_ == "generatedAt") return store(snapshot_.generatedAt, value, top_.generatedAt);
         } else if (place_ == Place::task) {
-            if (key_ == "id") return store(task_.id, value, taskSeen_.id);
-            if (key_ == "title") return store(task_.title, value, taskSeen_.title);
+            if (key_ == "id") return store(task_.id, value, taskFields_.id);
+            if (key_ == "title") return store(task_.title, value, taskFields_.title);
         }
-        return scalar();
+        return mismatch();
     }
 
     bool key(string_t& value) override {
@@ -56,125 +56,123 @@ public:
     }
 
     bool start_object(std::size_t) override {
-        if (!enter()) return false;
+        if (++depth_ > maximumDepth) return false;
         if (skipping()) return ++skipDepth_, true;
         switch (place_) {
             case Place::before: place_ = Place::top; return true;
             case Place::tasks:
                 task_ = {};
-                taskSeen_ = {};
+                taskFields_ = {};
                 place_ = Place::task;
                 return true;
             case Place::top:
             case Place::task:
-                if (isListedKey()) return fail();
+                mismatch();
                 skipDepth_ = 1;
                 return true;
-            case Place::after: return fail();
+            case Place::after: return false;
         }
-        return fail();
+        return false;
     }
 
     bool end_object() override {
         --depth_;
         if (skipping()) return --skipDepth_, true;
         if (place_ == Place::task) {
-            if (!taskSeen_.complete()) return fail();
-            snapshot_.tasks.push_back(std::move(task_));
+            if (taskFields_.complete()) snapshot_.tasks.push_back(std::move(task_));
+            else tasksGood_ = false;
             place_ = Place::tasks;
             return true;
         }
-        if (place_ == Place::top) {
-            if (!seen_.complete()) return fail();
-            place_ = Place::after;
-            return true;
-        }
-        return fail();
+        place_ = Place::after;
+        return true;
     }
 
     bool start_array(std::size_t) override {
-        if (!enter()) return false;
+        if (++depth_ > maximumDepth) return false;
         if (skipping()) return ++skipDepth_, true;
         if (place_ == Place::top && key_ == "tasks") {
             // Of a key given twice the last one counts, so a second list
-            // replaces the first.
+            // starts over.
             snapshot_.tasks.clear();
-            seen_.tasks = true;
+            tasksGood_ = true;
             place_ = Place::tasks;
             return true;
         }
-        if ((place_ == Place::top || place_ == Place::task) && !isListedKey()) {
-            skipDepth_ = 1;
-            return true;
-        }
-        return fail();
+        if (place_ == Place::before) return false;
+        // A list where a task belongs, or as the value of another key.
+        mismatch();
+        skipDepth_ = 1;
+        return true;
     }
 
     bool end_array() override {
         --depth_;
         if (skipping()) return --skipDepth_, true;
-        if (place_ != Place::tasks) return fail();
+        top_.tasks = tasksGood_ ? Field::good : Field::bad;
         place_ = Place::top;
         return true;
     }
 
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-        return fail();
-    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
 private:
     enum class Place { before, top, tasks, task, after };
+    // The state of one listed key: not met yet, or as its last occurrence
+    // left it.
+    enum class Field { missing, good, bad };
 
-    struct TopSeen {
-        bool workspaceId = false, generatedAt = false, tasks = false;
-        bool complete() const { return workspaceId && generatedAt && tasks; }
+    struct TopFields {
+        Field workspaceId = Field::missing, generatedAt = Field::missing, tasks = Field::missing;
+        bool complete() const { return workspaceId == Field::good && generatedAt == Field::good && tasks == Field::good; }
     };
-    struct TaskSeen {
-        bool id = false, title = false, isCompleted = false;
-        bool complete() const { return id && title && isCompleted; }
+    struct TaskFields {
+        Field id = Field::missing, title = Field::missing, isCompleted = Field::missing;
+        bool complete() const { return id == Field::good && title == Field::good && isCompleted == Field::good; }
     };
 
     bool skipping() const { return skipDepth_ > 0; }
 
-    bool isListedKey() const {
-        if (place_ == Place::top) return key_ == "workspaceId" || key_ == "generatedAt" || key_ == "tasks";
-        if (place_ == Place::task) return key_ == "id" || key_ == "title" || key_ == "isCompleted";
-        return false;
-    }
-
-    // A scalar that is not a listed field of the right type: fine as the
-    // value of another key, a failure anywhere else.
-    bool scalar() {
+    // A value that is not a listed field of the right type. As the value of
+    // a listed key it marks that key bad (a later occurrence may still make
+    // it good); as an element of the task list it spoils the list; as the
+    // value of any other key it is ignored. A value standing alone at the
+    // top is not a snapshot at all.
+    bool mismatch() {
         if (skipping()) return true;
-        if ((place_ == Place::top || place_ == Place::task) && !isListedKey()) return true;
-        return fail();
-    }
-
-    bool store(std::string& field, std::string& value, bool& seen) {
-        field = std::move(value);
-        seen = true;
-        return true;
-    }
-
-    bool enter() {
-        if (++depth_ > maximumDepth) return fail();
-        return true;
-    }
-
-    bool fail() {
-        failed_ = true;
+        switch (place_) {
+            case Place::before: return false;
+            case Place::tasks: tasksGood_ = false; return true;
+            case Place::top:
+                if (key_ == "workspaceId") top_.workspaceId = Field::bad;
+                else if (key_ == "generatedAt") top_.generatedAt = Field::bad;
+                else if (key_ == "tasks") top_.tasks = Field::bad;
+                return true;
+            case Place::task:
+                if (key_ == "id") taskFields_.id = Field::bad;
+                else if (key_ == "title") taskFields_.title = Field::bad;
+                else if (key_ == "isCompleted") taskFields_.isCompleted = Field::bad;
+                return true;
+            case Place::after: return false;
+        }
         return false;
+    }
+
+    bool store(std::string& field, std::string& value, Field& state) {
+        field = std::move(value);
+        state = Field::good;
+        return true;
     }
 
     TodaySnapshot snapshot_;
     TodayTaskSnapshot task_;
-    TopSeen seen_;
-    TaskSeen taskSeen_;
+    TopFields top_;
+    TaskFields taskFields_;
+    bool tasksGood_ = true;
     std::string key_;
     Place place_ = Place::before;
     std::size_t depth_ = 0;
     std::size_t skipDepth_ = 0;
-    bool failed_ = false;
 };
 
 bool isWritableText(const std::string& text) {
@@ -228,7 +226,7 @@ TodaySnapshot decode(std::string_view bytes) {
     if (bytes.empty()) return TodaySnapshot::empty();
     SnapshotReader reader;
     const bool parsed = nlohmann::json::sax_parse(bytes.begin(), bytes.end(), &reader);
-    if (!parsed || reader.failed() || !reader.finished()) return TodaySnapshot::empty();
+    if (!parsed || !reader.complete()) return TodaySnapshot::empty();
     return reader.take();
 }
 

@@ -10,8 +10,8 @@
 // document nested deeper than 512 levels, a missing one of the six keys or a
 // value of the wrong type anywhere (one bad task included) all give
 // TodaySnapshot::empty(). Keys of other names are ignored; of a key given twice
-// the last one counts, and every one of them must have the right type. Tasks
-// keep the order of the file.
+// the last one counts, as in any JSON object reader. Tasks keep the order of
+// the file.
 //
 // Stateless; any thread.
 #pragma once
