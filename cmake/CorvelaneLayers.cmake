@@ -13,10 +13,13 @@
 set(CORVELANE_LAYERS
   platform
   core/base
+  core/snapshot
   core/sync
   core/engine
   core/store
   core/services
+  core/account
+  core/syncclient
   core/gateway
   app
   widget)
