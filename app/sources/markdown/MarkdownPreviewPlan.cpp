@@ -93,6 +93,8 @@ const icu::RegexPattern* sharedCheckboxPattern() {
 
 std::vector<TextRange> fenceRanges(std::u16string_view text) {
     std::vector<TextRange> fences;
+    // Most notes hold no fence at all; then no line needs a look.
+    if (text.find(fence) == std::u16string_view::npos) return fences;
     auto size = static_cast<std::int64_t>(text.size());
     // The start of the open block's first line, or -1 while none is open.
     std::int64_t openedAt = -1;
@@ -132,17 +134,23 @@ std::vector<MarkdownSpan> spans(std::u16string_view text) {
             found.push_back(makeSpan(range, match.group(4), MarkdownSpan::Style::blockquote));
         }
     });
-    if (auto inlines = markdown::compilePattern(inlinePattern)) {
-        markdown::forEachMatch(*inlines, text, [&](const markdown::RegexMatch& match) {
-            TextRange range = match.whole();
-            if (overlapsAnyFence(fences, range)) return;
-            found.push_back(inlineSpan(text, range));
-        });
-    }
-    std::stable_sort(found.begin(), found.end(), [](const MarkdownSpan& a, const MarkdownSpan& b) {
-        return a.range.location < b.range.location;
+    auto inlines = markdown::compilePattern(inlinePattern);
+    if (!inlines) return found;
+    std::vector<MarkdownSpan> inlineSpans;
+    markdown::forEachMatch(*inlines, text, [&](const markdown::RegexMatch& match) {
+        TextRange range = match.whole();
+        if (overlapsAnyFence(fences, range)) return;
+        inlineSpans.push_back(inlineSpan(text, range));
     });
-    return found;
+    // Each scan yields its spans by location already, so a stable merge that
+    // takes block spans first on equal starts is the stable sort of both.
+    std::vector<MarkdownSpan> merged;
+    merged.reserve(found.size() + inlineSpans.size());
+    std::merge(std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()),
+               std::make_move_iterator(inlineSpans.begin()), std::make_move_iterator(inlineSpans.end()),
+               std::back_inserter(merged),
+               [](const MarkdownSpan& a, const MarkdownSpan& b) { return a.range.location < b.range.location; });
+    return merged;
 }
 
 std::vector<MarkdownTaskCheckbox> taskCheckboxes(std::u16string_view text) {
