@@ -53,9 +53,15 @@ MarkdownPreviewTags::MarkdownPreviewTags(GtkTextBuffer* buffer, GtkWidget* theme
     blockquote_ =
         add(gtk_text_buffer_create_tag(buffer, "corvelane-blockquote", "foreground-rgba", &secondary, nullptr));
 
-    const GdkRGBA transparent{0, 0, 0, 0};
+    // Pango takes a foreground alpha of 0 for "unset" and draws the bracket
+    // opaque; the least alpha it keeps is as good as none.
+    const GdkRGBA transparent{0, 0, 0, 2.0f / 65535.0f};
     box_ = gtk_text_buffer_create_tag(buffer, boxTagName, "foreground-rgba", &transparent, nullptr);
     hidden_ = gtk_text_buffer_create_tag(buffer, hiddenTagName, "invisible", TRUE, nullptr);
+}
+
+void MarkdownPreviewTags::setBoxExtraWidth(int pixels) {
+    g_object_set(box_, "letter-spacing", std::max(0, pixels) * PANGO_SCALE, nullptr);
 }
 
 GtkTextTag* MarkdownPreviewTags::styleTag(const MarkdownStyleRun& run) const {

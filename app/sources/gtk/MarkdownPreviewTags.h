@@ -23,6 +23,10 @@ public:
     // Adds the tags to the buffer's table; colours from `themed`'s style.
     MarkdownPreviewTags(GtkTextBuffer* buffer, GtkWidget* themed);
 
+    // Widens a boxed bracket by `pixels`, so the ballot box drawn over it
+    // does not run into the text after it.
+    void setBoxExtraWidth(int pixels);
+
     GtkTextTag* hidden() const { return hidden_; }
     GtkTextTag* box() const { return box_; }
     GtkTextTag* styleTag(const MarkdownStyleRun& run) const;

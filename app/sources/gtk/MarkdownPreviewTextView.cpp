@@ -46,6 +46,17 @@ PangoFontDescription* baseFont(GtkWidget* widget) {
     return font;
 }
 
+int textWidth(GtkWidget* widget, const char* text) {
+    PangoLayout* layout = gtk_widget_create_pango_layout(widget, text);
+    PangoFontDescription* font = baseFont(widget);
+    pango_layout_set_font_description(layout, font);
+    int width = 0;
+    pango_layout_get_pixel_size(layout, &width, nullptr);
+    pango_font_description_free(font);
+    g_object_unref(layout);
+    return width;
+}
+
 }  // namespace
 
 MarkdownPreviewTextView::MarkdownPreviewTextView() {
@@ -80,6 +91,7 @@ MarkdownPreviewTextView::MarkdownPreviewTextView() {
     gtk_widget_add_css_class(view, "corvelane-markdown-preview");
 
     tags_ = std::make_unique<MarkdownPreviewTags>(buffer_, view);
+    tags_->setBoxExtraWidth(textWidth(view, "\u2610") - textWidth(view, "["));
     surface_ = std::make_unique<MarkdownPreviewGtkSurface>(textView_, *tags_);
     model_ = std::make_unique<MarkdownPreviewTextModel>(*surface_);
     surface_->glyphAvailable = [this](bool checked) { return boxGlyphAvailable(checked); };
