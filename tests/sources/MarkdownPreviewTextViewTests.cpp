@@ -209,6 +209,22 @@ TEST_F(MarkdownPreviewTextViewWidget, WithoutBallotBoxGlyphsTheBracketShows) {
     EXPECT_EQ(tagged(MarkdownPreviewTags::boxTagName), (MarkdownPositionSet{14}));
 }
 
+TEST_F(MarkdownPreviewTextViewWidget, WidgetsAHostKeepsOutliveTheEditorSafely) {
+    view->load(note);
+    GtkWidget* kept = view->scrollView();
+    g_object_ref(kept);
+    GtkTextBuffer* keptBuffer = buffer();
+    view.reset();
+    // Edits and drawing after the editor went reach none of its callbacks.
+    gtk_text_buffer_insert_at_cursor(keptBuffer, "- [ ] more", -1);
+    gtk_text_buffer_undo(keptBuffer);
+    gtk_widget_queue_draw(kept);
+    settle();
+    EXPECT_TRUE(changes.empty());
+    gtk_window_set_child(GTK_WINDOW(window), nullptr);
+    g_object_unref(kept);
+}
+
 }  // namespace
 }  // namespace corvelane
 

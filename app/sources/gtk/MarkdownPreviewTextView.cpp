@@ -107,6 +107,8 @@ MarkdownPreviewTextView::~MarkdownPreviewTextView() {
     reinterpret_cast<CorvelaneMarkdownTextView*>(textView_)->owner = nullptr;
     g_signal_handlers_disconnect_by_data(buffer_, this);
     g_signal_handlers_disconnect_by_data(textView_, this);
+    // A host may keep the widgets after this object: nothing may call back.
+    gtk_widget_remove_controller(GTK_WIDGET(textView_), click_);
     model_.reset();
     surface_.reset();
     g_object_unref(scrollView_);
@@ -124,10 +126,11 @@ void MarkdownPreviewTextView::connectSignals() {
     // view moves the caret there (which would show the box as text).
     GtkGesture* click = gtk_gesture_click_new();
     gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(click), GDK_BUTTON_PRIMARY);
-    gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(click), GTK_PHASE_CAPTURE);
+    click_ = GTK_EVENT_CONTROLLER(click);
+    gtk_event_controller_set_propagation_phase(click_, GTK_PHASE_CAPTURE);
     g_signal_connect(click, "pressed", G_CALLBACK(onPressed), this);
     g_signal_connect(click, "released", G_CALLBACK(onReleased), this);
-    gtk_widget_add_controller(GTK_WIDGET(textView_), GTK_EVENT_CONTROLLER(click));
+    gtk_widget_add_controller(GTK_WIDGET(textView_), click_);
 }
 
 void MarkdownPreviewTextView::onInsertText(GtkTextBuffer*, GtkTextIter* location, char* text, int length,

@@ -80,6 +80,7 @@ private:
     GtkWidget* scrollView_ = nullptr;
     GtkTextView* textView_ = nullptr;
     GtkTextBuffer* buffer_ = nullptr;
+    GtkEventController* click_ = nullptr;   // owned by the text view
     std::unique_ptr<MarkdownPreviewTags> tags_;
     std::unique_ptr<MarkdownPreviewGtkSurface> surface_;
     std::unique_ptr<MarkdownPreviewTextModel> model_;
