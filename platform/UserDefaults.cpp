@@ -206,6 +206,48 @@ std::optional<double> UserDefaults::doubleForKey(const std::string& key) const {
     return stored->get<double>();
 }
 
+namespace {
+
+constexpr const char* dataMember = "$data";
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::optional<std::string> UserDefaults::data(const std::string& key) const {
+    auto stored = value(key);
+    if (!stored || !stored->is_object() || stored->size() != 1) return std::nullopt;
+    auto member = stored->find(dataMember);
+    if (member == stored->end() || !member->is_string()) return std::nullopt;
+    const auto& hex = member->get_ref<const std::string&>();
+    if (hex.size() % 2 != 0) return std::nullopt;
+    std::string bytes;
+    bytes.reserve(hex.size() / 2);
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        int high = hexDigit(hex[i]);
+        int low = hexDigit(hex[i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        bytes.push_back(static_cast<char>(high * 16 + low));
+    }
+    return bytes;
+}
+
+void UserDefaults::setData(const std::string& key, const std::string& bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (char c : bytes) {
+        auto byte = static_cast<unsigned char>(c);
+        hex.push_back(digits[byte >> 4]);
+        hex.push_back(digits[byte & 0xf]);
+    }
+    set(key, nlohmann::json{{dataMember, std::move(hex)}});
+}
+
 void UserDefaults::set(const std::string& key, const nlohmann::json& newValue) {
     std::lock_guard<std::mutex> guard(fileLock());
     nlohmann::json object = load();

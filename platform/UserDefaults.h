@@ -11,7 +11,9 @@
 // either the old or the new contents, and it is created with mode 0600.
 //
 // Values are JSON values: booleans, texts, numbers, and whatever structured
-// value a caller stores. An absent key and a file that is missing or not a
+// value a caller stores. A data value (bytes) is kept as an object whose one
+// member "$data" holds the bytes in hexadecimal, so a data value never reads
+// as a text nor a text as data. An absent key and a file that is missing or not a
 // JSON object read as "no value"; such a file is replaced by the next write.
 //
 // Every read goes to the file, and every write is a read-modify-write under a
@@ -73,6 +75,8 @@ public:
     // A whole number (a number with a fraction is cut toward zero when in range).
     std::optional<std::int64_t> integerForKey(const std::string& key) const;
     std::optional<double> doubleForKey(const std::string& key) const;
+    // The bytes of a data value; absent for no value and for any other value.
+    std::optional<std::string> data(const std::string& key) const;
 
     // Throw UserDefaultsError when the file cannot be written.
     void set(const std::string& key, const nlohmann::json& value);
@@ -80,6 +84,7 @@ public:
     void setString(const std::string& key, const std::string& value) { set(key, nlohmann::json(value)); }
     void setInteger(const std::string& key, std::int64_t value) { set(key, nlohmann::json(value)); }
     void setDouble(const std::string& key, double value) { set(key, nlohmann::json(value)); }
+    void setData(const std::string& key, const std::string& bytes);
     void remove(const std::string& key);
 
 private:

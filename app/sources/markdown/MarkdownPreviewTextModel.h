@@ -1,0 +1,77 @@
+// The behaviour of the native markdown editor, apart from any widget: it
+// re-analyses the text with MarkdownPreviewPlan after each edit and caret
+// move, restyles only the lines an edit touched (to the end of the text when
+// a fence line is involved), hides the syntax characters of every construct
+// off the selected lines, draws task boxes off those lines as glyphs, and
+// ticks or unticks a box when its link is clicked.
+//
+// Invariants: `updating` is set only inside load and refresh and blocks
+// both refresh and onChange; nothing is refreshed while an input method
+// composes; a caret move with an unchanged text restyles nothing.
+// Main thread only, like its surface.
+#pragma once
+
+#include "app/sources/markdown/MarkdownPreviewSurface.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvelane {
+
+class MarkdownPreviewTextModel {
+public:
+    // The link scheme of a drawn box, and the link of the box at `location`.
+    static constexpr std::string_view checkboxScheme = "corvelane-checkbox";
+    static std::string checkboxLink(std::int64_t location);
+    // The heading size level: the "#" count at the very start of the span,
+    // 1 when below 2 and 6 when above 6.
+    static int headingLevel(std::u16string_view text, const MarkdownSpan& span);
+
+    explicit MarkdownPreviewTextModel(MarkdownPreviewSurface& surface) : surface_(surface) {}
+    MarkdownPreviewTextModel(const MarkdownPreviewTextModel&) = delete;
+    MarkdownPreviewTextModel& operator=(const MarkdownPreviewTextModel&) = delete;
+
+    // Told the whole text, and whether uncommitted input-method text is
+    // present, after every user edit (never after load).
+    std::function<void(const std::u16string& text, bool composing)> onChange;
+
+    // Shows another note: not undoable, caret at the end, everything restyled.
+    void load(std::u16string_view text);
+    void refresh();
+
+    // The widget's notifications. textWillChange tells of each replacement
+    // the moment it lands (the old text's range, the new text's length):
+    // marks on the replaced characters go with them, inserted characters
+    // carry none and the rest move, so the model shifts its hidden set to
+    // what the widget holds and restyles where the edit really fell, which
+    // a diff of the two texts cannot tell inside a repeated run.
+    void textWillChange(TextRange replaced, std::int64_t insertedLength);
+    void textDidChange();
+    void selectionDidChange() { refresh(); }
+    // True when the link was a box's and its toggle was applied.
+    bool clickedOnLink(std::string_view link, std::int64_t position);
+
+    const std::vector<MarkdownSpan>& spans() const { return spans_; }
+    const std::vector<MarkdownTaskCheckbox>& taskCheckboxes() const { return taskCheckboxes_; }
+    const MarkdownTaskGlyphs& taskGlyphs() const { return taskGlyphs_; }
+    const MarkdownPositionSet& hidden() const { return hidden_; }
+
+private:
+    MarkdownPositionSet hiddenFor(TextRange markerLines, TextRange activeLine) const;
+    std::vector<MarkdownStyleRun> styleRuns(std::u16string_view text, TextRange restyleRange) const;
+    void updateTaskCheckboxProjection(TextRange activeLine);
+
+    MarkdownPreviewSurface& surface_;
+    std::vector<MarkdownSpan> spans_;
+    std::vector<MarkdownTaskCheckbox> taskCheckboxes_;
+    MarkdownTaskGlyphs taskGlyphs_;
+    std::optional<std::u16string> cachedText_;
+    MarkdownPositionSet hidden_;
+    // Where edits landed since the last refresh, in the current text.
+    std::optional<TextRange> edited_;
+    bool updating_ = false;
+};
+
+}  // namespace corvelane

@@ -1,0 +1,251 @@
+// The markdown editor's behaviour over a recording surface that keeps its
+// marks the way a text widget does (they move with the text, inserted text
+// carries none): loading, caret moves, typing, fences, composing and box
+// clicks; and the UTF-16 / code point map the GTK view converts with.
+#include "app/sources/markdown/MarkdownPreviewTextModel.h"
+#include "app/sources/markdown/Utf16CodePointMap.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace corvelane {
+namespace {
+
+using Style = MarkdownSpan::Style;
+
+class RecordingSurface final : public MarkdownPreviewSurface {
+public:
+    MarkdownPreviewTextModel* model = nullptr;
+    std::u16string content;
+    TextRange caret;
+    bool composingText = false;
+    std::vector<std::u16string> undoStack;
+    std::vector<TextRange> restyles;
+    std::vector<MarkdownStyleRun> lastRuns;
+    std::set<std::int64_t> hiddenMarks;
+    MarkdownTaskGlyphs glyphs;
+
+    std::u16string text() const override { return content; }
+    TextRange selection() const override { return caret; }
+    bool composing() const override { return composingText; }
+    void replaceAllIrreversibly(std::u16string_view text) override {
+        content = text;
+        undoStack.clear();
+        hiddenMarks.clear();
+        caret = {0, 0};
+    }
+    void setSelection(TextRange selection) override {
+        caret = selection;
+        model->selectionDidChange();
+    }
+    void restyle(TextRange range, const std::vector<MarkdownStyleRun>& runs) override {
+        restyles.push_back(range);
+        lastRuns = runs;
+    }
+    void changeHidden(const std::vector<MarkdownHiddenChange>& changes) override {
+        for (const auto& change : changes) {
+            for (auto p = change.range.location; p < change.range.location + change.range.length; ++p) {
+                change.hidden ? (void)hiddenMarks.insert(p) : (void)hiddenMarks.erase(p);
+            }
+        }
+    }
+    void showTaskGlyphs(const MarkdownTaskGlyphs& shown) override { glyphs = shown; }
+    void replaceAsUser(TextRange range, std::u16string_view replacement) override {
+        undoStack.push_back(content);
+        edit(range, replacement);
+        model->textDidChange();
+    }
+
+    // What a keystroke does: one replacement, the caret after it.
+    void type(TextRange range, std::u16string_view replacement) {
+        undoStack.push_back(content);
+        edit(range, replacement);
+        caret = {range.location + static_cast<std::int64_t>(replacement.size()), 0};
+        model->textDidChange();
+    }
+    void moveCaret(std::int64_t position) { setSelection({position, 0}); }
+    void undo() {
+        content = undoStack.back();
+        undoStack.pop_back();
+        model->textDidChange();
+    }
+
+private:
+    void edit(TextRange range, std::u16string_view replacement) {
+        model->textWillChange(range, static_cast<std::int64_t>(replacement.size()));
+        std::set<std::int64_t> moved;
+        auto delta = static_cast<std::int64_t>(replacement.size()) - range.length;
+        for (auto p : hiddenMarks) {
+            if (p < range.location) moved.insert(p);
+            if (p >= range.location + range.length) moved.insert(p + delta);
+        }
+        hiddenMarks = moved;
+        content.replace(range.location, range.length, replacement);
+    }
+};
+
+class MarkdownPreviewTextViewModel : public ::testing::Test {
+protected:
+    MarkdownPreviewTextViewModel() : model(surface) {
+        surface.model = &model;
+        model.onChange = [this](const std::u16string& text, bool composing) {
+            changes.push_back({text, composing});
+        };
+    }
+
+    void expectMarksMatchTheModel() {
+        EXPECT_EQ(std::vector<std::int64_t>(surface.hiddenMarks.begin(), surface.hiddenMarks.end()), model.hidden());
+        EXPECT_EQ(model.hidden(),
+                  [&] {
+                      auto expected = MarkdownPreviewPlan::hidden(surface.content, surface.caret, false);
+                      for (const auto& [location, checked] : model.taskGlyphs()) {
+                          expected.push_back(location + 1);
+                          expected.push_back(location + 2);
+                      }
+                      std::sort(expected.begin(), expected.end());
+                      expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+                      return expected;
+                  }());
+    }
+
+    RecordingSurface surface;
+    MarkdownPreviewTextModel model;
+    std::vector<std::pair<std::u16string, bool>> changes;
+};
+
+// "**b** x\n" 0..7, "- [x] done\n" 8..18, "## Head" 19..25.
+const std::u16string note = u"**b** x\n- [x] done\n## Head";
+
+TEST_F(MarkdownPreviewTextViewModel, LoadPutsTheCaretAtTheEndWithNoUndoAndNoChange) {
+    surface.undoStack.push_back(u"earlier");
+    model.load(note);
+    EXPECT_EQ(surface.content, note);
+    EXPECT_EQ(surface.caret, (TextRange{26, 0}));
+    EXPECT_TRUE(surface.undoStack.empty());
+    EXPECT_TRUE(changes.empty());
+    EXPECT_EQ(surface.restyles, (std::vector<TextRange>{{0, 26}}));
+    EXPECT_EQ(surface.lastRuns, (std::vector<MarkdownStyleRun>{{{2, 1}, Style::bold, 0}, {{22, 4}, Style::heading, 2}}));
+    // Off the caret's line: bold asterisks, the list marker, the box's mark
+    // and closing bracket; the heading's markers stay.
+    EXPECT_EQ(model.hidden(), (MarkdownPositionSet{0, 1, 3, 4, 8, 9, 11, 12}));
+    EXPECT_EQ(model.taskGlyphs(), (MarkdownTaskGlyphs{{10, true}}));
+    expectMarksMatchTheModel();
+}
+
+TEST_F(MarkdownPreviewTextViewModel, CaretMovesShowAndHideMarkersWithoutRestyling) {
+    model.load(note);
+    surface.moveCaret(2);
+    EXPECT_EQ(surface.restyles.size(), 1u);
+    EXPECT_EQ(model.hidden(), (MarkdownPositionSet{8, 9, 11, 12, 19, 20, 21}));
+    expectMarksMatchTheModel();
+    surface.moveCaret(12);
+    EXPECT_EQ(surface.restyles.size(), 1u);
+    EXPECT_TRUE(model.taskGlyphs().empty()) << "the caret's line shows its box as text";
+    EXPECT_EQ(model.hidden(), (MarkdownPositionSet{0, 1, 3, 4, 19, 20, 21}));
+    expectMarksMatchTheModel();
+    surface.moveCaret(0);
+    EXPECT_EQ(model.taskGlyphs(), (MarkdownTaskGlyphs{{10, true}}));
+    EXPECT_EQ(surface.restyles.size(), 1u);
+    EXPECT_TRUE(changes.empty());
+}
+
+TEST_F(MarkdownPreviewTextViewModel, TypingRestylesItsLinesAndATypedFenceRestylesToTheEnd) {
+    model.load(u"top\n\n**b**\n- [ ] c");
+    surface.type({0, 0}, u"#");
+    surface.type({1, 0}, u" ");
+    EXPECT_EQ(surface.restyles.back(), (TextRange{0, 6}));
+    EXPECT_EQ(surface.lastRuns, (std::vector<MarkdownStyleRun>{{{2, 3}, Style::heading, 1}}));
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes.back(), std::make_pair(std::u16string(u"# top\n\n**b**\n- [ ] c"), false));
+
+    surface.type({6, 0}, u"`");
+    surface.type({7, 0}, u"`");
+    EXPECT_EQ(surface.restyles.back(), (TextRange{6, 3}));
+    surface.type({8, 0}, u"`");
+    EXPECT_EQ(surface.restyles.back(), (TextRange{6, 17}));
+    EXPECT_TRUE(surface.lastRuns.empty()) << "below an open fence nothing is styled";
+    EXPECT_EQ(model.hidden(), (MarkdownPositionSet{0, 1, 19, 20}));
+    EXPECT_EQ(model.taskGlyphs(), (MarkdownTaskGlyphs{{18, false}}));
+    expectMarksMatchTheModel();
+}
+
+TEST_F(MarkdownPreviewTextViewModel, MarksFollowEditsInsideRepeatedText) {
+    // A diff of the texts would place this insertion after the first line.
+    model.load(u"**a**\n**a**\n# x");
+    surface.type({0, 0}, u"**a**\n");
+    expectMarksMatchTheModel();
+    EXPECT_EQ(surface.restyles.back(), (TextRange{0, 18}));
+    surface.type({3, 3}, u"");
+    expectMarksMatchTheModel();
+    surface.type({0, 15}, u"- [ ] ");
+    expectMarksMatchTheModel();
+}
+
+TEST_F(MarkdownPreviewTextViewModel, NothingIsRefreshedWhileComposing) {
+    model.load(u"**b**\nx");
+    auto restyles = surface.restyles.size();
+    surface.composingText = true;
+    surface.type({7, 0}, u"y");
+    surface.moveCaret(0);
+    EXPECT_EQ(surface.restyles.size(), restyles);
+    EXPECT_EQ(model.hidden(), (MarkdownPositionSet{0, 1, 3, 4}));
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0], std::make_pair(std::u16string(u"**b**\nxy"), true));
+
+    surface.composingText = false;
+    surface.type({8, 0}, u"z");
+    EXPECT_EQ(surface.restyles.back(), (TextRange{6, 3}));
+    EXPECT_EQ(model.hidden(), (MarkdownPositionSet{0, 1, 3, 4}));
+    expectMarksMatchTheModel();
+}
+
+TEST_F(MarkdownPreviewTextViewModel, ABoxClickTogglesAsOneUndoableEdit) {
+    model.load(note);
+    ASSERT_TRUE(model.taskGlyphs().contains(10));
+    EXPECT_FALSE(model.clickedOnLink("https://example.com", 10));
+    EXPECT_FALSE(model.clickedOnLink("corvelane-checkbox-x://10", 10));
+    EXPECT_FALSE(model.clickedOnLink(MarkdownPreviewTextModel::checkboxLink(3), 3));
+    EXPECT_TRUE(changes.empty());
+
+    EXPECT_EQ(MarkdownPreviewTextModel::checkboxLink(10), "corvelane-checkbox://10");
+    EXPECT_TRUE(model.clickedOnLink(MarkdownPreviewTextModel::checkboxLink(10), 10));
+    const std::u16string unticked = u"**b** x\n- [ ] done\n## Head";
+    EXPECT_EQ(surface.content, unticked);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].first, unticked);
+    EXPECT_EQ(surface.undoStack.size(), 1u);
+    EXPECT_EQ(model.taskGlyphs(), (MarkdownTaskGlyphs{{10, false}}));
+    expectMarksMatchTheModel();
+
+    surface.undo();
+    EXPECT_EQ(surface.content, note);
+    EXPECT_EQ(model.taskGlyphs(), (MarkdownTaskGlyphs{{10, true}}));
+    expectMarksMatchTheModel();
+}
+
+TEST_F(MarkdownPreviewTextViewModel, HeadingLevelsCountOnlyLeadingNumberSigns) {
+    model.load(u"  ## indented\n###### six\n# one\nx");
+    std::vector<int> levels;
+    for (const auto& run : surface.lastRuns) levels.push_back(run.headingLevel);
+    EXPECT_EQ(levels, (std::vector<int>{1, 6, 1}));
+}
+
+TEST(MarkdownPreviewTextViewModelMap, ConvertsWithoutSplittingSurrogatePairs) {
+    const std::u16string text = u"a😀b\xD800中🙂";
+    markdown::Utf16CodePointMap map(text);
+    EXPECT_EQ(map.utf16Length(), 8);
+    EXPECT_EQ(map.codePointLength(), 6);
+    const std::int64_t codePoints[] = {0, 1, 1, 2, 3, 4, 5, 5, 6};
+    for (std::int64_t unit = 0; unit <= 8; ++unit) EXPECT_EQ(map.codePointOffset(unit), codePoints[unit]) << unit;
+    const std::int64_t units[] = {0, 1, 3, 4, 5, 6, 8};
+    for (std::int64_t point = 0; point <= 6; ++point) EXPECT_EQ(map.utf16Position(point), units[point]) << point;
+    EXPECT_EQ(map.codePointOffset(99), 6);
+    EXPECT_EQ(map.utf16Position(-1), 0);
+    markdown::Utf16CodePointMap plain(u"abc");
+    EXPECT_EQ(plain.codePointOffset(2), 2);
+    EXPECT_EQ(plain.utf16Position(3), 3);
+}
+
+}  // namespace
+}  // namespace corvelane
