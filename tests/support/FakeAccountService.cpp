@@ -403,6 +403,7 @@ FakeReply FakeAccountService::syncPull(const RecordedRequest& request) {
         nlohmann::json changes = script_.extraChanges;
         for (auto& change : page["changes"]) changes.push_back(change);
         page["changes"] = std::move(changes);
+        script_.extraChanges.clear();
     }
     page["protocol_version"] = script_.protocolVersion;
     return jsonReply(page);

@@ -86,7 +86,7 @@ struct SyncScript {
     std::optional<std::string> pageWorkspaceId;
     Cursor cursor = Cursor::advance;
     std::int64_t protocolVersion = 1;
-    // Raw change objects put at the front of every pull page.
+    // Raw change objects put at the front of the next pull page (once).
     std::vector<nlohmann::json> extraChanges;
 };
 
