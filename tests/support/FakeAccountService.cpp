@@ -186,6 +186,11 @@ void FakeAccountService::scriptNext(const std::string& path, FakeReply reply) {
     scripted_[path].push_back(std::move(reply));
 }
 
+void FakeAccountService::loseNextAnswers(const std::string& path, int count) {
+    std::lock_guard lock(mutex_);
+    answersToLose_[path] += count;
+}
+
 void FakeAccountService::setSyncScript(SyncScript script) {
     std::lock_guard lock(mutex_);
     script_ = std::move(script);
@@ -350,11 +355,17 @@ FakeReply FakeAccountService::answer(RecordedRequest request) {
         return reply;
     }
     // The handler runs under the lock: the sync logic is not thread-safe.
+    FakeReply reply;
     try {
-        return route->handler(request);
+        reply = route->handler(request);
     } catch (const std::exception& error) {
-        return FakeReply::json(400, nlohmann::json{{"error", error.what()}}.dump());
+        reply = FakeReply::json(400, nlohmann::json{{"error", error.what()}}.dump());
     }
+    if (auto lose = answersToLose_.find(request.path); lose != answersToLose_.end() && lose->second > 0) {
+        --lose->second;
+        reply.dropConnection = true;
+    }
+    return reply;
 }
 
 FakeReply FakeAccountService::syncPush(const RecordedRequest& request) {

@@ -114,6 +114,10 @@ public:
     // `reply` instead of the route's answer; replies queue up in order.
     void scriptNext(const std::string& path, FakeReply reply);
     void setSyncScript(SyncScript script);
+    // The next `count` requests to exactly `path` are handled as usual (the
+    // service takes what they carry) but their answers are never sent: the
+    // connection is closed instead, as when a reply is lost on the way.
+    void loseNextAnswers(const std::string& path, int count);
 
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requestsTo(const std::string& path) const;
@@ -155,6 +159,7 @@ private:
     SyncScript script_;
     std::vector<Route> routes_;
     std::map<std::string, std::deque<FakeReply>> scripted_;
+    std::map<std::string, int> answersToLose_;
     std::vector<RecordedRequest> requests_;
 
     int listenFd_ = -1;
