@@ -230,6 +230,7 @@ void FakeAccountService::acceptLoop() {
         if (fds[1].revents != 0) return;
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
+        ++acceptedConnections_;
         const int on = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         std::lock_guard lock(connectionsMutex_);

@@ -22,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -122,6 +123,8 @@ public:
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requestsTo(const std::string& path) const;
     void clearRequests();
+    // Connections accepted so far (kept-alive clients reuse theirs).
+    int acceptedConnections() const { return acceptedConnections_.load(); }
 
     // Runs `work` on the in-memory sync logic under the service's lock.
     template <typename Work>
@@ -170,6 +173,7 @@ private:
     std::mutex stopMutex_;
     std::condition_variable stopWake_;
     bool stopping_ = false;
+    std::atomic<int> acceptedConnections_{0};
     std::thread acceptor_;
 };
 
