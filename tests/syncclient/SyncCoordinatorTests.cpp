@@ -204,6 +204,24 @@ TEST_F(SyncCoordinatorTest, StaleBaseRefusalsAreResolvedOnceAndOtherwiseStored) 
     EXPECT_EQ(bare.title, "no copy");
 }
 
+TEST_F(SyncCoordinatorTest, AnAnswerSettlesOnlyTheRowsItsRequestCarried) {
+    SyncDevice device(dir.file("foreign-ids.sqlite"), service, 1);
+    device.createTask("first");
+    device.createTask("second");
+    const auto pending = device.pending();
+    ASSERT_EQ(pending.size(), 2u);
+    const nlohmann::json answer = {{"protocol_version", 1},
+                                   {"server_time", "2026-03-01T12:00:00Z"},
+                                   {"accepted", {{{"outbox_id", pending[0].id}}, {{"outbox_id", pending[1].id}}}},
+                                   {"rejected", nlohmann::json::array()}};
+    service.scriptNext(kPush, FakeReply::json(200, answer.dump()));
+    EXPECT_EQ(device.sync(), SyncState::succeeded());
+    const auto pushes = service.requestsTo(kPush);
+    ASSERT_EQ(pushes.size(), 2u) << "the second row was sent, not taken as pushed unsent";
+    EXPECT_EQ(decodeJSONText<SyncV1PushBatch>(pushes[1].body).items.at(0).outboxId, pending[1].id);
+    EXPECT_EQ(service.withSync([](FakeSyncService& sync) { return sync.changeCount(); }), 1u);
+}
+
 TEST_F(SyncCoordinatorTest, PushLoopEndsWhenTheServiceNeverAnswersARow) {
     SyncDevice device(dir.file("unanswered.sqlite"), service);
     TaskRecord silent = device.createTask("never answered");
