@@ -310,6 +310,20 @@ TEST_F(SyncCoordinatorTest, BadAnswersEndTheRunWithTheirTextAndLoseNothing) {
     }
 }
 
+TEST_F(SyncCoordinatorTest, AServiceSpeakingVersion2StopsTheRunBeforeAnythingIsRecorded) {
+    SyncDevice device(dir.file("v2.sqlite"), service);
+    TaskRecord task = device.createTask("waits for v1");
+    SyncScript script;
+    script.protocolVersion = 2;
+    service.setSyncScript(script);
+    EXPECT_EQ(device.sync(), SyncState::failed("同步协议版本不兼容，请更新应用。"));
+    EXPECT_EQ(device.pending().size(), 1u) << "the service took the row, but its answer was not ours to read";
+    service.setSyncScript({});
+    EXPECT_EQ(device.sync(), SyncState::succeeded());
+    EXPECT_TRUE(device.pending().empty());
+    EXPECT_EQ(device.row("tasks", task.id)["title"], "waits for v1");
+}
+
 TEST_F(SyncCoordinatorTest, A429PausesEveryRunForTwoMinutes) {
     SyncDevice device(dir.file("throttle.sqlite"), service);
     device.createTask("waits");
