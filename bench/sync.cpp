@@ -12,6 +12,7 @@
 // fake; the medians are printed, the last line being ratio=<ours/raw time>.
 #include "BenchStats.h"
 #include "core/base/Clock.h"
+#include "core/services/StandardNoteWriteHooks.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/WriteGateway.h"
 #include "core/base/JSONText.h"
@@ -93,7 +94,7 @@ private:
 
 std::vector<SyncV1PushItem> outboxItems(const std::string& folder) {
     auto store = std::make_shared<SQLiteTaskStore>(folder + "/bench.sqlite");
-    WriteGateway gateway(store, std::make_shared<FixedClock>("2026-03-01T09:00:00Z"));
+    WriteGateway gateway(store, std::make_shared<FixedClock>("2026-03-01T09:00:00Z"), standardNoteWriteHooks());
     store->transaction([&] {
         for (int i = 0; i < kTasks; ++i) gateway.createTask("Task number " + std::to_string(i), kWorkspace, "local");
     });

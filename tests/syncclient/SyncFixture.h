@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/base/Clock.h"
+#include "core/services/StandardNoteWriteHooks.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SyncPayloads.h"
 #include "core/store/WriteGateway.h"
@@ -49,7 +50,7 @@ public:
                std::int64_t pages = 500, const std::string& now = "2026-03-01T09:00:00Z")
         : clock(std::make_shared<FixedClock>(now)) {
         store = queue.sync([&] { return std::make_shared<SQLiteTaskStore>(path); });
-        gateway = std::make_unique<WriteGateway>(store, clock);
+        gateway = std::make_unique<WriteGateway>(store, clock, standardNoteWriteHooks());
         coordinator = std::make_shared<SyncCoordinator>(
             std::make_shared<SyncV1Client>(service.baseURL(), kToken, sharedCurlSession()), store, kSyncWorkspace,
             batchSize, pages, std::make_shared<SerialQueueStoreExecutor>(queue), clock);
