@@ -5,13 +5,14 @@
 // A plain value; any thread.
 #pragma once
 
+#include "core/base/CorvelaneError.h"
+
 #include <cstdint>
-#include <exception>
 #include <string>
 
 namespace corvelane {
 
-class KeychainError : public std::exception {
+class KeychainError : public CorvelaneError {
 public:
     enum class Case { status, invalidData };
 
@@ -31,8 +32,9 @@ public:
     // The status code; 0 for invalidData.
     std::int32_t code() const { return code_; }
     static const char* caseName(Case errorCase);
+    std::string caseName() const override { return caseName(case_); }
 
-    std::string describe() const { return text_; }
+    std::string describe() const override { return text_; }
     const char* what() const noexcept override { return text_.c_str(); }
 
     bool operator==(const KeychainError& other) const { return case_ == other.case_ && code_ == other.code_; }
