@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <array>
 #include <cstdio>
@@ -104,42 +107,82 @@ TEST_F(KeychainSessionStoreKeyring, AnItemThatIsNotASessionIsInvalidDataAndIsKep
     EXPECT_EQ(secrets.lookup({kService, "session"}), std::optional<std::string>(R"({"token":"t"})"));
 }
 
-// Locking cannot be undone without a prompt, so the locked case runs in a
-// keyring of its own: this test starts the program again on a private bus
-// and runs only the child below there.
-TEST_F(KeychainSessionStoreKeyring, LockedCollectionIsNotNothingStored) {
-    if (std::getenv("CORVELANE_KEYRING_LOCK_CHILD") != nullptr) {
-        store.save(session("tok-1", 1.0));
-        ASSERT_EQ(run("dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets "
-                      "org.freedesktop.Secret.Service.Lock "
-                      "array:objpath:/org/freedesktop/secrets/collection/login >/dev/null")
-                      .exitCode,
-                  0);
-        try {
-            store.load();
-            FAIL() << "read a locked item";
-        } catch (const KeychainError& error) {
-            EXPECT_EQ(error, KeychainError::status(-25308));
-        }
-        try {
-            store.save(session("tok-2", 2.0));
-            FAIL() << "wrote into a locked collection";
-        } catch (const KeychainError& error) {
-            EXPECT_EQ(error, KeychainError::status(-25308));
-        }
-        return;
-    }
+// Runs one test of this program again in a keyring of its own (a private
+// bus, a fresh HOME), for cases that leave the keyring unusable afterwards.
+void runInPrivateKeyring(const std::string& testName) {
     test::TempDir home;
     test::TempDir runtime;
     const std::string command =
-        "env -u DISPLAY CORVELANE_KEYRING_LOCK_CHILD=1 HOME=" + home.path().string() +
+        "env -u DISPLAY CORVELANE_KEYRING_CHILD=1 HOME=" + home.path().string() +
         " XDG_RUNTIME_DIR=" + runtime.path().string() +
         " dbus-run-session -- sh -c \"printf '\\n' | gnome-keyring-daemon --unlock --components=secrets >/dev/null; "
-        "exec /proc/" + std::to_string(getpid()) + "/exe "
-        "--gtest_filter=KeychainSessionStoreKeyring.LockedCollectionIsNotNothingStored\"";
+        "exec /proc/" + std::to_string(getpid()) + "/exe --gtest_filter=KeychainSessionStoreKeyring." + testName + "\"";
     const CommandResult child = run(command);
     EXPECT_EQ(child.exitCode, 0) << child.output;
     EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
+}
+
+bool inPrivateKeyring() { return std::getenv("CORVELANE_KEYRING_CHILD") != nullptr; }
+
+// The process id of this bus's secret service, asked of the bus itself, so
+// another session's keyring on the same machine is never touched.
+long secretServicePid() {
+    const std::string reply =
+        run("dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+            "org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets")
+            .output;
+    const auto at = reply.find("uint32 ");
+    return at == std::string::npos ? -1 : std::stol(reply.substr(at + 7));
+}
+
+TEST_F(KeychainSessionStoreKeyring, LockedCollectionIsNotNothingStored) {
+    if (!inPrivateKeyring()) return runInPrivateKeyring("LockedCollectionIsNotNothingStored");
+    store.save(session("tok-1", 1.0));
+    ASSERT_EQ(run("dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets "
+                  "org.freedesktop.Secret.Service.Lock "
+                  "array:objpath:/org/freedesktop/secrets/collection/login >/dev/null")
+                  .exitCode,
+              0);
+    try {
+        store.load();
+        FAIL() << "read a locked item";
+    } catch (const KeychainError& error) {
+        EXPECT_EQ(error, KeychainError::status(-25308));
+    }
+    try {
+        store.save(session("tok-2", 2.0));
+        FAIL() << "wrote into a locked collection";
+    } catch (const KeychainError& error) {
+        EXPECT_EQ(error, KeychainError::status(-25308));
+    }
+}
+
+// A secret service that stops answering: each call is cancelled at the
+// store's time-out and counts as no secret service.
+TEST_F(KeychainSessionStoreKeyring, AServiceThatStopsAnsweringIsUnreachable) {
+    if (!inPrivateKeyring()) return runInPrivateKeyring("AServiceThatStopsAnsweringIsUnreachable");
+    store.save(session("tok-1", 1.0));
+    const long pid = secretServicePid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(static_cast<pid_t>(pid), SIGSTOP), 0);
+    KeychainAccountSessionStore stalled(
+        kService, std::make_shared<platform::LibsecretStore>(KeychainAccountSessionStore::kSchemaName,
+                                                             std::chrono::milliseconds(300)));
+    testing::internal::CaptureStderr();
+    const auto loaded = stalled.load();
+    const std::string logged = testing::internal::GetCapturedStderr();
+    std::optional<KeychainError> saveError;
+    try {
+        stalled.save(session("tok-2", 2.0));
+    } catch (const KeychainError& error) {
+        saveError = error;
+    }
+    kill(static_cast<pid_t>(pid), SIGCONT);
+    EXPECT_EQ(loaded, std::nullopt);
+    EXPECT_NE(logged.find("did not answer"), std::string::npos) << logged;
+    EXPECT_EQ(saveError, std::optional<KeychainError>(KeychainError::status(-25291)));
+    // Once it answers again, the first session is still there.
+    EXPECT_EQ(store.load(), session("tok-1", 1.0));
 }
 
 }  // namespace
