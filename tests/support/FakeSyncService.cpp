@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace corvelane::test {
 
 std::string FakeSyncService::push(const std::string& body) {
@@ -37,13 +39,14 @@ std::string FakeSyncService::push(const std::string& body) {
     return encodeJSONText(response);
 }
 
-std::string FakeSyncService::pull(const std::optional<std::string>& cursor) {
-    std::size_t from = cursor ? std::stoul(*cursor) : 0;
+std::string FakeSyncService::pull(const std::optional<std::string>& cursor, std::optional<std::size_t> limit) {
+    const std::size_t from = std::min<std::size_t>(cursor ? std::stoul(*cursor) : 0, log_.size());
+    const std::size_t to = limit ? std::min(log_.size(), from + *limit) : log_.size();
     SyncV1PullResponse page;
     page.serverTime = "2026-03-01T12:00:00Z";
     page.workspaceId = workspaceId_;
-    page.changes.assign(log_.begin() + static_cast<std::ptrdiff_t>(from), log_.end());
-    page.remoteCursor = std::to_string(log_.size());
+    page.changes.assign(log_.begin() + static_cast<std::ptrdiff_t>(from), log_.begin() + static_cast<std::ptrdiff_t>(to));
+    page.remoteCursor = std::to_string(to);
     return encodeJSONText(page);
 }
 

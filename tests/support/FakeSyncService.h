@@ -10,6 +10,7 @@
 #include "core/sync/JSONValue.h"
 #include "core/sync/SyncV1Change.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -24,8 +25,11 @@ public:
 
     // A push batch's JSON in, the push response's JSON out.
     std::string push(const std::string& body);
-    // The page after `cursor` (all of it), as the pull response's JSON.
-    std::string pull(const std::optional<std::string>& cursor);
+    // The page after `cursor` (all of it, or at most `limit` changes), as
+    // the pull response's JSON.
+    std::string pull(const std::optional<std::string>& cursor, std::optional<std::size_t> limit = std::nullopt);
+    // Changes accepted so far.
+    std::size_t changeCount() const { return log_.size(); }
 
     int refusals = 0;
 

@@ -1,0 +1,25 @@
+// The conversion of one outbox row into the push item offered to the
+// account service. A row is unusable when its entity id is empty, its
+// entity type is not one the service synchronises, or its payload is not a
+// JSON object; unusable rows are never sent.
+//
+// Pure function; any thread.
+#pragma once
+
+#include "core/store/Records.h"
+#include "core/sync/SyncV1Push.h"
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+namespace corvelane {
+
+// The entity types a push may carry, in the protocol's order.
+inline constexpr std::array<std::string_view, 7> syncPushEntityTypes{
+    "task", "note", "tag", "entity_tag", "link", "smart_list", "smart_list_member"};
+
+// The push item of `row`, or absent when the row is unusable.
+std::optional<SyncV1PushItem> syncPushItem(const SyncOutboxItem& row);
+
+}  // namespace corvelane
