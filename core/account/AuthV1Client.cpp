@@ -4,10 +4,10 @@
 #include "core/account/AuthInputChecks.h"
 #include "core/account/AuthV1Error.h"
 #include "core/account/ReferenceTime.h"
-#include "core/account/ServiceBaseURL.h"
 #include "core/store/CanonicalJSON.h"
 #include "core/sync/JSONDecodingError.h"
 #include "core/sync/JSONText.h"
+#include "core/syncclient/SyncBaseURL.h"
 #include "platform/net/SyncURLSession.h"
 
 #include <stdexcept>
@@ -17,6 +17,12 @@ namespace corvelane {
 namespace {
 
 constexpr std::chrono::milliseconds kRequestTimeout{60'000};
+
+// The base path, one "/", then the endpoint's path.
+std::string endpointURL(const std::string& base, std::string_view path) {
+    while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    return base + "/" + std::string(path);
+}
 
 // A header value is sent as given, so a line break in it would start a
 // header of the caller's making.
@@ -47,7 +53,9 @@ std::string_view AuthV1Client::stagingBaseURL() { return accountServiceStagingBa
 AuthV1Client::AuthV1Client(std::string_view baseURL, std::shared_ptr<platform::SyncURLSession> session,
                            std::function<double()> now)
     : session_(std::move(session)), now_(now ? std::move(now) : std::function<double()>(referenceSecondsNow)) {
-    auto normalised = normalisedServiceBaseURL(baseURL);
+    // The sync client's rule, so that a session the sign-in accepts is one
+    // sync can use.
+    auto normalised = normalisedSyncBaseURL(baseURL);
     if (!normalised || !session_) throw AuthV1Error::invalidBaseURL();
     baseURL_ = std::move(*normalised);
 }
@@ -56,7 +64,7 @@ nlohmann::json AuthV1Client::request(std::string_view path, const char* method, 
                                      const nlohmann::json* body) const {
     platform::HTTPRequest request;
     request.method = method;
-    request.url = serviceURL(baseURL_, path);
+    request.url = endpointURL(baseURL_, path);
     request.timeout = kRequestTimeout;
     request.headers.push_back({"Accept", "application/json"});
     if (token != nullptr && !token->empty()) {

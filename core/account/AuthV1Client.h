@@ -4,7 +4,8 @@
 // operation through its SyncURLSession and turns the answer into a record,
 // the verified session among them. It stores nothing and retries nothing.
 //
-// Invariants: the base URL is normalised and usable (see ServiceBaseURL.h)
+// Invariants: the base URL is normalised and usable (the sync client's rule,
+// core/syncclient/SyncBaseURL.h: https, or http to loopback only)
 // from construction on; nothing changes afterwards. The token goes only into
 // the Authorization header and is never logged, nor is "dev_code".
 // Thread safety: immutable, so any thread, several at once; each operation

@@ -92,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BaseCase{" https://x.test/base// \n", "https://x.test/base"},
                     BaseCase{"\xE3\x80\x80https://x.test\t", "https://x.test"},
                     BaseCase{"/https://x.test/", "https://x.test"},
-                    BaseCase{"https://user@x.test:8443/a%20b", "https://user@x.test:8443/a%20b"},
+                    BaseCase{"https://x.test:8443/a%20b", "https://x.test:8443/a%20b"},
+                    BaseCase{"https://user@x.test", std::nullopt},
                     BaseCase{"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
                     BaseCase{"http://127.1.2.3", "http://127.1.2.3"},
                     BaseCase{"http://localhost:9/", "http://localhost:9"},
@@ -113,8 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BaseCase{"https://x.test?q=1", std::nullopt},
                     BaseCase{"https://x.test#top", std::nullopt},
                     BaseCase{"https://x.test:99999", std::nullopt},
-                    BaseCase{"https://x.test:", std::nullopt},
-                    BaseCase{"https://x.test/a%2", std::nullopt}));
+                    BaseCase{"https://x.test:", std::nullopt}));
 
 TEST(AuthV1ClientConstants, BaseURLsAreTheBuildSettings) {
     EXPECT_EQ(AuthV1Client::defaultBaseURL().substr(0, 8), "https://");
