@@ -154,6 +154,23 @@ struct ServiceOwner {
     ~ServiceOwner() { g_object_unref(service); }
 };
 
+struct ItemList {
+    GList* items = nullptr;
+    ~ItemList() { g_list_free_full(items, g_object_unref); }
+};
+
+// Every item under the attributes, locked ones too: a plain lookup skips a
+// locked item and would make it look like nothing is stored.
+void searchAll(BoundedCall& call, SecretService* service, const SecretSchema* schema, GHashTable* attributes,
+               bool loadSecrets, ItemList& found, std::chrono::milliseconds timeout) {
+    auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | (loadSecrets ? SECRET_SEARCH_LOAD_SECRETS : 0));
+    secret_service_search(service, schema, attributes, flags, call.cancellable(), &BoundedCall::onDone, &call);
+    ResultOwner done{call.wait()};
+    ErrorOwner error;
+    found.items = secret_service_search_finish(service, done.result, &error.error);
+    if (error.error != nullptr) fail(call, error.error, timeout);
+}
+
 }  // namespace
 
 LibsecretStore::LibsecretStore(std::string schemaName, std::chrono::milliseconds timeout)
@@ -171,22 +188,15 @@ std::optional<std::string> LibsecretStore::lookup(const SecretKey& key) {
     BoundedCall call(timeout_);
     ServiceOwner service{openService(call, timeout_)};
     Attributes attributes(key);
-    // All items, locked ones too: a plain lookup skips a locked item and
-    // would make it look like nothing is stored.
-    secret_service_search(service.service, &schema_->value, attributes.get(),
-                          static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
-                          call.cancellable(), &BoundedCall::onDone, &call);
-    ResultOwner done{call.wait()};
-    ErrorOwner error;
-    GList* items = secret_service_search_finish(service.service, done.result, &error.error);
-    if (error.error != nullptr) fail(call, error.error, timeout_);
+    ItemList found;
+    searchAll(call, service.service, &schema_->value, attributes.get(), true, found, timeout_);
 
     std::optional<std::string> secret;
     bool locked = false;
     bool unreadable = false;
     // Storing replaces, so there is one item; should another program have
     // added a second, the first found wins, as with any lookup.
-    for (GList* entry = items; entry != nullptr; entry = entry->next) {
+    for (GList* entry = found.items; entry != nullptr; entry = entry->next) {
         auto* item = SECRET_ITEM(entry->data);
         if (secret_item_get_locked(item)) {
             locked = true;
@@ -203,7 +213,6 @@ std::optional<std::string> LibsecretStore::lookup(const SecretKey& key) {
         secret = std::string(bytes, length);
         secret_value_unref(value);
     }
-    g_list_free_full(items, g_object_unref);
     if (secret) return secret;
     if (locked) throw SecretStoreError(SecretStoreError::Case::locked, "the item is locked");
     if (unreadable) throw SecretStoreError(SecretStoreError::Case::failed, "the item's secret could not be read");
@@ -231,10 +240,21 @@ void LibsecretStore::remove(const SecretKey& key) {
                          &BoundedCall::onDone, &call);
     ResultOwner done{call.wait()};
     ErrorOwner error;
-    // FALSE without an error means nothing matched, which is success here.
+    // FALSE without an error means nothing was deleted, which is success
+    // only when nothing is left.
     if (!secret_service_clear_finish(service.service, done.result, &error.error) && error.error != nullptr) {
         fail(call, error.error, timeout_);
     }
+    // Locked items are passed over rather than unlocked behind a prompt; one
+    // still there means the delete was not made.
+    ItemList left;
+    searchAll(call, service.service, &schema_->value, attributes.get(), false, left, timeout_);
+    for (GList* entry = left.items; entry != nullptr; entry = entry->next) {
+        if (secret_item_get_locked(SECRET_ITEM(entry->data))) {
+            throw SecretStoreError(SecretStoreError::Case::locked, "the item is locked");
+        }
+    }
+    if (left.items != nullptr) throw SecretStoreError(SecretStoreError::Case::failed, "the item was not deleted");
 }
 
 }  // namespace corvelane::platform

@@ -4,10 +4,13 @@
 // default collection, and storing under attributes already present replaces
 // that item.
 //
-// Every call is bounded: it runs on a private GLib main context of the calling
-// thread and is cancelled after `timeout`, which counts as no secret service.
+// Every operation is bounded: it runs on a private GLib main context of the
+// calling thread, and whatever of it is still running after `timeout` (one
+// budget for its few D-Bus calls) is cancelled, which counts as no secret
+// service.
 // No unlock or other prompt is ever asked for or waited on: a locked item or
-// collection is reported as `locked`, never read as "nothing stored".
+// collection is reported as `locked`, never read as "nothing stored", and a
+// locked item that `remove` could not delete fails it as `locked`.
 //
 // Holds no mutable state; any thread, several at once. It does not touch the
 // thread's default main context, so it may be called on the GTK main thread.

@@ -63,7 +63,10 @@ protected:
         ASSERT_EQ(std::getenv("DISPLAY"), nullptr) << "a display lets the keyring's prompt hang the test";
         store.clear();
     }
-    void TearDown() override { store.clear(); }
+    // A private keyring is thrown away whole, and may be left locked.
+    void TearDown() override {
+        if (std::getenv("CORVELANE_KEYRING_CHILD") == nullptr) store.clear();
+    }
 
     KeychainAccountSessionStore store{kService};
 };
@@ -152,6 +155,14 @@ TEST_F(KeychainSessionStoreKeyring, LockedCollectionIsNotNothingStored) {
     try {
         store.save(session("tok-2", 2.0));
         FAIL() << "wrote into a locked collection";
+    } catch (const KeychainError& error) {
+        EXPECT_EQ(error, KeychainError::status(-25308));
+    }
+    // A locked item is not deleted behind a prompt, and the delete is not
+    // reported done.
+    try {
+        store.clear();
+        FAIL() << "cleared a locked item";
     } catch (const KeychainError& error) {
         EXPECT_EQ(error, KeychainError::status(-25308));
     }
