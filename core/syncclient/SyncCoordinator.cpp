@@ -126,15 +126,21 @@ bool SyncCoordinator::settle(const std::vector<SyncOutboxItem>& rows, const std:
                              const SyncV1PushResponse& answer, std::set<std::string>& resolvedEntities) {
     std::map<std::string, const SyncOutboxItem*> rowsById;
     for (const auto& row : rows) rowsById.emplace(row.id, &row);
+    // Only rows this pass sent can be settled by its answer: an answer that
+    // names another pending row would otherwise mark it pushed unsent.
+    std::set<std::string> sent;
+    for (const auto& item : items) sent.insert(item.outboxId);
 
     std::set<std::string> named;
     std::vector<std::string> accepted;
     for (const auto& entry : answer.accepted) {
+        if (!sent.count(entry.outboxId)) continue;
         accepted.push_back(entry.outboxId);
         named.insert(entry.outboxId);
     }
     std::map<std::string, std::string> rejected;
     for (const auto& entry : answer.rejected) {
+        if (!sent.count(entry.outboxId)) continue;
         named.insert(entry.outboxId);
         const auto row = rowsById.find(entry.outboxId);
         const bool resolvable = entry.code == "stale_base" && entry.serverCopy && row != rowsById.end() &&

@@ -186,6 +186,11 @@ void FakeAccountService::scriptNext(const std::string& path, FakeReply reply) {
     scripted_[path].push_back(std::move(reply));
 }
 
+void FakeAccountService::loseNextAnswers(const std::string& path, int count) {
+    std::lock_guard lock(mutex_);
+    answersToLose_[path] += count;
+}
+
 void FakeAccountService::setSyncScript(SyncScript script) {
     std::lock_guard lock(mutex_);
     script_ = std::move(script);
@@ -225,6 +230,7 @@ void FakeAccountService::acceptLoop() {
         if (fds[1].revents != 0) return;
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
+        ++acceptedConnections_;
         const int on = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         std::lock_guard lock(connectionsMutex_);
@@ -350,11 +356,17 @@ FakeReply FakeAccountService::answer(RecordedRequest request) {
         return reply;
     }
     // The handler runs under the lock: the sync logic is not thread-safe.
+    FakeReply reply;
     try {
-        return route->handler(request);
+        reply = route->handler(request);
     } catch (const std::exception& error) {
-        return FakeReply::json(400, nlohmann::json{{"error", error.what()}}.dump());
+        reply = FakeReply::json(400, nlohmann::json{{"error", error.what()}}.dump());
     }
+    if (auto lose = answersToLose_.find(request.path); lose != answersToLose_.end() && lose->second > 0) {
+        --lose->second;
+        reply.dropConnection = true;
+    }
+    return reply;
 }
 
 FakeReply FakeAccountService::syncPush(const RecordedRequest& request) {
@@ -403,6 +415,7 @@ FakeReply FakeAccountService::syncPull(const RecordedRequest& request) {
         nlohmann::json changes = script_.extraChanges;
         for (auto& change : page["changes"]) changes.push_back(change);
         page["changes"] = std::move(changes);
+        script_.extraChanges.clear();
     }
     page["protocol_version"] = script_.protocolVersion;
     return jsonReply(page);

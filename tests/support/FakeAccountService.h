@@ -22,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -86,7 +87,7 @@ struct SyncScript {
     std::optional<std::string> pageWorkspaceId;
     Cursor cursor = Cursor::advance;
     std::int64_t protocolVersion = 1;
-    // Raw change objects put at the front of every pull page.
+    // Raw change objects put at the front of the next pull page (once).
     std::vector<nlohmann::json> extraChanges;
 };
 
@@ -114,10 +115,16 @@ public:
     // `reply` instead of the route's answer; replies queue up in order.
     void scriptNext(const std::string& path, FakeReply reply);
     void setSyncScript(SyncScript script);
+    // The next `count` requests to exactly `path` are handled as usual (the
+    // service takes what they carry) but their answers are never sent: the
+    // connection is closed instead, as when a reply is lost on the way.
+    void loseNextAnswers(const std::string& path, int count);
 
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requestsTo(const std::string& path) const;
     void clearRequests();
+    // Connections accepted so far (kept-alive clients reuse theirs).
+    int acceptedConnections() const { return acceptedConnections_.load(); }
 
     // Runs `work` on the in-memory sync logic under the service's lock.
     template <typename Work>
@@ -155,6 +162,7 @@ private:
     SyncScript script_;
     std::vector<Route> routes_;
     std::map<std::string, std::deque<FakeReply>> scripted_;
+    std::map<std::string, int> answersToLose_;
     std::vector<RecordedRequest> requests_;
 
     int listenFd_ = -1;
@@ -165,6 +173,7 @@ private:
     std::mutex stopMutex_;
     std::condition_variable stopWake_;
     bool stopping_ = false;
+    std::atomic<int> acceptedConnections_{0};
     std::thread acceptor_;
 };
 

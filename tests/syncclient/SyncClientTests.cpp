@@ -258,6 +258,16 @@ TEST(SyncClientTransport, OneSessionServesManyThreadsAtOnce) {
     EXPECT_EQ(service.requests().size(), 120u);
 }
 
+TEST(SyncClientTransport, ConnectionsAreKeptAliveBetweenRequests) {
+    FakeAccountService service(kSyncWorkspace);
+    auto session = std::make_shared<platform::CurlURLSession>();
+    SyncV1Client client(service.baseURL(), kToken, session);
+    for (int i = 0; i < 10; ++i) client.pull(kSyncWorkspace, std::nullopt);
+    client.push(oneItemBatch());
+    EXPECT_EQ(service.requests().size(), 11u);
+    EXPECT_EQ(service.acceptedConnections(), 1);
+}
+
 TEST(SyncClientTransport, ResponseHeadersAreReadCaselessly) {
     FakeAccountService service(kSyncWorkspace);
     service.addRoute("GET", "/h", false, [](const RecordedRequest&) {

@@ -14,6 +14,7 @@
 #include "platform/SerialQueue.h"
 #include "platform/net/CurlURLSession.h"
 #include "support/FakeAccountService.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,13 @@ public:
                 "select status, coalesce(error_message, '') from sync_outbox where id = ?;", {id});
             if (!statement.step()) return OutboxState{"missing", ""};
             return OutboxState{statement.text(0), statement.text(1)};
+        });
+    }
+    // Column 0 of the first row as text.
+    std::string text(const std::string& sql) {
+        return onStore([&] {
+            auto statement = store->database().prepare(sql);
+            return statement.step() ? statement.text(0) : std::string("<no row>");
         });
     }
     std::int64_t count(const std::string& sql) {
