@@ -18,8 +18,8 @@ set(CORVELANE_LAYERS
   core/engine
   core/store
   core/services
-  core/account
   core/syncclient
+  core/account
   core/gateway
   app
   widget)
