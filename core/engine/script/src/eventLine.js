@@ -6,7 +6,7 @@
 // is written in double quotes (inner quotes and backslashes escaped with a
 // backslash), which reading removes.
 
-import { addDays, dateTime, dayNumber, formatTime, parseDateOrDateTime, parseTime } from "./dates.js";
+import { addDays, dateTime, dayNumber, formatDayKey, formatTime, isDayKey, parseDateOrDateTime, parseTime } from "./dates.js";
 import { invalidArgument, optionalString, requireObject, requireString } from "./envelope.js";
 import { eventFieldRun, textBeforeRun, tokenize, REMINDER, REPEAT } from "./fields.js";
 import { ruleFromPhrase } from "./recurrence.js";
@@ -120,11 +120,31 @@ function oneLine(text) {
   return text.replace(/\r\n|\r|\n/g, " ");
 }
 
+const ZONED = /^(\d{4}-\d{2}-\d{2})T(\d{2}):(\d{2})(?::(\d{2})(?:\.\d+)?)?(?:Z|[+-](\d{2}):(\d{2}))$/;
+
+// An internet date-time ("Z" or an offset), as task updates accept it, read
+// as the day and minutes of the process time zone, which the line's times
+// are in; null when it is not one.
+function zonedDateTime(text) {
+  const match = ZONED.exec(text);
+  if (!match || !isDayKey(match[1])) return null;
+  const [hours, minutes, seconds] = [Number(match[2]), Number(match[3]), Number(match[4] ?? 0)];
+  if (hours > 23 || minutes > 59 || seconds > 59) return null;
+  if (match[5] !== undefined && (Number(match[5]) > 23 || Number(match[6]) > 59)) return null;
+  const instant = new Date(Date.parse(text));
+  if (Number.isNaN(instant.getTime())) return null;
+  const key = formatDayKey(instant.getFullYear(), instant.getMonth() + 1, instant.getDate());
+  return { key, minutes: instant.getHours() * 60 + instant.getMinutes() };
+}
+
+// A date of the request in any form the store accepts for task dates: a
+// day, a naive local date-time, or an internet date-time. An empty dueAt is
+// an absent one, as task updates treat it.
 function readRequestDate(request, key) {
   const value = key === "startAt" ? requireString(request, key) : optionalString(request, key);
-  if (value === undefined) return null;
-  const parsed = parseDateOrDateTime(value);
-  if (!parsed) throw invalidArgument(`${key} must be yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss]`);
+  if (value === undefined || (key !== "startAt" && value === "")) return null;
+  const parsed = parseDateOrDateTime(value) ?? zonedDateTime(value);
+  if (!parsed) throw invalidArgument(`${key} must be yyyy-MM-dd, yyyy-MM-ddTHH:mm[:ss] or an internet date-time`);
   return parsed;
 }
 

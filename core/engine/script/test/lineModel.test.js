@@ -4,8 +4,13 @@
 import assert from "node:assert/strict";
 import test from "node:test";
 
+import { canonicalEventLine } from "../src/eventLine.js";
 import { parseNoteBody, taskLineTitle } from "../src/noteBody.js";
 import { seededRandom } from "./helpers.js";
+
+// Internet date-times are written in the process time zone; fix it so the
+// expected lines hold on every machine.
+process.env.TZ = "UTC";
 
 function taskLines(markdown) {
   return parseNoteBody({ markdown, today: "2025-03-01" }).taskLines;
@@ -84,5 +89,27 @@ test("every title written by taskLineTitle reads back whole (property)", () => {
       continue;
     }
     assert.equal(found[0].title, title, `written as ${JSON.stringify(written)}`);
+  }
+});
+
+test("canonical event lines take the dates the store takes", async (t) => {
+  const cases = [
+    { name: "an empty dueAt is absent", startAt: "2025-03-04", dueAt: "", line: "- 2025-03-04 Trip" },
+    { name: "a UTC start", startAt: "2025-03-04T09:30:00Z", line: "- 2025-03-04 09:30 Trip" },
+    { name: "an offset start and due", startAt: "2025-03-04T10:30:00+01:00", dueAt: "2025-03-04T11:45:00.500+01:00",
+      line: "- 2025-03-04 09:30-10:45 Trip" },
+    { name: "a due across midnight UTC", startAt: "2025-03-04T23:00:00Z", dueAt: "2025-03-05T01:00:00Z",
+      line: "- 2025-03-04 23:00-01:00 Trip" },
+  ];
+  for (const { name, startAt, dueAt, line } of cases) {
+    await t.test(name, () => {
+      const request = { title: "Trip", startAt, indent: "" };
+      if (dueAt !== undefined) request.dueAt = dueAt;
+      assert.equal(canonicalEventLine(request), line);
+    });
+  }
+  for (const bad of ["2025-03-04T24:00:00Z", "2025-02-30T10:00:00Z", "2025-03-04T10:00:00+25:00", "soon"]) {
+    await t.test(`refuses ${bad}`, () => assert.throws(() => canonicalEventLine({ title: "T", startAt: bad, indent: "" }),
+      (error) => error.code === "invalid_argument"));
   }
 });
