@@ -13,6 +13,7 @@ const char* JSONDecodingError::caseName(Case errorCase) {
         case Case::valueNotFound: return "valueNotFound";
         case Case::keyNotFound: return "keyNotFound";
         case Case::dataCorrupted: return "dataCorrupted";
+        case Case::nestingTooDeep: return "nestingTooDeep";
     }
     return "dataCorrupted";
 }

@@ -24,6 +24,10 @@ public:
         keyNotFound,
         // A text that is not JSON at all; the payload is the parser's message.
         dataCorrupted,
+        // Objects and arrays nested beyond the decoders' bound
+        // (kMaxJSONNesting); the payload is the path of the first container
+        // beyond it.
+        nestingTooDeep,
     };
 
     JSONDecodingError(Case errorCase, std::string payload);
@@ -32,6 +36,7 @@ public:
     static JSONDecodingError valueNotFound(std::string path) { return {Case::valueNotFound, std::move(path)}; }
     static JSONDecodingError keyNotFound(std::string path) { return {Case::keyNotFound, std::move(path)}; }
     static JSONDecodingError dataCorrupted(std::string message) { return {Case::dataCorrupted, std::move(message)}; }
+    static JSONDecodingError nestingTooDeep(std::string path) { return {Case::nestingTooDeep, std::move(path)}; }
 
     Case errorCase() const { return case_; }
     // The coding path, or the parser's message for dataCorrupted.

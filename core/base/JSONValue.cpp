@@ -1,20 +1,79 @@
 #include "core/base/JSONValue.h"
 
 #include "core/base/JSONDecodingError.h"
+#include "core/base/JSONNesting.h"
 #include "core/base/JSONText.h"
 
 #include <cmath>
+#include <vector>
 
 namespace corvelane {
 
 namespace {
 
-std::string memberPath(const std::string& path, const std::string& key) {
-    return path.empty() ? key : path + "." + key;
+// Where a node lies below the path a decode started at. Links live on the
+// decoder's stack; the path text is built only when an error names it.
+struct PathLink {
+    const PathLink* parent;
+    const std::string* key;  // the member name, or nullptr for an element
+    std::size_t index;
+};
+
+std::string pathText(const std::string& basePath, const PathLink* link) {
+    std::vector<const PathLink*> chain;
+    for (; link != nullptr; link = link->parent) chain.push_back(link);
+    std::string path = basePath;
+    for (auto step = chain.rbegin(); step != chain.rend(); ++step) {
+        if ((*step)->key) {
+            path = path.empty() ? *(*step)->key : path + "." + *(*step)->key;
+        } else {
+            path += "[" + std::to_string((*step)->index) + "]";
+        }
+    }
+    return path;
 }
 
-std::string elementPath(const std::string& path, std::size_t index) {
-    return path + "[" + std::to_string(index) + "]";
+JSONValue decodeNode(const nlohmann::json& node, const std::string& basePath, const PathLink* link,
+                     std::size_t depth);
+
+// `depth` is the level of the object itself (the outermost container is 1).
+JSONValue::Object decodeMembers(const nlohmann::json& node, const std::string& basePath, const PathLink* link,
+                                std::size_t depth) {
+    if (!node.is_object()) throw JSONDecodingError::typeMismatch(pathText(basePath, link));
+    if (depth > kMaxJSONNesting) throw JSONDecodingError::nestingTooDeep(pathText(basePath, link));
+    JSONValue::Object members;
+    for (auto it = node.begin(); it != node.end(); ++it) {
+        const PathLink child{link, &it.key(), 0};
+        members.emplace(it.key(), decodeNode(it.value(), basePath, &child, depth + 1));
+    }
+    return members;
+}
+
+// `depth` is the level a container at this node would have.
+JSONValue decodeNode(const nlohmann::json& node, const std::string& basePath, const PathLink* link,
+                     std::size_t depth) {
+    switch (node.type()) {
+        case nlohmann::json::value_t::null: return JSONValue::null();
+        case nlohmann::json::value_t::string: return JSONValue::string(node.get<std::string>());
+        // Booleans are tested before numbers so that true never becomes 1.
+        case nlohmann::json::value_t::boolean: return JSONValue::boolean(node.get<bool>());
+        case nlohmann::json::value_t::number_integer:
+        case nlohmann::json::value_t::number_unsigned:
+        case nlohmann::json::value_t::number_float: return JSONValue::number(node.get<double>());
+        case nlohmann::json::value_t::object: return JSONValue::object(decodeMembers(node, basePath, link, depth));
+        case nlohmann::json::value_t::array: {
+            if (depth > kMaxJSONNesting) throw JSONDecodingError::nestingTooDeep(pathText(basePath, link));
+            JSONValue::Array elements;
+            elements.reserve(node.size());
+            std::size_t index = 0;
+            for (const auto& element : node) {
+                const PathLink child{link, nullptr, index++};
+                elements.push_back(decodeNode(element, basePath, &child, depth + 1));
+            }
+            return JSONValue::array(std::move(elements));
+        }
+        default: throw JSONDecodingError::typeMismatch(pathText(basePath, link));
+    }
 }
 
 }  // namespace
@@ -56,33 +115,11 @@ JSONValue JSONValue::fromParsed(const nlohmann::json& node) {
 }
 
 JSONValue JSONValue::decode(const nlohmann::json& node, const std::string& path) {
-    switch (node.type()) {
-        case nlohmann::json::value_t::null: return null();
-        case nlohmann::json::value_t::string: return string(node.get<std::string>());
-        // Booleans are tested before numbers so that true never becomes 1.
-        case nlohmann::json::value_t::boolean: return boolean(node.get<bool>());
-        case nlohmann::json::value_t::number_integer:
-        case nlohmann::json::value_t::number_unsigned:
-        case nlohmann::json::value_t::number_float: return number(node.get<double>());
-        case nlohmann::json::value_t::object: return object(decodeObject(node, path));
-        case nlohmann::json::value_t::array: {
-            Array elements;
-            elements.reserve(node.size());
-            std::size_t index = 0;
-            for (const auto& element : node) elements.push_back(decode(element, elementPath(path, index++)));
-            return array(std::move(elements));
-        }
-        default: throw JSONDecodingError::typeMismatch(path);
-    }
+    return decodeNode(node, path, nullptr, 1);
 }
 
 JSONValue::Object JSONValue::decodeObject(const nlohmann::json& node, const std::string& path) {
-    if (!node.is_object()) throw JSONDecodingError::typeMismatch(path);
-    Object members;
-    for (auto it = node.begin(); it != node.end(); ++it) {
-        members.emplace(it.key(), decode(it.value(), memberPath(path, it.key())));
-    }
-    return members;
+    return decodeMembers(node, path, nullptr, 1);
 }
 
 JSONValue JSONValue::parse(std::string_view text) {

@@ -46,7 +46,8 @@ public:
     static JSONValue fromParsed(const nlohmann::json& node);
     // One value read by the decoding rule: null, text, boolean, number,
     // object, array. A node of no JSON type is refused with typeMismatch at
-    // `path`.
+    // its path below `path`; objects and arrays nested deeper than
+    // kMaxJSONNesting levels (JSONNesting.h) with nestingTooDeep.
     static JSONValue decode(const nlohmann::json& node, const std::string& path = {});
     // A JSON object whose members become values (a sync payload).
     static Object decodeObject(const nlohmann::json& node, const std::string& path = {});

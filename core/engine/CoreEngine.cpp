@@ -63,7 +63,9 @@ engine::ScriptContext& CoreEngine::engineContext() {
     const std::optional<std::filesystem::path> script =
         resourceBundle_ ? findEngineScript(*resourceBundle_) : std::nullopt;
     if (!script) {
-        unavailable("core-engine.js not found in bundle; run `npm run core:engine:build` before building the app.");
+        unavailable(
+            "core-engine.js not found in bundle; run `cmake --build build --target corvelane_core_engine_script` "
+            "before starting the app.");
     }
     const std::optional<std::string> source = readWholeFile(*script);
     if (!source || !engine::isValidUTF8(*source)) unavailable("core-engine.js is not readable UTF-8.");
@@ -71,9 +73,13 @@ engine::ScriptContext& CoreEngine::engineContext() {
     if (!fresh) unavailable("JSContext creation failed.");
     fresh->evaluate(*source, kScriptSourceName);
     const engine::ScriptResult smoke = fresh->evaluate(kSmokeTest);
-    const bool passed = smoke.kind == engine::ScriptResult::Kind::text &&
-                        (smoke.text.find("\"ok\":true") != std::string::npos ||
-                         smoke.text.find("\"ok\": true") != std::string::npos);
+    // The reply is read as the document it is: "ok" must be the envelope's
+    // own member and true, however the script's JSON writer spaces it.
+    bool passed = false;
+    if (smoke.kind == engine::ScriptResult::Kind::text) {
+        const nlohmann::json reply = nlohmann::json::parse(smoke.text, nullptr, false);
+        passed = reply.is_object() && reply.contains("ok") && reply["ok"] == true;
+    }
     if (!passed) {
         unavailable("core engine smoke test failed: " + fresh->exceptionText().value_or("unknown engine error"));
     }

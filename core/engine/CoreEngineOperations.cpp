@@ -4,6 +4,7 @@
 
 #include "core/engine/CoreEngine.h"
 #include "core/engine/EngineEnvelope.h"
+#include "core/engine/EngineText.h"
 #include "core/engine/NoteBodyEnvelopeReader.h"
 
 namespace corvelane {
@@ -30,8 +31,10 @@ std::vector<std::string> readTexts(const nlohmann::json& data) {
 
 EngineNoteBody CoreEngine::parseNoteBody(const std::string& markdown, const std::string& today) {
     nlohmann::ordered_json request = nlohmann::ordered_json::object();
-    request["markdown"] = markdown;
-    request["today"] = today;
+    // Ill-formed bytes read as U+FFFD, as typed text does for task drafts,
+    // rather than failing the whole body at encoding.
+    request["markdown"] = engine::repairedUTF8(markdown);
+    request["today"] = engine::repairedUTF8(today);
     // Large bodies answer with large documents: read them straight into
     // the records rather than through a generic tree.
     return engine::readNoteBodyEnvelope(callToText("CorvelaneCoreEngine.parseNoteBody", encodeRequest(request)));

@@ -78,6 +78,14 @@ void appendUTF8(std::string& out, char32_t scalar) {
     }
 }
 
+std::string repairedUTF8(std::string_view text) {
+    if (isValidUTF8(text)) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (std::size_t pos = 0; pos < text.size();) appendUTF8(out, nextScalar(text, pos));
+    return out;
+}
+
 bool isValidUTF8(std::string_view bytes) {
     std::size_t pos = 0;
     while (pos < bytes.size()) {

@@ -19,6 +19,10 @@ void appendUTF8(std::string& out, char32_t scalar);
 
 bool isValidUTF8(std::string_view bytes);
 
+// The text with every ill-formed sequence replaced by U+FFFD, as nextScalar
+// reads it; a valid text comes back unchanged.
+std::string repairedUTF8(std::string_view text);
+
 // Equality on NFC forms.
 bool textEquals(std::string_view a, std::string_view b);
 

@@ -52,8 +52,7 @@ ScriptResult ScriptContext::evaluate(std::string_view script, const char* source
 void ScriptContext::setGlobalText(const char* name, std::string_view text) {
     std::string repaired;
     if (!isValidUTF8(text)) {
-        repaired.reserve(text.size());
-        for (std::size_t pos = 0; pos < text.size();) appendUTF8(repaired, nextScalar(text, pos));
+        repaired = repairedUTF8(text);
         text = repaired;
     }
     // From bytes, so an embedded NUL does not cut the text short.

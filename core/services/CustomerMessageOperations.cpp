@@ -209,6 +209,13 @@ nlohmann::ordered_json createReactMessage(SQLiteTaskStore& store, const nlohmann
 
     store.transaction([&] {
         store.ensureWorkspace(workspaceId, now);
+        // A customer the workspace does not hold is the caller's field error,
+        // not a foreign-key text from SQLite.
+        if (auto customerId = react::text(input, "customer_id");
+            customerId && store.database().int64("select count(*) from customers where id=? and workspace_id=?;",
+                                                  {*customerId, workspaceId}) == 0) {
+            throw Error::invalidField("customer_id");
+        }
         store.database().run(
             "insert into messages(id,workspace_id,customer_id,conversation_id,source,external_id,sender_type,"
             "sender_id,body_text,body_json,sent_at,imported_at,deleted_at,revision) "

@@ -52,19 +52,40 @@ std::optional<double> LegacyStatement::optionalDouble(int column) const {
     return sqlite3_column_double(statement_, column);
 }
 
-std::unique_ptr<LegacyConnection> LegacyConnection::openReadOnly(const std::string& path) {
+namespace {
+
+// Virtual-machine steps between two calls of the progress handler.
+constexpr int kProgressInterval = 1000;
+
+}  // namespace
+
+int LegacyConnection::progress(void* connection) {
+    auto* self = static_cast<LegacyConnection*>(connection);
+    self->steps_ += kProgressInterval;
+    return self->steps_ > self->stepBudget_ ? 1 : 0;
+}
+
+std::unique_ptr<LegacyConnection> LegacyConnection::openReadOnly(const std::string& path, std::uint64_t stepBudget) {
     sqlite3* handle = nullptr;
     int result = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (result != SQLITE_OK || handle == nullptr) {
         sqlite3_close(handle);
         return nullptr;
     }
-    return std::unique_ptr<LegacyConnection>(new LegacyConnection(handle));
+    if (sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) != SQLITE_OK ||
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) != SQLITE_OK) {
+        sqlite3_close(handle);
+        return nullptr;
+    }
+    std::unique_ptr<LegacyConnection> connection(new LegacyConnection(handle, stepBudget));
+    sqlite3_progress_handler(handle, kProgressInterval, &LegacyConnection::progress, connection.get());
+    return connection;
 }
 
 LegacyConnection::~LegacyConnection() { sqlite3_close(handle_); }
 
 std::optional<LegacyStatement> LegacyConnection::prepare(const std::string& sql) {
+    steps_ = 0;
     sqlite3_stmt* statement = nullptr;
     int result = sqlite3_prepare_v2(handle_, sql.c_str(), -1, &statement, nullptr);
     if (result != SQLITE_OK || statement == nullptr) {
@@ -81,6 +102,20 @@ std::string LegacyConnection::errorMessage() const {
 
 LegacyColumnSet legacyTableColumns(LegacyConnection& connection, const std::string& table) {
     LegacyColumnSet columns;
+    {
+        auto kind = connection.prepare("select type from sqlite_master where name = ? collate nocase;");
+        if (!kind || !kind->bindText(1, table)) {
+            columns.status = LegacyColumnSet::Status::prepareFailed;
+            return columns;
+        }
+        auto step = kind->step();
+        if (step == LegacyStatement::Step::failed) {
+            columns.status = LegacyColumnSet::Status::stepFailed;
+            return columns;
+        }
+        // Reading a view runs whatever it was made to run; only tables are read.
+        if (step == LegacyStatement::Step::row && kind->text(0) != "table") return columns;
+    }
     auto statement = connection.prepare("pragma table_info(" + table + ");");
     if (!statement) {
         columns.status = LegacyColumnSet::Status::prepareFailed;

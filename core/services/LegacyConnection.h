@@ -3,10 +3,15 @@
 // the legacy file or touch the store.
 //
 // The connection is opened with exactly SQLITE_OPEN_READONLY |
-// SQLITE_OPEN_FULLMUTEX (no create flag, so a missing file is not created) and
-// changes no setting: no busy time-out, so a file locked by a writer fails at
-// once. Destroying the object closes the handle; statements are finalised when
-// they go out of scope, so every statement ends before its connection.
+// SQLITE_OPEN_FULLMUTEX (no create flag, so a missing file is not created),
+// with no busy time-out, so a file locked by a writer fails at once. The file
+// is not trusted: its schema may hold views and triggers made to run without
+// end, so the connection runs in defensive mode with `trusted_schema` off,
+// its table reads see only real tables (legacyTableColumns), and every
+// statement is stopped after a budget of SQLite virtual-machine steps (its
+// step then fails as interrupted). Destroying the object closes the handle;
+// statements are finalised when they go out of scope, so every statement
+// ends before its connection.
 //
 // Failures are reported as values (an empty optional, Step::failed) rather than
 // thrown: the reader turns them into LegacyImportError, the field repair treats
@@ -54,8 +59,14 @@ private:
 
 class LegacyConnection {
 public:
+    // Far above what reading a real file of a few hundred thousand rows
+    // takes, far below what a runaway view can reach in seconds.
+    static constexpr std::uint64_t kDefaultStepBudget = 200'000'000;
+
     // Empty when the file cannot be opened read-only (missing, unreadable).
-    static std::unique_ptr<LegacyConnection> openReadOnly(const std::string& path);
+    // `stepBudget` is the virtual-machine steps each statement may take.
+    static std::unique_ptr<LegacyConnection> openReadOnly(const std::string& path,
+                                                          std::uint64_t stepBudget = kDefaultStepBudget);
     ~LegacyConnection();
     LegacyConnection(const LegacyConnection&) = delete;
     LegacyConnection& operator=(const LegacyConnection&) = delete;
@@ -68,13 +79,20 @@ public:
     sqlite3* handle() const { return handle_; }
 
 private:
-    explicit LegacyConnection(sqlite3* handle) : handle_(handle) {}
+    LegacyConnection(sqlite3* handle, std::uint64_t stepBudget) : handle_(handle), stepBudget_(stepBudget) {}
+    static int progress(void* connection);
+
     sqlite3* handle_;
+    std::uint64_t stepBudget_;
+    // Steps of the statement in progress, counted by the progress handler
+    // and restarted by every prepare.
+    std::uint64_t steps_ = 0;
 };
 
 // The names in result column 1 of "pragma table_info(<table>);" (a NULL name
-// counts as the empty text). The table name is always a fixed word of the
-// caller, never input.
+// counts as the empty text); no names when `table` is not a real table of
+// the file (a view of that name counts as missing). The table name is always
+// a fixed word of the caller, never input.
 struct LegacyColumnSet {
     enum class Status { ok, prepareFailed, stepFailed };
     Status status = Status::ok;

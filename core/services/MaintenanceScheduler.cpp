@@ -1,5 +1,8 @@
 #include "core/services/MaintenanceScheduler.h"
 
+#include <cmath>
+#include <stdexcept>
+
 #include "core/store/SQLiteTaskStore.h"
 
 #include <cstdio>
@@ -66,6 +69,14 @@ std::shared_ptr<StoreMaintenanceScheduler> StoreMaintenanceScheduler::create(con
 std::shared_ptr<StoreMaintenanceScheduler> StoreMaintenanceScheduler::create(std::string databasePath,
                                                                              double interval, double firstRunDelay,
                                                                              Seams seams) {
+    // A zero interval would divide by zero in the timer's catch-up and a
+    // negative one would fire without pause; both are caller errors.
+    if (!std::isfinite(interval) || interval <= 0) {
+        throw std::invalid_argument("maintenance interval must be a positive number of seconds");
+    }
+    if (!std::isfinite(firstRunDelay) || firstRunDelay < 0) {
+        throw std::invalid_argument("maintenance first-run delay must be a non-negative number of seconds");
+    }
     return std::shared_ptr<StoreMaintenanceScheduler>(
         new StoreMaintenanceScheduler(std::move(databasePath), interval, firstRunDelay, std::move(seams)));
 }

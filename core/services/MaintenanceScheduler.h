@@ -48,6 +48,8 @@ public:
     };
 
     // Maintains the file that `store` has open; the store itself is not kept.
+    // `interval` must be a positive number of seconds and `firstRunDelay` a
+    // non-negative one (std::invalid_argument otherwise).
     static std::shared_ptr<StoreMaintenanceScheduler> create(const SQLiteTaskStore& store, double interval,
                                                              double firstRunDelay, Seams seams = {});
     static std::shared_ptr<StoreMaintenanceScheduler> create(std::string databasePath, double interval,

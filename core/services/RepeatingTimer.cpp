@@ -1,5 +1,7 @@
 #include "core/services/RepeatingTimer.h"
 
+#include <stdexcept>
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -67,6 +69,7 @@ private:
 
 std::unique_ptr<RepeatingTimer> ThreadTimerFactory::startTimer(Seconds firstDelay, Seconds interval,
                                                                std::function<void()> fire) {
+    if (!(interval.count() > 0)) throw std::invalid_argument("a repeating timer needs a positive interval");
     return std::make_unique<ThreadTimer>(firstDelay, interval, std::move(fire));
 }
 

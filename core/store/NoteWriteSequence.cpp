@@ -10,8 +10,11 @@ void writeNoteSequence(SQLiteTaskStore& store, const NoteWriteHooks& hooks, cons
         case NoteWriteSteps::Row::update: store.updateNote(note, false); break;
         case NoteWriteSteps::Row::updateArchived: store.updateNote(note, true); break;
     }
-    hooks.deriveNoteRows(store, note, now, parsed, steps);
+    // The note's own change is queued before the rows derived from it, so
+    // that a device receiving them in order already holds the note their
+    // links and tag attachments name.
     store.recordNoteWrite(note, operation);
+    hooks.deriveNoteRows(store, note, now, parsed, steps);
 }
 
 }  // namespace corvelane

@@ -1,12 +1,20 @@
 #include "core/base/CanonicalJSON.h"
+#include "core/store/SQLiteTaskStoreError.h"
 #include "core/store/SyncPayloads.h"
 #include "core/store/WriteGateway.h"
+
+#include <cmath>
 
 namespace corvelane {
 
 std::vector<TaskRecord> WriteGateway::setTasksManualOrders(const std::vector<ManualOrder>& orders,
                                                            const std::string& workspaceId) {
     if (orders.empty()) return {};
+    // An order that JSON cannot carry would only fail later, as a bare
+    // encoding error of the audit row.
+    for (const auto& entry : orders) {
+        if (!std::isfinite(entry.order)) throw SQLiteTaskStoreError::invalidField("manual_order");
+    }
     const std::string now = clock_->nowISO8601();
     return store_->transaction([&] {
         auto& db = store_->database();

@@ -15,7 +15,8 @@ using test::EngineScriptBundle;
 using test::workingScript;
 
 constexpr const char* kNotFound =
-    "core-engine.js not found in bundle; run `npm run core:engine:build` before building the app.";
+    "core-engine.js not found in bundle; run `cmake --build build --target corvelane_core_engine_script` before "
+    "starting the app.";
 
 CoreEngineError errorOf(const std::function<void()>& call) {
     try {
@@ -87,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
     Scripts, CoreEngineSmokeTest,
     ::testing::Values(
         SmokeCase{"Working", workingScript(kEcho), std::nullopt},
-        // The smoke test reads the reply text without parsing it, so the
-        // spacing that a different JSON writer produces matters.
+        // The reply is read as JSON, so another JSON writer's spacing does
+        // not matter, and an "ok":true that is not the envelope's is no pass.
         SmokeCase{"OneSpaceAfterTheColon",
                   "var plain = JSON.stringify; JSON.stringify = function (v) { return plain(v, null, 1); };\n" +
                       workingScript(kEcho),
@@ -97,6 +98,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "var plain = JSON.stringify;\n"
                   "JSON.stringify = function (v) { return plain(v).replace('\"ok\":', '\"ok\" :'); };\n" +
                       workingScript(kEcho),
+                  std::nullopt},
+        SmokeCase{"AnOkTrueInsideAFailure",
+                  "var CorvelaneCoreEngine = { parseNoteBody: function () {\n"
+                  "  return { ok: false, error: { code: 'x', message: '\"ok\":true' } }; } };",
+                  "core engine smoke test failed: unknown engine error"},
+        SmokeCase{"AReplyThatIsNotJSON",
+                  "var CorvelaneCoreEngine = { parseNoteBody: function () { return 1; } };\n"
+                  "JSON.stringify = function () { return '{\"ok\":true'; };",
                   "core engine smoke test failed: unknown engine error"},
         SmokeCase{"AnEmptyBodyAnsweredWithOkFalse",
                   "var CorvelaneCoreEngine = { parseNoteBody: function () {\n"
@@ -231,11 +240,13 @@ TEST(CoreEngineEncoding, ARequestThatCannotBeEncodedNeverReachesTheEngine) {
     // With no script at all, reaching the engine would report the missing
     // script; an encoding failure must come first.
     CoreEngine engine(std::nullopt);
-    const CoreEngineError error = errorOf([&] { engine.parseNoteBody("bad \xFF byte", "2026-01-01"); });
+    const CoreEngineError error = errorOf([&] { engine.callDocument("echo", nlohmann::json("\xC0")); });
     EXPECT_EQ(error.code(), CoreEngineErrorCode::invalidArgument);
     EXPECT_EQ(error.message().rfind("request encode failed: ", 0), 0u) << error.message();
-    EXPECT_EQ(errorOf([&] { engine.callDocument("echo", nlohmann::json("\xC0")); }).code(),
-              CoreEngineErrorCode::invalidArgument);
+    // A note body's ill-formed bytes are read as U+FFFD instead, so that
+    // request is written and reaches the (missing) engine.
+    EXPECT_EQ(errorOf([&] { engine.parseNoteBody("bad \xFF byte", "2026-01-01"); }).code(),
+              CoreEngineErrorCode::engineUnavailable);
 }
 
 TEST(CoreEngineErrorCodeTest, RawValuesRoundTrip) {

@@ -96,6 +96,24 @@ TEST(CoreEngineScript, ScriptRefusalsArriveAsTheirCodes) {
     EXPECT_THROW(engine.expandRecurrence("weekly", "2025-01-01", "2025-01-01", "2025-02-01"), CoreEngineError);
 }
 
+// Ill-formed UTF-8 reads as U+FFFD in a note body as in typed text, and
+// the line model and recurrence bound hold across the bridge.
+TEST(CoreEngineScript, HostileInputIsReadOrRefusedWithItsCode) {
+    CoreEngine& engine = CoreEngine::shared();
+    const EngineNoteBody body = engine.parseNoteBody("- [ ] bad\xFF" " byte\n- [ ] Alpha\xE2\x80\xA8" "Beta", "2025-03-05");
+    ASSERT_EQ(body.taskLines.size(), 2u);
+    EXPECT_EQ(body.taskLines[0].title, "bad\uFFFD byte");
+    EXPECT_EQ(body.taskLines[1].title, "Alpha\u2028Beta");
+    EXPECT_EQ(engine.parseTaskDraft("bad\xFF", "2025-03-05").title, "bad\uFFFD");
+    try {
+        engine.expandRecurrence("FREQ=DAILY", "0001-01-01", "0001-01-01", "9999-12-31");
+        FAIL() << "no error";
+    } catch (const CoreEngineError& error) {
+        EXPECT_EQ(error.code(), CoreEngineErrorCode::invalidArgument);
+        EXPECT_EQ(error.message(), "the range holds more than 10000 occurrences");
+    }
+}
+
 TEST(CoreResourceBundleLookup, TheDevelopmentFolderComesFirst) {
     ::setenv(kCoreResourceDirVariable, "/somewhere/dev", 1);
     const auto candidates = coreResourceCandidates();

@@ -105,9 +105,9 @@ TEST_F(CustomerMessageTest, MessageDefaultsAndForeignCustomer) {
     EXPECT_EQ(count("select count(*) from messages where body_json is null;"), 2);
 
     std::int64_t before = writeRows();
-    EXPECT_THROW(createReactMessage(store, {{"sender_type", "customer"}, {"customer_id", "cus_nobody"}}, ws),
-                 SQLiteTaskStoreError);
-    EXPECT_EQ(writeRows(), before) << "a broken foreign key leaves nothing behind";
+    expectInvalid("customer_id",
+                  [&] { createReactMessage(store, {{"sender_type", "customer"}, {"customer_id", "cus_nobody"}}, ws); });
+    EXPECT_EQ(writeRows(), before) << "an unknown customer leaves nothing behind";
 
     auto archived = archiveReactMessage(store, first["id"], ws);
     EXPECT_FALSE(archived["deleted_at"].is_null());

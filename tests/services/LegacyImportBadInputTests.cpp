@@ -4,6 +4,7 @@
 #include "LegacyFixture.h"
 #include "LegacyStoreChecks.h"
 
+#include "core/services/LegacyConnection.h"
 #include "core/services/LegacyDatabaseImporter.h"
 #include "core/store/LegacyImportError.h"
 #include "core/store/LegacyMigrationGateway.h"
@@ -11,6 +12,8 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <functional>
 
@@ -121,8 +124,55 @@ INSTANTIATE_TEST_SUITE_P(
                     other.close();
                     return test::readFileBytes(scratch.file("other.db"));
                 },
+                Case::unsupportedSchema},
+        // A view where the tasks table belongs, which produces rows without
+        // end: read, it would grow the reader's memory until it is killed.
+        BadFile{"TasksAsARecursiveView",
+                [&](const std::string&) {
+                    TempDir scratch;
+                    LegacyFixture other(scratch.file("view.db"));
+                    other.createTable("notes");
+                    other.execute(
+                        "create view tasks(id, title, status, source, source_ref, created_at, updated_at, revision) as "
+                        "with recursive r(n) as (select 1 union all select n + 1 from r) "
+                        "select 'tsk_' || n, printf('%.*c', 1000, 'x'), 'open', 'local', '', 'c', 'u', 0 from r;");
+                    other.close();
+                    return test::readFileBytes(scratch.file("view.db"));
+                },
                 Case::unsupportedSchema}),
     [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+
+// The connection itself: a statement that runs past its step budget fails
+// as interrupted instead of running on, and the file's schema is not
+// trusted to run functions with side effects.
+TEST(LegacyConnectionHardening, WorkIsBoundedAndTheSchemaIsNotTrusted) {
+    TempDir dir;
+    LegacyFixture fixture(dir.file("legacy.db"));
+    fixture.createTable("notes");
+    fixture.execute("create view endless(n) as with recursive r(n) as (select 1 union all select n + 1 from r) "
+                    "select n from r;");
+    fixture.close();
+
+    auto connection = LegacyConnection::openReadOnly(dir.file("legacy.db"), 100000);
+    ASSERT_NE(connection, nullptr);
+    auto endless = connection->prepare("select count(*) from endless;");
+    ASSERT_TRUE(endless.has_value());
+    EXPECT_EQ(endless->step(), LegacyStatement::Step::failed);
+    EXPECT_EQ(connection->errorMessage(), "interrupted");
+    // The budget is per statement: the next one starts afresh.
+    auto small = connection->prepare("select count(*) from notes;");
+    ASSERT_TRUE(small.has_value());
+    EXPECT_EQ(small->step(), LegacyStatement::Step::row);
+
+    int trusted = -1;
+    sqlite3_db_config(connection->handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, -1, &trusted);
+    EXPECT_EQ(trusted, 0);
+    int defensive = -1;
+    sqlite3_db_config(connection->handle(), SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
+    EXPECT_EQ(defensive, 1);
+    EXPECT_EQ(legacyTableColumns(*connection, "endless").names.size(), 0u) << "a view is not a table";
+    EXPECT_TRUE(legacyTableColumns(*connection, "notes").has("id"));
+}
 
 }  // namespace
 }  // namespace corvelane

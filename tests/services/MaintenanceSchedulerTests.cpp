@@ -1,10 +1,13 @@
 #include "core/services/MaintenanceScheduler.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "support/TempDir.h"
+#include "core/services/RepeatingTimer.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
+#include <stdexcept>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -318,6 +321,40 @@ TEST_F(MaintenanceSchedulerTest, ACompletionMayDropTheLastReference) {
     ASSERT_EQ(finished.wait_for(60s), std::future_status::ready);
     EXPECT_TRUE(weak.expired());
     EXPECT_TRUE(timers->cancelled(0));
+}
+
+}  // namespace
+
+namespace {
+
+// Times that cannot drive a timer are refused when the scheduler is made,
+// before any timer or queue exists.
+TEST(MaintenanceSchedulerTimes, IntervalsAndDelaysThatCannotDriveATimerAreRefused) {
+    corvelane::test::TempDir dir;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct {
+        double interval;
+        double firstRunDelay;
+        bool refused;
+    } cases[] = {{0, 5, true},     {-60, 5, true},  {nan, 5, true},     {infinity, 5, true},
+                 {86400, -1, true}, {86400, nan, true}, {0.5, 0, false}, {86400, 5, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.interval) + " / " + std::to_string(c.firstRunDelay));
+        if (c.refused) {
+            EXPECT_THROW(corvelane::StoreMaintenanceScheduler::create(dir.file("x.sqlite"), c.interval,
+                                                                      c.firstRunDelay),
+                         std::invalid_argument);
+        } else {
+            auto scheduler =
+                corvelane::StoreMaintenanceScheduler::create(dir.file("x.sqlite"), c.interval, c.firstRunDelay);
+            EXPECT_EQ(scheduler->interval(), c.interval);
+        }
+    }
+    corvelane::ThreadTimerFactory timers;
+    EXPECT_THROW(timers.startTimer(corvelane::RepeatingTimerFactory::Seconds(0),
+                                   corvelane::RepeatingTimerFactory::Seconds(0), [] {}),
+                 std::invalid_argument);
 }
 
 }  // namespace

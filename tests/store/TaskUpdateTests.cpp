@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace corvelane;
 
 namespace {
@@ -185,6 +187,13 @@ TEST_F(TaskUpdateTest, ManualOrders) {
     expectError(SQLiteTaskStoreError::taskNotFound("tsk_none"),
                 [&] { gateway.setTasksManualOrders({{a.id, 1.0}, {"tsk_none", 2.0}}, ws); });
     EXPECT_EQ(store->task(a.id, ws).manualOrder, std::nullopt) << "the whole reorder rolled back";
+    for (double order : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                         std::numeric_limits<double>::quiet_NaN()}) {
+        expectError(SQLiteTaskStoreError::invalidField("manual_order"),
+                    [&] { gateway.setTasksManualOrders({{a.id, 1.0}, {b.id, order}}, ws); });
+        EXPECT_EQ(store->task(a.id, ws).manualOrder, std::nullopt) << order;
+    }
+    EXPECT_EQ(count("select count(*) from sync_outbox;"), outboxBefore);
 
     auto tasks = gateway.setTasksManualOrders({{b.id, 1.5}, {a.id, 2.5}, {archived.id, 0.5}, {b.id, 3.0}}, ws);
     ASSERT_EQ(tasks.size(), 4u);

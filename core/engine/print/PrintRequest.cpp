@@ -1,5 +1,7 @@
 #include "core/engine/print/PrintRequest.h"
 
+#include "core/base/JSONNesting.h"
+
 #include <algorithm>
 
 namespace corvelane {
@@ -33,6 +35,9 @@ PrintSheetOptions printSheetOptions(const nlohmann::json& printRequest) {
 std::string printEngineRequestJSON(const nlohmann::json& printRequest) {
     // nlohmann::json keeps object keys in a std::map, so every level comes out
     // sorted by the bytes of its keys.
+    // Copying and writing the request recurse: a hostile depth is refused
+    // before either, with the path of the first container too deep.
+    requireBoundedNesting(printRequest);
     nlohmann::json request = nlohmann::json::object();
     request["items"] = nlohmann::json::array();
     request["options"] = nlohmann::json::object();

@@ -24,7 +24,9 @@ PrintSheetOptions printSheetOptions(const nlohmann::json& printRequest);
 // sorted at every level. "items" is the request's list when every element is
 // an object (else empty), "options" its object (else empty); their contents
 // pass through untouched. Throws nlohmann::json::type_error when a text in
-// them is not valid UTF-8, before anything reaches the engine.
+// them is not valid UTF-8, and JSONDecodingError::nestingTooDeep when the
+// request nests deeper than kMaxJSONNesting levels, before anything reaches
+// the engine.
 std::string printEngineRequestJSON(const nlohmann::json& printRequest);
 
 }  // namespace corvelane

@@ -6,10 +6,11 @@
 // is written in double quotes (inner quotes and backslashes escaped with a
 // backslash), which reading removes.
 
-import { addDays, dateTime, dayNumber, formatTime, parseDateOrDateTime, parseTime } from "./dates.js";
+import { addDays, dateTime, dayNumber, formatDayKey, formatTime, isDayKey, parseDateOrDateTime, parseTime } from "./dates.js";
 import { invalidArgument, optionalString, requireObject, requireString } from "./envelope.js";
 import { eventFieldRun, textBeforeRun, tokenize, REMINDER, REPEAT } from "./fields.js";
 import { ruleFromPhrase } from "./recurrence.js";
+import { quote, readQuoted } from "./quoted.js";
 import { findTags, isTagName } from "./tags.js";
 
 const RELATIVE_DAYS = new Map([
@@ -34,27 +35,6 @@ function readDay(word, today) {
   }
   const parsed = parseDateOrDateTime(word);
   return parsed && parsed.minutes === null ? { key: parsed.key, explicit: true } : null;
-}
-
-// A quoted title: from the opening quote to the first quote not escaped by
-// a backslash ("\\" stands for a backslash). Null when it never closes.
-function readQuoted(rest) {
-  let title = "";
-  for (let i = 1; i < rest.length; i++) {
-    const c = rest[i];
-    if (c === "\\" && (rest[i + 1] === '"' || rest[i + 1] === "\\")) {
-      title += rest[++i];
-    } else if (c === '"') {
-      return { title, after: rest.slice(i + 1) };
-    } else {
-      title += c;
-    }
-  }
-  return null;
-}
-
-function quote(title) {
-  return `"${title.replace(/[\\"]/g, "\\$&")}"`;
 }
 
 // The title and the fields after the day and time. A quoted title counts
@@ -140,11 +120,31 @@ function oneLine(text) {
   return text.replace(/\r\n|\r|\n/g, " ");
 }
 
+const ZONED = /^(\d{4}-\d{2}-\d{2})T(\d{2}):(\d{2})(?::(\d{2})(?:\.\d+)?)?(?:Z|[+-](\d{2}):(\d{2}))$/;
+
+// An internet date-time ("Z" or an offset), as task updates accept it, read
+// as the day and minutes of the process time zone, which the line's times
+// are in; null when it is not one.
+function zonedDateTime(text) {
+  const match = ZONED.exec(text);
+  if (!match || !isDayKey(match[1])) return null;
+  const [hours, minutes, seconds] = [Number(match[2]), Number(match[3]), Number(match[4] ?? 0)];
+  if (hours > 23 || minutes > 59 || seconds > 59) return null;
+  if (match[5] !== undefined && (Number(match[5]) > 23 || Number(match[6]) > 59)) return null;
+  const instant = new Date(Date.parse(text));
+  if (Number.isNaN(instant.getTime())) return null;
+  const key = formatDayKey(instant.getFullYear(), instant.getMonth() + 1, instant.getDate());
+  return { key, minutes: instant.getHours() * 60 + instant.getMinutes() };
+}
+
+// A date of the request in any form the store accepts for task dates: a
+// day, a naive local date-time, or an internet date-time. An empty dueAt is
+// an absent one, as task updates treat it.
 function readRequestDate(request, key) {
   const value = key === "startAt" ? requireString(request, key) : optionalString(request, key);
-  if (value === undefined) return null;
-  const parsed = parseDateOrDateTime(value);
-  if (!parsed) throw invalidArgument(`${key} must be yyyy-MM-dd or yyyy-MM-ddTHH:mm[:ss]`);
+  if (value === undefined || (key !== "startAt" && value === "")) return null;
+  const parsed = parseDateOrDateTime(value) ?? zonedDateTime(value);
+  if (!parsed) throw invalidArgument(`${key} must be yyyy-MM-dd, yyyy-MM-ddTHH:mm[:ss] or an internet date-time`);
   return parsed;
 }
 

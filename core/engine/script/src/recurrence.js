@@ -78,19 +78,44 @@ export function step(key, frequency, interval) {
   return formatDayKey(Number(targetYear), targetMonth, targetDay);
 }
 
+// The most occurrences one expansion answers with. Callers expand what they
+// show (a month, a year of a calendar); a range beyond this is a request
+// error, not a reason to hold the one engine queue for seconds.
+export const MAX_OCCURRENCES = 10000;
+
 // Every occurrence from `startKey` on that lies within [fromKey, toKey] and
-// not after the rule's UNTIL day.
+// not after the rule's UNTIL day; invalid_argument when there would be more
+// than MAX_OCCURRENCES.
 export function occurrences(rule, startKey, fromKey, toKey) {
   const found = [];
-  let current = startKey;
+  let current = skipBefore(rule, startKey, fromKey);
   while (current !== null && current <= toKey) {
     if (rule.untilKey !== null && rule.untilKey < current) break;
-    if (current >= fromKey) found.push(current);
+    if (current >= fromKey) {
+      if (found.length === MAX_OCCURRENCES) {
+        throw invalidArgument(`the range holds more than ${MAX_OCCURRENCES} occurrences`);
+      }
+      found.push(current);
+    }
     const following = step(current, rule.frequency, rule.interval);
     if (following === null || following <= current) break;
     current = following;
   }
   return found;
+}
+
+// Days and weeks step by a fixed number of days: the last occurrence before
+// `fromKey` is reached by arithmetic instead of walking there one step at a
+// time. Months and years keep walking, so their clamping to short months
+// stays exactly as stepping gives it (at most 120,000 steps).
+function skipBefore(rule, startKey, fromKey) {
+  if (startKey >= fromKey || (rule.frequency !== "daily" && rule.frequency !== "weekly")) return startKey;
+  const stride = BigInt(rule.interval) * (rule.frequency === "weekly" ? 7n : 1n);
+  if (stride <= 0n) return startKey;
+  const gap = BigInt(dayNumber(fromKey) - dayNumber(startKey));
+  const steps = (gap - 1n) / stride;
+  if (steps <= 0n) return startKey;
+  return dayKeyFromNumber(Number(BigInt(dayNumber(startKey)) + steps * stride));
 }
 
 export function expandRecurrence(request) {

@@ -2,7 +2,8 @@
 import assert from "node:assert/strict";
 import test from "node:test";
 
-import { expandRecurrence, normalizedRule, ruleFromPhrase } from "../src/recurrence.js";
+import { expandRecurrence, MAX_OCCURRENCES, normalizedRule, parseRule, ruleFromPhrase, step } from "../src/recurrence.js";
+import { seededRandom } from "./helpers.js";
 
 function expand(rule, startKey, fromKey, toKey) {
   return expandRecurrence({ rule, startKey, fromKey, toKey });
@@ -69,4 +70,50 @@ test("everyday phrases become rule text", async (t) => {
     ["every other day", "every other day"],
   ];
   for (const [phrase, rule] of cases) await t.test(phrase, () => assert.equal(ruleFromPhrase(phrase), rule));
+});
+
+test("expansions are bounded", async (t) => {
+  await t.test("a daily rule over every year is refused", () => {
+    assert.throws(() => expand("FREQ=DAILY", "0001-01-01", "0001-01-01", "9999-12-31"), (error) => {
+      assert.equal(error.code, "invalid_argument");
+      assert.match(error.message, /more than 10000 occurrences/);
+      return true;
+    });
+  });
+  await t.test("exactly the bound is answered", () => {
+    const keys = expand("FREQ=DAILY", "2000-01-01", "2000-01-01", "2027-05-18");
+    assert.equal(keys.length, MAX_OCCURRENCES);
+    assert.equal(keys.at(-1), "2027-05-18");
+  });
+  await t.test("a window far after the start is reached without walking to it", () => {
+    assert.deepEqual(expand("FREQ=WEEKLY;INTERVAL=3", "0001-01-01", "9999-12-01", "9999-12-31"),
+      expandByWalking("FREQ=WEEKLY;INTERVAL=3", "0001-01-01", "9999-12-01", "9999-12-31"));
+  });
+});
+
+// The expansion by stepping from the start, as the rule defines it.
+function expandByWalking(ruleText, startKey, fromKey, toKey) {
+  const rule = parseRule(ruleText);
+  const found = [];
+  for (let key = startKey; key !== null && key <= toKey; key = step(key, rule.frequency, rule.interval)) {
+    if (rule.untilKey !== null && rule.untilKey < key) break;
+    if (key >= fromKey) found.push(key);
+  }
+  return found;
+}
+
+test("skipping to the window gives what stepping gives (property)", () => {
+  const random = seededRandom(7);
+  const day = (low, high) => {
+    const year = random.int(low, high);
+    return `${String(year).padStart(4, "0")}-${String(random.int(1, 12)).padStart(2, "0")}-${String(random.int(1, 28)).padStart(2, "0")}`;
+  };
+  for (let round = 0; round < 300; round++) {
+    const frequency = random.pick(["DAILY", "WEEKLY"]);
+    const rule = `FREQ=${frequency};INTERVAL=${random.int(1, 40)}${random.chance(0.3) ? `;UNTIL=${day(2000, 2003).replaceAll("-", "")}` : ""}`;
+    const start = day(1990, 2002);
+    const from = day(1995, 2003);
+    const to = day(2003, 2004);
+    assert.deepEqual(expand(rule, start, from, to), expandByWalking(rule, start, from, to), `${rule} ${start} ${from} ${to}`);
+  }
 });
