@@ -138,6 +138,8 @@ public:
     // "event.update"); absent for other tools. Validation, the operation's
     // entity and the apply step all use this one rule.
     static std::optional<std::string> targetId(const std::string& tool, const GatewayPayload& payload);
+    // Whether the tool changes an existing entity named by its payload.
+    static bool namesTarget(const std::string& tool);
 
     // ---- Apply step ------------------------------------------------------------
     // Carries out the operation inside the caller's transaction; the id of

@@ -36,6 +36,11 @@ void checkText(const GatewayPayload& payload, const char* key) {
 
 }  // namespace
 
+bool LocalToolGateway::namesTarget(const std::string& tool) {
+    return tool == "task.update" || tool == "task.close" || tool == "task.open" || tool == "note.update" ||
+           tool == "event.update";
+}
+
 std::optional<std::string> LocalToolGateway::targetId(const std::string& tool, const GatewayPayload& payload) {
     const char* ownKey = nullptr;
     if (tool == "task.update" || tool == "task.close" || tool == "task.open") {
@@ -69,9 +74,9 @@ void LocalToolGateway::validateWrite(const std::string& tool, const GatewayPaylo
         return;
     }
 
+    if (!namesTarget(tool)) return;
     const std::optional<std::string> target = targetId(tool, payload);
-    if (!target) return;  // not a tool with a target
-    if (target->empty()) throw Error::invalidPayload();
+    if (!target || target->empty()) throw Error::invalidPayload();
 
     if (tool == "task.close" || tool == "task.open") {
         const TaskRecord task = findTask(*target, workspaceId);
