@@ -7,6 +7,8 @@
 #include "core/gateway/LocalToolGatewayError.h"
 #include "core/store/Clock.h"
 #include "core/store/SQLiteTaskStore.h"
+#include "core/store/SQLiteTaskStoreError.h"
+#include "core/store/Text.h"
 #include "core/store/WriteGateway.h"
 #include "support/TempDir.h"
 
