@@ -61,10 +61,24 @@ std::string replacingLines(const std::string& in, const std::vector<std::int64_t
     return replaced ? joined(lines) : in;
 }
 
+std::string quotedTaskTitle(const std::string& title) {
+    std::string out = "\"";
+    for (char c : title) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
 std::optional<TaskLineMatch> taskLineForTitle(const std::vector<NoteTaskLineDraft>& taskLines,
                                               const std::string& storedTitle) {
     for (std::size_t i = 0; i < taskLines.size(); ++i) {
-        if (notetext::same(taskLines[i].title, storedTitle)) return TaskLineMatch{i, taskLines[i].title};
+        if (notetext::same(taskLines[i].title, storedTitle)) {
+            // A quoted title stands on its line with its quotes.
+            std::string quoted = quotedTaskTitle(taskLines[i].title);
+            if (taskLines[i].text.rfind(quoted, 0) == 0) return TaskLineMatch{i, quoted};
+            return TaskLineMatch{i, taskLines[i].title};
+        }
         if (notetext::same(taskLines[i].text, storedTitle)) return TaskLineMatch{i, taskLines[i].text};
     }
     return std::nullopt;

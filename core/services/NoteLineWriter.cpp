@@ -7,13 +7,35 @@
 
 namespace corvelane::NoteLineWriter {
 
+namespace {
+
+bool lineReadsAs(const std::string& text, const NoteTaskLineDraft& draft, const std::string& title) {
+    if (draft.lines.empty()) return true;
+    const std::vector<std::string> lines = noteLines(text);
+    const std::int64_t index = draft.lines.front();
+    if (index < 0 || index >= static_cast<std::int64_t>(lines.size())) return true;
+    // A title does not depend on the lines around it, so the line alone is read.
+    EngineNoteBody body = parseNoteBody(lines[static_cast<std::size_t>(index)]);
+    return body.taskLines.size() == 1 && notetext::same(body.taskLines.front().title, title);
+}
+
+}  // namespace
+
+std::string rewritingTaskLineReadingBack(const std::string& in, const NoteTaskLineDraft& draft,
+                                         const std::string& titleSpan, const std::string& title, bool completed) {
+    std::string plain = rewritingTaskLine(in, draft, titleSpan, title, completed);
+    if (lineReadsAs(plain, draft, title)) return plain;
+    std::string quoted = rewritingTaskLine(in, draft, titleSpan, quotedTaskTitle(title), completed);
+    return lineReadsAs(quoted, draft, title) ? quoted : plain;
+}
+
 std::optional<std::string> updatingTaskLine(const std::string& in, const std::string& storedTitle,
                                             const std::string& title, bool completed,
                                             const std::optional<std::string>& today) {
     EngineNoteBody body = parseNoteBody(in, today);
     auto match = taskLineForTitle(body.taskLines, storedTitle);
     if (!match) return std::nullopt;
-    return rewritingTaskLine(in, body.taskLines[match->index], match->titleSpan, title, completed);
+    return rewritingTaskLineReadingBack(in, body.taskLines[match->index], match->titleSpan, title, completed);
 }
 
 std::string rewriteEventLine(const std::string& markdown, const std::string& oldTitle, const NoteEventDraft& draft,

@@ -47,6 +47,11 @@ struct TaskLineMatch {
 std::optional<TaskLineMatch> taskLineForTitle(const std::vector<NoteTaskLineDraft>& taskLines,
                                               const std::string& storedTitle);
 
+// `title` in double quotes, inner quotes and backslashes escaped with a
+// backslash: the form a task line gives a title that would not read back
+// whole on its own, which reading removes.
+std::string quotedTaskTitle(const std::string& title);
+
 // The lines of a text in the engine's line model.
 std::vector<std::string> noteLines(const std::string& text);
 
@@ -55,6 +60,13 @@ std::vector<std::string> noteLines(const std::string& text);
 // the line lists no line within the text.
 std::string rewritingTaskLine(const std::string& in, const NoteTaskLineDraft& draft, const std::string& titleSpan,
                               const std::string& title, bool completed);
+
+// rewritingTaskLine, with the title quoted when the rewritten line would
+// otherwise read back as another title (trailing words that read as fields),
+// so that saving the note unchanged keeps the task on its line. Engine
+// errors pass through.
+std::string rewritingTaskLineReadingBack(const std::string& in, const NoteTaskLineDraft& draft,
+                                         const std::string& titleSpan, const std::string& title, bool completed);
 
 // `markdown` with the task line of `storedTitle` rewritten to `completed`
 // and `title`; absent when no line matches. Parses with `today`, else the

@@ -127,6 +127,28 @@ std::vector<ExtractedTaskRecord> readExtractedTasks(SQLiteTaskStore& store, cons
     return records;
 }
 
+// Tasks extracted from the note on another device: the extraction link
+// travels with them, the item row (local bookkeeping) does not. They follow
+// the item records, without an item id, in the order their links were made,
+// so a save here pairs its lines with them instead of making new tasks.
+void appendLinkedWithoutItem(SQLiteTaskStore& store, const std::string& noteId, const std::string& workspaceId,
+                             std::vector<ExtractedTaskRecord>& records, std::vector<std::string>& itemTitles) {
+    static const std::string columns = prefixedTaskColumns();
+    static const std::string sql =
+        "select " + columns +
+        " from links l join tasks t on t.id=l.to_id and t.workspace_id=l.workspace_id where l.workspace_id=? and "
+        "l.from_type='note' and l.from_id=? and l.to_type='task' and l.relation_type='note-extracted-task' and "
+        "l.deleted_at is null and t.source != 'md-calendar' and t.purged_at is null and not exists (select 1 from "
+        "note_task_items i where i.workspace_id=l.workspace_id and i.note_id=l.from_id and i.task_id=t.id) "
+        "order by l.created_at, l.id;";
+    auto statement = store.database().prepare(sql, {workspaceId, noteId});
+    while (statement.step()) {
+        TaskRecord task = readTaskRecord(statement, 0);
+        itemTitles.push_back(task.title);
+        records.push_back({"", std::move(task), -1});
+    }
+}
+
 }  // namespace
 
 std::vector<ExtractedTaskRecord> extractedTasks(SQLiteTaskStore& store, const std::string& noteId,
@@ -144,6 +166,8 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
 
     std::vector<std::string> itemTitles;
     std::vector<ExtractedTaskRecord> existing = readExtractedTasks(store, note.id, workspaceId, &itemTitles);
+    const std::size_t itemRecords = existing.size();
+    appendLinkedWithoutItem(store, note.id, workspaceId, existing, itemTitles);
     std::vector<std::string> existingKeys;
     existingKeys.reserve(existing.size());
     for (const auto& record : existing) existingKeys.push_back(notetext::key(record.task.title));
@@ -238,7 +262,11 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
         // Every kept item gets `updated_at` = now (once for all of them, below);
         // only a moved or retitled one needs a statement of its own.
         const std::size_t index = *entry.existing;
-        if (existing[index].position != entry.position || itemTitles[index] != line.title) {
+        if (existing[index].itemId.empty()) {
+            db.run("insert into note_task_items(id,workspace_id,note_id,task_id,position,title,created_at,"
+                   "updated_at) values(?,?,?,?,?,?,?,?);",
+                   {newIdentifier("nti_"), workspaceId, note.id, task.id, entry.position, line.title, now, now});
+        } else if (existing[index].position != entry.position || itemTitles[index] != line.title) {
             moveItem.run({entry.position, line.title, now, existing[index].itemId});
         }
         itemsKept = true;
@@ -252,7 +280,9 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
             db.int64("select count(*) from note_task_items where workspace_id=? and note_id=?;", {workspaceId, note.id});
         const std::int64_t created = static_cast<std::int64_t>(plan.size()) -
                                      static_cast<std::int64_t>(std::count(used.begin(), used.end(), true));
-        if (items == static_cast<std::int64_t>(existing.size()) + created) {
+        const std::int64_t adopted = static_cast<std::int64_t>(
+            std::count(used.begin() + static_cast<std::ptrdiff_t>(itemRecords), used.end(), true));
+        if (items == static_cast<std::int64_t>(itemRecords) + created + adopted) {
             db.run("update note_task_items set updated_at=? where workspace_id=? and note_id=?;",
                    {now, workspaceId, note.id});
         } else {
@@ -279,7 +309,9 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
 
     // Records whose line is gone: the item row and the link go, the task stays.
     for (std::size_t i = 0; i < existing.size(); ++i) {
-        if (used[i]) continue;
+        // A linked task without an item row that no line took is left as it
+        // is: the device that removed its line sends the link's delete.
+        if (used[i] || existing[i].itemId.empty()) continue;
         db.run("delete from note_task_items where id=?;", {existing[i].itemId});
         std::vector<std::string> linkIds;
         {

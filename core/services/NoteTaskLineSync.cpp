@@ -43,7 +43,7 @@ void syncTaskToNotes(SQLiteTaskStore& store, const TaskRecord& task, const std::
         EngineNoteBody body = parseNoteBody(note->bodyMarkdown);
         auto match = NoteLineWriter::taskLineForTitle(body.taskLines, item.storedTitle);
         if (!match) continue;
-        std::string newBody = NoteLineWriter::rewritingTaskLine(note->bodyMarkdown, body.taskLines[match->index],
+        std::string newBody = NoteLineWriter::rewritingTaskLineReadingBack(note->bodyMarkdown, body.taskLines[match->index],
                                                                 match->titleSpan, task.title, completed);
         if (newBody == note->bodyMarkdown) continue;
 

@@ -1,7 +1,7 @@
 // The note write sequence shared by the write gateway's note operations
-// (create, update, archive, restore): the note row, the rows derived from its
-// body (extracted tasks, event tasks, inline tags) and the note's outbox and
-// audit rows, in that order and all inside the caller's transaction. The body
+// (create, update, archive, restore): the note row, the note's outbox and
+// audit rows, and the rows derived from its body (extracted tasks, event
+// tasks, inline tags), in that order and all inside the caller's transaction. The body
 // is parsed once by the caller and handed to every derivation.
 // Same thread rules as the store.
 #pragma once

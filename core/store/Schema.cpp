@@ -379,8 +379,13 @@ void addColumnsUnlessPresent(SQLiteDatabase& database, const std::string& table,
 
 }  // namespace
 
+// The alias table records, per graph table, ids that lost a natural-key
+// clash to another row's id, so that later changes naming the loser land on
+// the winner. It is bookkeeping of the sync side, never synced itself.
 const char* const kSyncStateTableSQL =
-    "create table if not exists sync_state (workspace_id text primary key references workspaces(id), cursor text);";
+    "create table if not exists sync_state (workspace_id text primary key references workspaces(id), cursor text);"
+    "create table if not exists sync_id_aliases (table_name text not null, loser_id text not null, "
+    "winner_id text not null, workspace_id text not null, primary key (table_name, loser_id));";
 
 const std::vector<KnownMigration>& knownMigrations() {
     static const std::vector<KnownMigration> list = {

@@ -28,6 +28,7 @@ const std::string& schemaVersion1Script();
 // Runs the step of one version from 2 to 16 (not its ledger row).
 void applySchemaStep(SQLiteDatabase& database, std::int64_t version);
 
+// `sync_state` and `sync_id_aliases`, created at every opening when missing.
 extern const char* const kSyncStateTableSQL;
 
 }  // namespace corvelane

@@ -99,6 +99,38 @@ void mergeAdoptedTags(SQLiteTaskStore& store, const std::string& from, const std
     }
 }
 
+// The imported records whose identity (source and external id) the target
+// already holds: the target keeps its row and what referred to the source's
+// row refers to the target's. The merged-away row stays behind in the source
+// workspace, as a merged-away tag does, because the target cannot hold a
+// second row of that identity.
+const char* const kKeyedTables[] = {"customers", "messages", "attachments"};
+
+void mergeAdoptedKeyedRows(SQLiteDatabase& db, const std::string& from, const std::string& to) {
+    for (const std::string table : kKeyedTables) {
+        std::vector<std::pair<std::string, std::string>> pairs;
+        {
+            auto statement = db.prepare("select s.id, t.id from " + table + " s join " + table +
+                                            " t on t.workspace_id = ? and t.source = s.source and "
+                                            "t.external_id = s.external_id where s.workspace_id = ? order by s.rowid;",
+                                        {to, from});
+            while (statement.step()) pairs.emplace_back(statement.text(0), statement.text(1));
+        }
+        const std::string ownerType = table.substr(0, table.size() - 1);
+        for (const auto& [source, target] : pairs) {
+            if (table == "customers") {
+                db.run("update messages set customer_id = ? where customer_id = ? and workspace_id = ?;",
+                       {target, source, from});
+            } else if (table == "messages") {
+                db.run("update tasks set source_message_id = ? where source_message_id = ? and workspace_id = ?;",
+                       {target, source, from});
+            }
+            db.run("update attachments set owner_id = ? where owner_type = ? and owner_id = ? and workspace_id = ?;",
+                   {target, ownerType, source, from});
+        }
+    }
+}
+
 // Every queued payload of the target names the target workspace, with its
 // keys sorted. Attachments queued before their tag was merged name the tag
 // they now carry. A payload that cannot be read is not fatal to the move: its
@@ -165,8 +197,10 @@ void SQLiteTaskStore::adoptWorkspace(const std::string& from, const std::string&
         ensureWorkspace(to, now);
         std::map<std::string, std::string> mergedTagIds;
         mergeAdoptedTags(*this, from, to, now, mergedTagIds);
+        mergeAdoptedKeyedRows(*database_, from, to);
 
-        // Rows that refer to a merged-away tag stay with it in the source.
+        // Rows that refer to a merged-away tag stay with it in the source, as
+        // do merged-away customers, messages and attachments.
         for (const char* table : kMovedTables) {
             const std::string name = table;
             std::string sql = "update " + name + " set workspace_id = ? where workspace_id = ?";
@@ -177,6 +211,10 @@ void SQLiteTaskStore::adoptWorkspace(const std::string& from, const std::string&
             } else if (name == "entity_tags") {
                 sql += " and tag_id not in (select id from tags where workspace_id = ?)";
                 values.emplace_back(from);
+            } else if (name == "customers" || name == "messages" || name == "attachments") {
+                sql += " and not exists (select 1 from " + name + " t where t.workspace_id = ? and t.source = " + name +
+                       ".source and t.external_id = " + name + ".external_id)";
+                values.emplace_back(to);
             } else if (name == "sync_outbox" || name == "write_audit") {
                 sql += " and not ((entity_type = 'tag' and entity_id in (select id from tags where workspace_id = ?))"
                        " or (entity_type = 'entity_tag' and entity_id in "

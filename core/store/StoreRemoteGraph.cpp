@@ -61,15 +61,24 @@ void checkTagAttachment(SQLiteDatabase& db, const JSONValue::Object& payload, co
 void applyRemoteGraph(SQLiteTaskStore& store, const SyncV1Change& change, const std::string& workspaceId) {
     const std::string table = graphTable(change.entityType);
     const bool isDelete = change.operation == "delete";
-    const auto& payload = change.payload;
     if ((!isDelete && change.operation != "upsert") || change.entityId.empty() ||
-        !namesRow(payload, change.entityId, workspaceId)) {
+        !namesRow(change.payload, change.entityId, workspaceId)) {
         throw SQLiteTaskStoreError::invalidField("sync");
     }
-    const std::int64_t incomingRevision = revision(payload);
+    const std::int64_t incomingRevision = revision(change.payload);
     SQLiteDatabase& db = store.database();
 
     store.transaction([&] {
+        // A row that lost a natural-key clash is never stored again, whatever
+        // later changes of it say.
+        if (isAliasedLoser(db, table, change.entityId, workspaceId)) return;
+        JSONValue::Object payload = change.payload;
+        if (table == "entity_tags") {
+            if (auto tagId = text(payload, "tag_id")) {
+                payload["tag_id"] = JSONValue::string(winnerOf(db, "tags", *tagId, workspaceId));
+            }
+        }
+
         bool heldLocally = false;
         {
             auto local = db.prepare("select workspace_id,revision from " + table + " where id=?;", {change.entityId});
@@ -116,6 +125,9 @@ void applyRemoteGraph(SQLiteTaskStore& store, const SyncV1Change& change, const 
                 }
             }
         }
+        std::vector<std::string> keyValues;
+        for (const auto& column : naturalKeyColumns(table)) keyValues.push_back(*text(payload, column));
+        if (!settleNaturalKey(store, table, change.entityId, keyValues, workspaceId)) return;
         upsertRow(db, table, columns, values);
     });
 }

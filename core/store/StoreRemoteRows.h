@@ -36,6 +36,31 @@ std::int64_t revision(const JSONValue::Object& payload);
 // change's entity id under "id", both as strings.
 bool namesRow(const JSONValue::Object& payload, const std::string& entityId, const std::string& workspaceId);
 
+// ---- Natural keys of graph rows (StoreRemoteNaturalKeys.cpp) ------------
+// Two devices may make the same tag, attachment or link under their own ids;
+// the tables' unique keys (which cover deleted rows too) allow one. Every
+// device keeps the row with the smaller id and records the other id as an
+// alias of it, so the rule gives the same rows everywhere whatever the order
+// of arrival.
+//
+// The id that changes naming `id` of `table` are to land on: the end of its
+// alias chain, or `id` itself.
+std::string winnerOf(SQLiteDatabase& database, const std::string& table, const std::string& id,
+                     const std::string& workspaceId);
+// Whether `id` lost a clash in `table` (such a row is never stored again).
+bool isAliasedLoser(SQLiteDatabase& database, const std::string& table, const std::string& id,
+                    const std::string& workspaceId);
+// Settles a clash between an incoming row and a stored row of another id on
+// the table's natural key (`keyValues` in the order of naturalKeyColumns).
+// False when the incoming row loses: it is recorded as an alias and, when
+// its id is held here, that row is merged into the winner as below. When the
+// stored row loses, it is merged into the incoming id: its references
+// re-pointed, queued payloads naming it rewritten, the row removed, and its
+// delete and each re-pointed row queued once.
+bool settleNaturalKey(SQLiteTaskStore& store, const std::string& table, const std::string& incomingId,
+                      const std::vector<std::string>& keyValues, const std::string& workspaceId);
+const std::vector<std::string>& naturalKeyColumns(const std::string& table);
+
 void applyRemoteSmartList(SQLiteTaskStore& store, const SyncV1Change& change, const std::string& workspaceId);
 void applyRemoteGraph(SQLiteTaskStore& store, const SyncV1Change& change, const std::string& workspaceId);
 

@@ -28,11 +28,19 @@ void checkFilters(const std::string& filtersJSON) {
     if (!readSmartListFilters(filtersJSON)) throw JSONDecodingError::typeMismatch("filters_json");
 }
 
+// A list id held by another workspace is never touched from this one, as
+// tasks, notes and graph rows of another workspace are not.
+void checkListWorkspace(SQLiteDatabase& db, const std::string& listId, const std::string& workspaceId) {
+    auto owner = db.prepare("select workspace_id from smart_lists where id=?;", {listId});
+    if (owner.step() && owner.text(0) != workspaceId) throw SQLiteTaskStoreError::invalidField("workspace_id");
+}
+
 void applyMembership(SQLiteDatabase& db, const JSONValue::Object& payload, bool isDelete,
                      const std::string& workspaceId) {
     auto listId = text(payload, "smart_list_id");
     auto taskId = text(payload, "task_id");
     if (!listId || !taskId) throw SQLiteTaskStoreError::invalidField("smart_list_member");
+    checkListWorkspace(db, *listId, workspaceId);
     if (isDelete) {
         db.run("delete from smart_list_members where smart_list_id=? and task_id=? and workspace_id=?",
                {*listId, *taskId, workspaceId});
@@ -45,9 +53,18 @@ void applyMembership(SQLiteDatabase& db, const JSONValue::Object& payload, bool 
     bool listHeld =
         db.int64("select count(*) from smart_lists where id=? and workspace_id=?;", {*listId, workspaceId}) > 0;
     if (!taskHeld || !listHeld) throw SQLiteTaskStoreError::invalidField("smart_list_member");
-    db.run("insert into smart_list_members(smart_list_id,task_id,workspace_id,excluded) values(?,?,?,?) "
-           "on conflict(smart_list_id,task_id) do update set excluded=excluded.excluded;",
-           {*listId, *taskId, workspaceId, isTrue(payload, "excluded") ? 1 : 0});
+    // The member keeps the order and first time the sending device gave it,
+    // so both devices hold the same row; a change without an order keeps the
+    // stored one, as the local write does.
+    std::optional<double> order;
+    if (auto found = payload.find("manual_order"); found != payload.end()) order = found->second.doubleValue();
+    auto createdAt = text(payload, "created_at");
+    if (!createdAt) createdAt = text(payload, "updated_at");
+    db.run("insert into smart_list_members(smart_list_id,task_id,workspace_id,excluded,manual_order,created_at) "
+           "values(?,?,?,?,?,?) on conflict(smart_list_id,task_id) do update set excluded=excluded.excluded,"
+           "manual_order=coalesce(excluded.manual_order,smart_list_members.manual_order);",
+           {*listId, *taskId, workspaceId, isTrue(payload, "excluded") ? 1 : 0, SQLiteValue(order),
+            SQLiteValue(createdAt)});
 }
 
 void applyList(SQLiteDatabase& db, const SyncV1Change& change, bool isDelete, const std::string& workspaceId) {
@@ -58,6 +75,7 @@ void applyList(SQLiteDatabase& db, const SyncV1Change& change, bool isDelete, co
     auto updatedAt = text(payload, "updated_at");
     if (!name || !filters || !createdAt || !updatedAt) throw SQLiteTaskStoreError::sqlite(kMalformedSmartList);
     checkFilters(*filters);
+    checkListWorkspace(db, change.entityId, workspaceId);
     if (isDelete) {
         db.run("update smart_lists set archived=1,updated_at=? where id=? and workspace_id=?",
                {*updatedAt, change.entityId, workspaceId});

@@ -13,6 +13,18 @@ namespace corvelane {
 
 namespace {
 
+// A title lives on one line of its note: each line break ("\r\n", "\n" or
+// a lone "\r") becomes a space, in the title and so in the line.
+std::string singleLine(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        out += text[i] == '\r' || text[i] == '\n' ? ' ' : text[i];
+    }
+    return out;
+}
+
 using Error = SQLiteTaskStoreError;
 
 bool twoDigits(const std::string& text, std::size_t at, int low, int high) {
@@ -85,7 +97,7 @@ TaskRecord WriteGateway::changeTask(const std::string& taskId, const std::string
 TaskRecord WriteGateway::updateTask(const std::string& taskId, const std::string& workspaceId,
                                     const TaskFields& fields, std::int64_t expectedRevision,
                                     const std::set<std::string>& allowedSources) {
-    const std::string title = trimmed(fields.title);
+    const std::string title = trimmed(singleLine(fields.title));
     if (title.empty()) throw Error::invalidTaskTitle();
     if (fields.priority && !isPriorityWord(*fields.priority)) throw Error::invalidField("priority");
     const std::pair<const char*, const std::optional<std::string>*> dates[] = {

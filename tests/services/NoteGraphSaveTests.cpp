@@ -95,8 +95,8 @@ TEST_F(NoteGraphSaveTest, AnIdThatNamesNoNoteOfTheWorkspaceCreatesANewNote) {
         EXPECT_EQ(extractedTitles(note), std::vector<std::string>{"Write report"});
         EXPECT_EQ(extractedEvents(*store, note.id, kWorkspace).size(), 1u);
         EXPECT_EQ(tagsOf("note", note.id), std::vector<std::string>{"focus"});
-        EXPECT_EQ(outboxSinceMark().back(), (RowChange{"note", note.id, "create"}));
-        EXPECT_EQ(auditSinceMark().back(), (RowChange{"note", note.id, "create"}));
+        EXPECT_EQ(outboxSinceMark().front(), (RowChange{"note", note.id, "create"}));
+        EXPECT_EQ(auditSinceMark().front(), (RowChange{"note", note.id, "create"}));
         EXPECT_EQ(texts("select payload_json from sync_outbox where entity_id = ?;", {note.id}),
                   std::vector<std::string>{canonicalJSON(syncPayload(note))});
     }
@@ -128,8 +128,8 @@ TEST_F(NoteGraphSaveTest, SavingAnExistingNoteRewritesItAndItsDerivedRows) {
     EXPECT_EQ(rows("notes"), 1);
     EXPECT_EQ(extractedTitles(first), (std::vector<std::string>{"Write report", "Call Ann"}));
     EXPECT_EQ(tagsOf("note", first.id), std::vector<std::string>{"home"});
-    EXPECT_EQ(outboxSinceMark().back(), (RowChange{"note", first.id, "update"}));
-    EXPECT_EQ(auditSinceMark().back(), (RowChange{"note", first.id, "update"}));
+    EXPECT_EQ(outboxSinceMark().front(), (RowChange{"note", first.id, "update"}));
+    EXPECT_EQ(auditSinceMark().front(), (RowChange{"note", first.id, "update"}));
 
     // The next save reads the revision anew, so saving again from the editor
     // never conflicts with the save before it.
@@ -207,8 +207,8 @@ TEST_F(NoteGraphSaveTest, WithoutExtractionTheNoteItsTagsAndItsRecordsAreStillWr
     EXPECT_EQ(tagsOf("note", saved.id), std::vector<std::string>{"later"});
 
     for (const auto& change : outboxSinceMark()) EXPECT_NE(std::get<0>(change), "task");
-    EXPECT_EQ(outboxSinceMark().back(), (RowChange{"note", saved.id, "update"}));
-    EXPECT_EQ(auditSinceMark().back(), (RowChange{"note", saved.id, "update"}));
+    EXPECT_EQ(outboxSinceMark().front(), (RowChange{"note", saved.id, "update"}));
+    EXPECT_EQ(auditSinceMark().front(), (RowChange{"note", saved.id, "update"}));
 }
 
 TEST_F(NoteGraphSaveTest, AnEngineFailureFailsTheSaveAndWritesNothing) {

@@ -41,7 +41,7 @@ TEST_F(MigrationTest, NewFileGetsAllVersions) {
     SQLiteTaskStore store(dir.file("nested/folder/store.sqlite"));
     auto& db = store.database();
     EXPECT_EQ(store.schemaVersion(), 16);
-    EXPECT_EQ(tableCount(db), 26);
+    EXPECT_EQ(tableCount(db), 27);
     EXPECT_EQ(db.int64("select count(*) from schema_migrations;"), 16);
     auto names = textColumn(db, "select name from schema_migrations order by version;");
     for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(names[i], knownMigrations()[i].name);
@@ -65,7 +65,7 @@ TEST_F(MigrationTest, EmptyFileIsANewDatabase) {
     ASSERT_EQ(SQLiteTaskStore::fileSize(path), 0);
     SQLiteTaskStore store(path);
     EXPECT_EQ(store.schemaVersion(), 16);
-    EXPECT_EQ(tableCount(store.database()), 26);
+    EXPECT_EQ(tableCount(store.database()), 27);
 }
 
 TEST_F(MigrationTest, ReopeningChangesNothing) {
@@ -88,7 +88,7 @@ TEST_F(MigrationTest, LedgerOfTwelveGetsThirteenToSixteen) {
     EXPECT_EQ(store.schemaVersion(), 16);
     EXPECT_EQ(db.int64("select count(*) from schema_migrations where applied_at = '2024-01-01T00:00:00Z';"), 12);
     EXPECT_EQ(db.int64("select count(*) from schema_migrations where version > 12 and length(applied_at) = 20;"), 4);
-    EXPECT_EQ(tableCount(db), 26);
+    EXPECT_EQ(tableCount(db), 27);
     auto notes = columnNames(db, "notes");
     EXPECT_EQ(notes.back(), "server_seq");
     auto operations = columnNames(db, "gateway_operations");

@@ -201,7 +201,9 @@ TEST_F(NoteWriteTest, RoundTripBetweenANoteAndItsTasks) {
     std::string exchange = extracted(note)[2].task.id;
     std::vector<std::string> kinds;
     for (const auto& [type, id, operation] : outboxSinceMark()) kinds.push_back(type + ":" + operation);
-    EXPECT_EQ(kinds, (std::vector<std::string>{"task:update", "task:create", "link:create", "link:delete", "note:update"}));
+    // The note first: a device taking these in order holds the note before
+    // the links that name it.
+    EXPECT_EQ(kinds, (std::vector<std::string>{"note:update", "task:update", "task:create", "link:create", "link:delete"}));
     EXPECT_EQ(auditSinceMark(), outboxSinceMark());
 
     // Tick and rename on the task side (the task write ends with the line sync).

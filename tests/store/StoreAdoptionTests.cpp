@@ -203,11 +203,44 @@ TEST_F(StoreAdoptionTest, AdoptingAgainFindsNothingToMove) {
     EXPECT_EQ(test::storeSnapshot(db), after);
 }
 
-TEST_F(StoreAdoptionTest, ARowThatBreaksAConstraintInTheTargetMovesNothing) {
+TEST_F(StoreAdoptionTest, ImportedRecordsTheTargetAlreadyHoldsAreMergedIntoTheTargetsRows) {
     fillEveryMovedTable("local");
     addWorkspace("account");
     db.run("insert into customers (id, workspace_id, display_name, source, external_id, created_at, updated_at) "
-           "values ('cus_9', 'account', 'C', 'crm', 'c-1', 'c', 'u');");
+           "values ('cus_9', 'account', 'Target', 'crm', 'c-1', 'c', 'u');");
+    db.run("insert into messages (id, workspace_id, customer_id, conversation_id, source, external_id, sender_type, "
+           "sent_at, imported_at) values ('msg_9', 'account', 'cus_9', 'conv', 'chat', 'm-1', 'customer', 's', 'i');");
+    // A second message of the merged customer, and what points at the messages.
+    db.run("insert into messages (id, workspace_id, customer_id, conversation_id, source, external_id, sender_type, "
+           "sent_at, imported_at) values ('msg_2', 'local', 'cus_1', 'conv', 'chat', 'm-2', 'customer', 's', 'i');");
+    db.run("update tasks set source_message_id = 'msg_1' where id = 'tsk_1';");
+    db.run("insert into attachments (id, workspace_id, owner_type, owner_id, source, external_id, file_name, "
+           "created_at, updated_at) values ('att_2', 'local', 'message', 'msg_1', 'chat', 'a-1', 'g.png', 'c', 'u'), "
+           "('att_9', 'account', 'message', 'msg_9', 'chat', 'a-1', 'g.png', 'c', 'u'), "
+           "('att_3', 'local', 'customer', 'cus_1', 'crm', 'a-3', 'card.vcf', 'c', 'u');");
+
+    ASSERT_NO_THROW(store.adoptWorkspace("local", "account"));
+    EXPECT_EQ(rowOf(db, "customers", "cus_9")["display_name"], "Target") << "the target keeps its row";
+    EXPECT_EQ(rowOf(db, "messages", "msg_2")["customer_id"], "cus_9");
+    EXPECT_EQ(rowOf(db, "messages", "msg_2")["workspace_id"], "account");
+    EXPECT_EQ(rowOf(db, "tasks", "tsk_1")["source_message_id"], "msg_9");
+    EXPECT_EQ(rowOf(db, "attachments", "att_3")["owner_id"], "cus_9");
+    EXPECT_EQ(rowOf(db, "attachments", "att_3")["workspace_id"], "account");
+    EXPECT_EQ(rowOf(db, "attachments", "att_1")["workspace_id"], "account");
+    // The merged-away rows stay behind, so no identity is held twice.
+    for (const auto& [table, id] : std::vector<std::pair<std::string, std::string>>{
+             {"customers", "cus_1"}, {"messages", "msg_1"}, {"attachments", "att_2"}}) {
+        EXPECT_EQ(rowOf(db, table, id)["workspace_id"], "local") << table;
+    }
+    EXPECT_EQ(db.int64("select count(*) from messages where workspace_id = 'account' and customer_id = 'cus_1';"), 0);
+    EXPECT_EQ(rowsOf("tasks", "account"), 1);
+}
+
+TEST_F(StoreAdoptionTest, ARowThatBreaksAnotherConstraintInTheTargetMovesNothing) {
+    fillEveryMovedTable("local");
+    addWorkspace("account");
+    db.run("insert into note_task_items (id, workspace_id, note_id, task_id, position, title, created_at, updated_at) "
+           "values ('nti_9', 'account', 'nte_1', 'tsk_1', 0, 'task', 'c', 'u');");
     nlohmann::json before = test::storeSnapshot(db);
     auto error = test::storeError([&] { store.adoptWorkspace("local", "account"); });
     ASSERT_TRUE(error.has_value());

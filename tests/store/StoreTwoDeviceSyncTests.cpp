@@ -1,15 +1,7 @@
-// Two stores on two files act as two devices of one account. Their local
-// writes travel as outbox rows through the in-memory sync service (push
-// with stale-base refusals, pull by cursor) and arrive through applyRemote;
-// every request and answer goes through the wire records' JSON form.
-#include "core/store/Clock.h"
+// Two devices of one account (TwoDeviceFixture.h) exchanging rows written
+// by hand the way the write gateway writes them.
 #include "core/store/SyncPayloads.h"
-#include "core/store/WriteGateway.h"
-#include "core/sync/JSONText.h"
-#include "support/FakeSyncService.h"
-#include "core/sync/SyncV1Pull.h"
-#include "core/sync/SyncV1Push.h"
-#include "RemoteChangeFixture.h"
+#include "TwoDeviceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,51 +11,13 @@ using namespace corvelane;
 
 namespace {
 
-const char* const kWorkspace = "ws_account";
+const char* const kWorkspace = test::kAccountWorkspace;
 
 using test::FakeSyncService;
 
-struct Device {
-    Device(const std::string& path, const std::string& now)
-        : store(std::make_shared<SQLiteTaskStore>(path)), clock(std::make_shared<FixedClock>(now)),
-          gateway(store, clock) {}
-
-    std::shared_ptr<SQLiteTaskStore> store;
-    std::shared_ptr<FixedClock> clock;
-    WriteGateway gateway;
-
-    // One run as the coordinator makes it: push until nothing is pending
-    // (settling stale-base refusals through the store), then pull.
-    void sync(FakeSyncService& service) {
-        store->retryFailedOutbox(kWorkspace);
-        for (int pass = 0;; ++pass) {
-            ASSERT_LT(pass, 10) << "pushing never settles";
-            auto pending = store->pendingOutboxItems(kWorkspace);
-            if (pending.empty()) break;
-            std::vector<SyncV1PushItem> items;
-            for (const auto& row : pending) {
-                items.push_back({row.id, row.workspaceId, row.entityType, row.entityId, row.operation, row.createdAt,
-                                 *JSONValue::parse(row.payloadJson).objectValue()});
-            }
-            auto answer = decodeJSONText<SyncV1PushResponse>(
-                service.push(encodeJSONText(SyncV1PushBatch::withItems("2026-03-01T12:00:00Z", items))));
-            std::vector<std::string> accepted;
-            for (const auto& entry : answer.accepted) accepted.push_back(entry.outboxId);
-            std::map<std::string, std::string> rejected;
-            for (const auto& entry : answer.rejected) {
-                auto row = std::find_if(pending.begin(), pending.end(), [&](auto& p) { return p.id == entry.outboxId; });
-                ASSERT_NE(row, pending.end());
-                ASSERT_EQ(entry.code, "stale_base");
-                store->resolveStaleBaseRejection(kWorkspace, row->entityType, row->entityId, *entry.serverCopy,
-                                                 entry.lastSequence);
-                accepted.push_back(entry.outboxId);
-            }
-            store->markOutboxPushed(accepted, kWorkspace, rejected);
-        }
-        auto page = decodeJSONText<SyncV1PullResponse>(service.pull(store->syncCursor(kWorkspace)));
-        for (const auto& change : page.changes) store->applyRemote(change, kWorkspace);
-        store->setSyncCursor(*page.remoteCursor, kWorkspace);
-    }
+// The shared device, with the hand-made edits these tests write.
+struct Device : test::Device {
+    using test::Device::Device;
 
     // A local edit as the write gateway makes one: raised revision, the
     // clock's time, and the pending "update" row with the row's payload.
@@ -115,9 +69,6 @@ struct Device {
             store->enqueueOutbox(kWorkspace, "entity_tag", "et_" + id, "create",
                                  store->graphPayload("entity_tags", "et_" + id, kWorkspace), now);
         });
-    }
-    nlohmann::json row(const std::string& table, const std::string& id) {
-        return test::rowOf(store->database(), table, id);
     }
 };
 

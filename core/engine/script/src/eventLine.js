@@ -10,6 +10,7 @@ import { addDays, dateTime, dayNumber, formatTime, parseDateOrDateTime, parseTim
 import { invalidArgument, optionalString, requireObject, requireString } from "./envelope.js";
 import { eventFieldRun, textBeforeRun, tokenize, REMINDER, REPEAT } from "./fields.js";
 import { ruleFromPhrase } from "./recurrence.js";
+import { quote, readQuoted } from "./quoted.js";
 import { findTags, isTagName } from "./tags.js";
 
 const RELATIVE_DAYS = new Map([
@@ -34,27 +35,6 @@ function readDay(word, today) {
   }
   const parsed = parseDateOrDateTime(word);
   return parsed && parsed.minutes === null ? { key: parsed.key, explicit: true } : null;
-}
-
-// A quoted title: from the opening quote to the first quote not escaped by
-// a backslash ("\\" stands for a backslash). Null when it never closes.
-function readQuoted(rest) {
-  let title = "";
-  for (let i = 1; i < rest.length; i++) {
-    const c = rest[i];
-    if (c === "\\" && (rest[i + 1] === '"' || rest[i + 1] === "\\")) {
-      title += rest[++i];
-    } else if (c === '"') {
-      return { title, after: rest.slice(i + 1) };
-    } else {
-      title += c;
-    }
-  }
-  return null;
-}
-
-function quote(title) {
-  return `"${title.replace(/[\\"]/g, "\\$&")}"`;
 }
 
 // The title and the fields after the day and time. A quoted title counts

@@ -6,7 +6,8 @@ export function splitLines(markdown) {
   return markdown.replace(/\r\n/g, "\n").split("\n");
 }
 
-const FENCE = /^[ \t]*(`{3,}|~{3,})(.*)$/;
+// "[\s\S]" as in every line pattern: only "\n" ends a line.
+const FENCE = /^[ \t]*(`{3,}|~{3,})([\s\S]*)$/;
 
 // One flag per line: true for fence lines and everything between them. An
 // unclosed fence runs to the end of the body.

@@ -6,9 +6,62 @@ import { invalidArgument, requireObject, requireString } from "./envelope.js";
 import { parseEventLine } from "./eventLine.js";
 import { taskFieldRun, textBeforeRun, tokenize } from "./fields.js";
 import { fencedLines, indentWidth, isBlank, isListItem, splitLines } from "./lines.js";
+import { quote, readQuoted } from "./quoted.js";
 import { collectTags } from "./tags.js";
 
-const TASK = /^([ \t]*)[-*+] \[([ xX])\] (.*)$/;
+// Only "\n" ends a line: "[\s\S]" keeps a lone "\r", U+2028 and U+2029 in
+// the text, where "." would stop at them.
+const TASK = /^([ \t]*)[-*+] \[([ xX])\] ([\s\S]*)$/;
+
+// The title of a task text as written, without quote removal: the text
+// before the trailing field run, or, when that is empty, the leading tags of
+// the run (a text of only dates or a repeat rule has no title).
+function plainTitle(text, tokens, run) {
+  const before = textBeforeRun(text, tokens, run).trim();
+  if (before !== "" || run.start >= tokens.length) return before;
+  let end = run.start;
+  for (const field of run.fields) {
+    if (field.kind !== "tag") break;
+    end = field.next;
+  }
+  return end === run.start ? "" : text.slice(tokens[run.start].start, tokens[end - 1].end);
+}
+
+// The title and fields a task text reads as. A title in double quotes
+// followed only by fields loses its quotes when what they hold would not
+// read back whole written bare in their place ("Pay #rent" bare reads as
+// "Pay" tagged "rent"); any other quoted title keeps them, so notes written before this
+// rule read as they did.
+export function readTaskText(text) {
+  if (text[0] === '"') {
+    const quoted = readQuoted(text);
+    if (quoted && (quoted.after === "" || /^\s/u.test(quoted.after))) {
+      const inner = quoted.title;
+      const restTokens = tokenize(quoted.after);
+      const restRun = taskFieldRun(quoted.after, restTokens);
+      // What the quotes hold, written bare in their place, would read as
+      // another title: only then are they a quoted title.
+      if (restRun.start === 0 && inner !== "" && inner.trim() === inner && taskTitleOf(inner + quoted.after) !== inner) {
+        return { title: inner, fields: restRun.fields };
+      }
+    }
+  }
+  const tokens = tokenize(text);
+  const run = taskFieldRun(text, tokens);
+  return { title: plainTitle(text, tokens, run), fields: run.fields };
+}
+
+export function taskTitleOf(text) {
+  return readTaskText(text).title;
+}
+
+// The text to write for `title` so that the task line reads it back whole:
+// the title itself when it does, else the title in double quotes.
+export function taskLineTitle(title) {
+  if (taskTitleOf(title) === title) return title;
+  const quoted = quote(title);
+  return taskTitleOf(quoted) === title ? quoted : title;
+}
 
 // The task line document of one line, or null. `line` must not be fenced.
 // `parentOf(indentWidth)` names the task line it is nested under, if any.
@@ -17,13 +70,11 @@ export function parseTaskLine(line, index, parentOf = () => undefined) {
   if (!match) return null;
   const text = match[3].trim();
   if (text === "") return null;
-  const tokens = tokenize(text);
-  const run = taskFieldRun(text, tokens);
-  const title = textBeforeRun(text, tokens, run).trim();
+  const { title, fields } = readTaskText(text);
   if (title === "") return null;
   let scheduledAt = "";
   let dueAt;
-  for (const field of run.fields) {
+  for (const field of fields) {
     if (field.kind === "scheduled") scheduledAt = field.value;
     else if (field.kind === "due") dueAt = field.value;
   }

@@ -83,8 +83,8 @@ test("task lines", async (t) => {
       expect: [task({ title: "Move 📅 2025-03-02 boxes", text: "Move 📅 2025-03-02 boxes", line: 0 })],
     },
     {
-      name: "nothing after the checkbox, or only fields, is no task line",
-      body: "- [ ]\n- [ ] \n- [ ]    \n- [ ] #tag 📅 2025-03-02\n-[ ] tight\n- [] empty",
+      name: "nothing after the checkbox, or only dates and repeat rules, is no task line",
+      body: "- [ ]\n- [ ] \n- [ ]    \n- [ ] 📅 2025-03-02\n- [ ] 🔁 every day ⏳ 2025-03-01\n-[ ] tight\n- [] empty",
       expect: [],
     },
     {
