@@ -89,6 +89,12 @@ TEST_F(GatewayApplyTest, TaskCreateKeepsSixtyCharactersOfTitleInTheNote) {
     EXPECT_EQ(onlyNote().title, title);
 }
 
+TEST_F(GatewayApplyTest, TaskCreateOfOnlyTagsIsATask) {
+    const auto taskId = apply("task.create", {{"title", "#urgent"}});
+    ASSERT_TRUE(taskId);
+    EXPECT_EQ(store->task(*taskId, kWorkspace).title, "#urgent");
+}
+
 TEST_F(GatewayApplyTest, NoteCreateIsTheUsersNote) {
     const auto noteId = apply("note.create", {{"title", " Ideas "}, {"body_markdown", "one\n- [ ] two"}});
     const NoteRecord note = onlyNote();
