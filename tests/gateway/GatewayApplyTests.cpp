@@ -272,6 +272,26 @@ TEST_F(GatewayApplyTest, AFailingStepLeavesNothingOfTheApply) {
     EXPECT_EQ(store->note(note.id, kWorkspace, false), note);
 }
 
+TEST_F(GatewayApplyTest, ARevisionConflictInTheRenameChangesNothing) {
+    const NoteRecord note = eventNote();
+    const TaskRecord event = extractedEvents(*store, note.id, kWorkspace).front();
+    const auto before = footprint();
+    // Someone else's write lands on the task between its re-read and its
+    // rename: the note write of the rename phase bumps the task.
+    db.execute("create trigger bump_event after update on notes when new.revision = " +
+               std::to_string(note.revision + 2) + " begin update tasks set revision = revision + 1 where id = '" +
+               event.id + "'; end;");
+    try {
+        apply("event.update", {{"id", event.id}, {"title", "Renamed"}, {"start_at", "2025-03-05T09:00"}});
+        ADD_FAILURE() << "the rename should meet the conflict";
+    } catch (const SQLiteTaskStoreError& error) {
+        EXPECT_EQ(error, SQLiteTaskStoreError::revisionConflict(event.id));
+    }
+    EXPECT_EQ(footprint(), before);
+    EXPECT_EQ(store->note(note.id, kWorkspace, false), note);
+    EXPECT_EQ(store->task(event.id, kWorkspace), event);
+}
+
 TEST_F(GatewayApplyTest, MalformedOperationsAreInvalidPayloads) {
     GatewayOperation operation = proposal("task.create", {{"title", "T"}});
     for (const char* payloadJson : {"[1]", "not json", "\"text\"", "\xff{}"}) {

@@ -4,6 +4,7 @@
 #include "GatewayFixture.h"
 
 #include "core/gateway/GatewayGuardrails.h"
+#include "core/services/NoteBodyParsing.h"
 #include "core/store/CanonicalJSON.h"
 
 namespace corvelane::test {
@@ -154,6 +155,18 @@ TEST_F(GatewayGuardrailsTest, EventDatesAreCheckedWithTheEngineAndTheWindow) {
     clock->set("2030-01-01T00:00:00Z");
     EXPECT_EQ(gatewayError([&] { validate("event.create", {{"title", "S"}, {"start_at", "2025-03-04"}}); }),
               Case::dateOutOfRange);
+}
+
+TEST_F(GatewayGuardrailsTest, AnEngineThatCannotRunRefusesEveryDatedEventWrite) {
+    CoreEngine unavailable(std::nullopt);
+    ScopedNoteEngine scoped(unavailable);
+    try {
+        validate("event.create", {{"title", "S"}, {"start_at", "2025-03-04"}});
+        ADD_FAILURE() << "validated without an engine";
+    } catch (const CoreEngineError& error) {
+        EXPECT_EQ(error.code(), CoreEngineErrorCode::engineUnavailable);
+    }
+    EXPECT_NO_THROW(validate("task.create", {{"title", "No dates, no engine"}}));
 }
 
 TEST_F(GatewayGuardrailsTest, RequiredAndForbiddenKeysOfTheCreateTools) {
