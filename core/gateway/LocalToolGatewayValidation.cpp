@@ -6,6 +6,7 @@
 #include "core/gateway/LocalToolGateway.h"
 #include "core/gateway/LocalToolGatewayError.h"
 #include "core/services/NoteBodyParsing.h"
+#include "core/services/TaskSourceCatalog.h"
 #include "core/store/CanonicalJSON.h"
 #include "core/store/Text.h"
 
@@ -78,12 +79,19 @@ void LocalToolGateway::validateWrite(const std::string& tool, const GatewayPaylo
     const std::optional<std::string> target = targetId(tool, payload);
     if (!target || target->empty()) throw Error::invalidPayload();
 
+    // A task source is writable here only when the write path will also take
+    // it: a proposal that can never be applied is refused now, not at approval.
     if (tool == "task.close" || tool == "task.open") {
         const TaskRecord task = findTask(*target, workspaceId);
         if (GatewayCatalog::eventSources().count(task.source) > 0) throw Error::eventCannotChangeStatus();
-        if (GatewayCatalog::localTaskSources().count(task.source) == 0) throw Error::readOnlySource();
+        if (GatewayCatalog::localTaskSources().count(task.source) == 0 ||
+            !TaskSourceCatalog::capabilities(task.source).supportsCompletion) {
+            throw Error::readOnlySource();
+        }
     } else if (tool == "task.update") {
-        if (GatewayCatalog::localTaskSources().count(findTask(*target, workspaceId).source) == 0) {
+        const TaskRecord task = findTask(*target, workspaceId);
+        if (GatewayCatalog::localTaskSources().count(task.source) == 0 ||
+            TaskSourceCatalog::fieldEditableSources().count(task.source) == 0) {
             throw Error::readOnlySource();
         }
     } else if (tool == "note.update") {

@@ -169,6 +169,25 @@ TEST_F(GatewayGuardrailsTest, AnEngineThatCannotRunRefusesEveryDatedEventWrite) 
     EXPECT_NO_THROW(validate("task.create", {{"title", "No dates, no engine"}}));
 }
 
+TEST_F(GatewayGuardrailsTest, PayloadReadersNeverTurnOtherValuesIntoText) {
+    const GatewayPayload payload = {{"spaces", " \t\n "}, {"padded", "  a b \u3000"}, {"number", 5},
+                                    {"flag", true},       {"list", {"x"}},          {"null", nullptr}};
+    EXPECT_EQ(PayloadReader::text(payload, "spaces"), std::optional<std::string>(""));
+    EXPECT_EQ(PayloadReader::optional(payload, "spaces"), std::nullopt);
+    EXPECT_EQ(PayloadReader::string(payload, "padded"), "a b");
+    for (const char* key : {"number", "flag", "list", "null", "absent"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(PayloadReader::text(payload, key), std::nullopt);
+        EXPECT_EQ(PayloadReader::optional(payload, key), std::nullopt);
+        EXPECT_EQ(PayloadReader::string(payload, key), "");
+    }
+    EXPECT_TRUE(PayloadReader::isTrue(payload, "flag"));
+    EXPECT_FALSE(PayloadReader::isTrue(payload, "number"));
+    EXPECT_EQ(PayloadReader::integer(payload, "number"), std::optional<std::int64_t>(5));
+    EXPECT_EQ(PayloadReader::integer(payload, "flag"), std::nullopt);
+    EXPECT_EQ(PayloadReader::text(GatewayPayload::array({"x"}), "0"), std::nullopt);
+}
+
 TEST_F(GatewayGuardrailsTest, RequiredAndForbiddenKeysOfTheCreateTools) {
     EXPECT_EQ(gatewayError([&] { validate("task.create", {{"title", "   "}}); }), Case::invalidPayload);
     EXPECT_EQ(gatewayError([&] { validate("note.create", {{"title", 5}}); }), Case::invalidPayload);
@@ -215,7 +234,11 @@ TEST_F(GatewayGuardrailsTest, TargetsAndSourcesOfTheUpdateTools) {
     };
     const std::vector<Row> table = {
         {"task.close", {{"id", local.id}}, std::nullopt},
-        {"task.open", {{"taskId", obsidian.id}}, std::nullopt},
+        {"task.open", {{"taskId", local.id}}, std::nullopt},
+        // Local to the gateway, yet the write path completes and edits only
+        // local tasks: refused now rather than failing at approval.
+        {"task.open", {{"taskId", obsidian.id}}, Case::readOnlySource},
+        {"task.update", {{"id", obsidian.id}, {"title", "x"}}, Case::readOnlySource},
         {"task.close", {{"id", calendar.id}}, Case::eventCannotChangeStatus},
         {"task.close", {{"id", mdEvent.id}}, Case::eventCannotChangeStatus},
         {"task.close", {{"id", reminder.id}}, Case::readOnlySource},
