@@ -2,6 +2,7 @@
 
 #include "core/engine/CoreEngineError.h"
 #include "core/gateway/LocalToolGatewayError.h"
+#include "core/store/ErrorText.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/store/Text.h"
 
@@ -19,7 +20,7 @@ std::string fullText(const std::exception_ptr& error) {
         if (failure.errorCase() == SQLiteTaskStoreError::Case::sqlite) return "sqlite";
         return failure.describe();
     } catch (const CoreEngineError& failure) {
-        return std::string(toRawValue(failure.code())) + "(" + failure.message() + ")";
+        return describeCase(toRawValue(failure.code()), failure.message());
     } catch (const std::exception& failure) {
         return failure.what();
     } catch (...) {

@@ -2,6 +2,7 @@
 // with their applied and failed outcomes, and command-line approval.
 #include "GatewayFixture.h"
 
+#include "core/engine/CoreEngineError.h"
 #include "core/gateway/GatewayErrorRecord.h"
 #include "core/gateway/GatewayOperation.h"
 
@@ -169,6 +170,8 @@ TEST_F(GatewayOperationsTest, RecordedErrorsAreCutAndKeepNoDatabaseText) {
     EXPECT_EQ(recorded(SQLiteTaskStoreError::sqlite("no such table: secret_table")), "sqlite");
     EXPECT_EQ(recorded(LocalToolGatewayError::sqlite("Invalid operation timestamp.")), "sqlite");
     EXPECT_EQ(recorded(LocalToolGatewayError::notFound()), "notFound");
+    EXPECT_EQ(recorded(CoreEngineError(CoreEngineErrorCode::invalidArgument, "startAt \"x\"")),
+              R"(invalid_argument("startAt \"x\""))");
 
     // A database failure inside the apply step is recorded by its case only.
     const std::string id = propose("task.create", {{"title", "Blocked"}});
