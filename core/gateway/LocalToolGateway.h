@@ -162,7 +162,7 @@ private:
     std::optional<std::string> applyNoteCreate(const GatewayPayload& payload, const std::string& workspaceId);
     std::optional<std::string> applyEventCreate(const GatewayPayload& payload, const std::string& workspaceId);
     std::optional<std::string> applyNoteUpdate(const std::string& noteId, const GatewayPayload& payload,
-                                               const std::string& workspaceId);
+                                               const std::string& workspaceId, const std::string& proposedAt);
     std::optional<std::string> applyEventUpdate(const std::string& taskId, const GatewayPayload& payload,
                                                 const std::string& workspaceId);
     // A new note of this body in the note write sequence, with the body's

@@ -125,7 +125,7 @@ std::optional<std::string> LocalToolGateway::apply(const GatewayOperation& opera
         return writeGateway_.setTaskCompleted(task.id, workspaceId, tool == "task.close").id;
     }
     if (tool == "note.create") return applyNoteCreate(payload, workspaceId);
-    if (tool == "note.update") return applyNoteUpdate(target, payload, workspaceId);
+    if (tool == "note.update") return applyNoteUpdate(target, payload, workspaceId, operation.createdAt);
     if (tool == "event.create") return applyEventCreate(payload, workspaceId);
     if (tool == "event.update") return applyEventUpdate(target, payload, workspaceId);
     throw Error::invalidPayload();
@@ -227,10 +227,17 @@ std::optional<std::string> LocalToolGateway::applyEventCreate(const GatewayPaylo
 }
 
 std::optional<std::string> LocalToolGateway::applyNoteUpdate(const std::string& noteId, const GatewayPayload& payload,
-                                                             const std::string& workspaceId) {
+                                                             const std::string& workspaceId,
+                                                             const std::string& proposedAt) {
     const NoteRecord note = findNote(noteId, workspaceId);
     std::string body = note.bodyMarkdown;
     if (PayloadReader::text(payload, "mode") == std::optional<std::string>("replace")) {
+        // The replacement was written against the note as it was when it was
+        // proposed; approving it later must not erase what the user wrote
+        // since (an append only adds, so it may go ahead).
+        if (SQLiteTaskStore::syncUpdatedAtNewer(note.updatedAt, proposedAt)) {
+            throw SQLiteTaskStoreError::noteRevisionConflict(note.id);
+        }
         body = PayloadReader::string(payload, "body_markdown");
     } else if (auto addition = PayloadReader::optional(payload, "body_markdown")) {
         body = body.empty() ? *addition : body + "\n\n---\n" + clock_->nowISO8601() + "\n\n" + *addition;

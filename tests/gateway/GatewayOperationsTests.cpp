@@ -163,6 +163,30 @@ TEST_F(GatewayOperationsTest, AFailedApplyIsRecordedAndItsErrorReachesTheCaller)
     EXPECT_EQ(rows("write_audit"), before);
 }
 
+TEST_F(GatewayOperationsTest, AReplacementApprovedAfterTheUsersEditIsRefused) {
+    const NoteRecord note = localNote("Plan", "original");
+    const GatewayPayload replace = {
+        {"id", note.id}, {"mode", "replace"}, {"body_markdown", "agent text"}, {"confirm_replace", true}};
+    const std::string stale = propose("note.update", replace);
+    const std::string append = propose("note.update", {{"id", note.id}, {"body_markdown", "agent addition"}});
+    clock->set("2025-03-04T08:05:00Z");
+    const NoteRecord edited =
+        writer.updateNote(note.id, kWorkspace, note.title, "user text", note.revision, true, true, {}, {"local"});
+
+    clock->set("2025-03-04T08:10:00Z");
+    EXPECT_THROW(gateway.decide(stale, true, kWorkspace), SQLiteTaskStoreError);
+    EXPECT_EQ(status(stale), "failed");
+    EXPECT_EQ(store->note(note.id, kWorkspace, false), edited);
+    gateway.decide(append, true, kWorkspace);
+    EXPECT_EQ(store->note(note.id, kWorkspace, false).bodyMarkdown,
+              "user text\n\n---\n2025-03-04T08:10:00Z\n\nagent addition");
+
+    // Proposed after the edit, the same replacement applies.
+    const std::string fresh = propose("note.update", replace);
+    gateway.decide(fresh, true, kWorkspace);
+    EXPECT_EQ(store->note(note.id, kWorkspace, false).bodyMarkdown, "agent text");
+}
+
 TEST_F(GatewayOperationsTest, RecordedErrorsAreCutAndKeepNoDatabaseText) {
     auto recorded = [](auto error) { return recordedErrorText(std::make_exception_ptr(error)); };
     const std::string longId(400, 'x');
