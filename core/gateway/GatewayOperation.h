@@ -1,0 +1,67 @@
+// One row of `gateway_operations`: a write that a tool proposed, who
+// proposed it, with which payload and permission, and what became of it.
+//
+// Statuses: "pending" (waiting), "confirmed" (being applied, only inside the
+// deciding transaction), then "applied", "rejected", "failed" (error_code
+// "apply_failed") or "expired" (pending for more than 24 hours); the last four
+// are final. Timestamps are UTC "yyyy-MM-ddTHH:mm:ssZ" texts from the
+// gateway's clock, and compare as texts.
+//
+// The documents below are the only shapes in which operations leave the
+// gateway. Plain values and pure functions; any thread.
+#pragma once
+
+#include "core/gateway/GatewayPayload.h"
+
+#include <optional>
+#include <string>
+
+namespace corvelane {
+
+class SQLiteStatement;
+
+struct GatewayOperation {
+    std::string id;  // "op_" + lower-case UUID
+    std::string workspaceId;
+    std::string actorId;  // the calling credential's id
+    std::string transport;
+    std::string tool;
+    std::string entityType;  // "task", "note" or "event"
+    std::optional<std::string> entityId;
+    std::string status;
+    std::string summary;
+    std::optional<std::string> conversationName;
+    std::string payloadJson;  // compact JSON, keys sorted
+    std::string scopesJson;   // ["<permission key>"]
+    std::string requestId;
+    std::string createdAt;
+    std::optional<std::string> decidedAt;
+    std::optional<std::string> appliedAt;
+    std::optional<std::string> errorCode;
+    std::optional<std::string> errorMessage;
+    bool operator==(const GatewayOperation&) const = default;
+};
+
+namespace GatewayOperations {
+
+// The select list of every operation read, in the order readOperation expects.
+extern const char* const kColumns;
+GatewayOperation readOperation(const SQLiteStatement& statement);
+
+// The 18 columns under their column names; nullable ones as text or null.
+GatewayDocument operationRow(const GatewayOperation& operation);
+// "ok" true, "operation_id", "status", "summary".
+GatewayDocument operationResponse(const GatewayOperation& operation);
+// The row's "id", "transport", "tool", "summary", "status", "created_at";
+// then "expires_at" (created_at + 24 h) and "remaining_seconds" (whole
+// seconds from `now` until then, 0 when below 1) when the times read.
+GatewayDocument pendingEntry(const GatewayOperation& operation, const std::string& now);
+
+// The timestamp `hours` hours later (earlier when negative), in the same
+// UTC form; LocalToolGatewayError::sqlite("Invalid operation timestamp.")
+// when it is not an internet date-time.
+std::string addHours(int hours, const std::string& timestamp);
+
+}  // namespace GatewayOperations
+
+}  // namespace corvelane
