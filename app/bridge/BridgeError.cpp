@@ -17,6 +17,15 @@ BridgeError::BridgeError(Case errorCase, std::string payload) : case_(errorCase)
     text_ = domainErrorLine(kDomain, code(), localizedDescription());
 }
 
+std::string BridgeError::caseName() const {
+    switch (case_) {
+        case Case::unsupportedChannel: return "unsupportedChannel";
+        case Case::asyncChannel: return "asyncChannel";
+        case Case::taskEndedWithoutReply: return "taskEndedWithoutReply";
+    }
+    return {};
+}
+
 std::string BridgeError::localizedDescription() const {
     switch (case_) {
         case Case::unsupportedChannel: return "Unsupported native channel: " + payload_;

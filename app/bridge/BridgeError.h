@@ -7,6 +7,8 @@
 // Plain value; any thread.
 #pragma once
 
+#include "core/base/CorvelaneError.h"
+
 #include <exception>
 #include <string>
 #include <string_view>
@@ -17,7 +19,7 @@ namespace corvelane {
 // a description. The description is written as it is, unescaped.
 std::string domainErrorLine(std::string_view domain, long long code, std::string_view description);
 
-class BridgeError : public std::exception {
+class BridgeError : public CorvelaneError {
 public:
     static constexpr const char* kDomain = "CorvelaneReactBridge";
 
@@ -40,7 +42,8 @@ public:
     long long code() const { return static_cast<long long>(case_); }
     // The localized-description entry, e.g. "Unsupported native channel: x".
     std::string localizedDescription() const;
-    std::string describe() const { return text_; }
+    std::string describe() const override { return text_; }
+    std::string caseName() const override;
     const char* what() const noexcept override { return text_.c_str(); }
     bool operator==(const BridgeError& other) const { return case_ == other.case_ && payload_ == other.payload_; }
 

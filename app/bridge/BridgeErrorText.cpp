@@ -1,6 +1,7 @@
 #include "app/bridge/BridgeErrorText.h"
 
 #include "app/bridge/BridgeError.h"
+#include "core/base/CorvelaneError.h"
 
 #include <cxxabi.h>
 #include <nlohmann/json.hpp>
@@ -31,7 +32,7 @@ std::string bridgeErrorText(const std::exception_ptr& failure) noexcept {
         try {
             if (!failure) return "Unknown failure";
             std::rethrow_exception(failure);
-        } catch (const BridgeError& error) {
+        } catch (const CorvelaneError& error) {
             return error.describe();
         } catch (const std::system_error& error) {
             return domainErrorLine(error.code().category().name(), error.code().value(), error.what());

@@ -1,6 +1,7 @@
 #include "app/bridge/LegacyPreparation.h"
 
 #include "app/bridge/LegacyDatabaseDiscovery.h"
+#include "core/account/AccountSession.h"
 #include "core/services/LegacyReactFieldRepair.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "platform/UserDefaults.h"
@@ -17,6 +18,19 @@ void prepare(SQLiteTaskStore& store, const std::string& workspaceId, const Bundl
     } catch (...) {
     }
     LegacyReactFieldRepair::run(store, legacyPath, workspaceId, defaults);
+    migrateLegacyWorkspacesToSessionWorkspace(store, defaults);
+}
+
+void migrateLegacyWorkspacesToSessionWorkspace(SQLiteTaskStore& store, const UserDefaults& defaults) {
+    std::optional<std::string> sessionWorkspace;
+    try {
+        auto text = defaults.stringForKey(kSessionKey);
+        if (!text) return;
+        if (auto session = AccountSession::fromDesktopSessionJSON(*text)) sessionWorkspace = session->workspaceId;
+    } catch (...) {
+        return;
+    }
+    adoptIntoSessionWorkspace(store, sessionWorkspace);
 }
 
 void adoptIntoSessionWorkspace(SQLiteTaskStore& store, const std::optional<std::string>& sessionWorkspaceId) {

@@ -34,6 +34,12 @@ inline constexpr const char* kSessionKey = "corvelane.setting.account.session";
 void prepare(SQLiteTaskStore& store, const std::string& workspaceId, const BundleInfo& bundle,
              UserDefaults& defaults);
 
+// Reads the signed-in session from `defaults` (the web interface's session
+// document) and adopts every other data workspace into the session's one.
+// Nothing happens without a stored session that reads as one. The session's
+// token is never logged or put into an error.
+void migrateLegacyWorkspacesToSessionWorkspace(SQLiteTaskStore& store, const UserDefaults& defaults);
+
 // Adopts every data workspace other than the session's into the session's
 // workspace, in the store's order (most rows first); nothing without a
 // session workspace.

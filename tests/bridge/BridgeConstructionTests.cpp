@@ -306,5 +306,59 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"wsp_w", 1}, {"wsp_macos_local", 1}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct SessionCase {
+    const char* name;
+    std::optional<std::string> sessionText;
+    std::vector<SeedTask> tasks;
+    std::map<std::string, std::int64_t> countsAfter;
+};
+
+class SessionMigrationTable : public BridgeConstructionTest, public ::testing::WithParamInterface<SessionCase> {};
+
+// The default preparation, run by `make` on the channel file.
+TEST_P(SessionMigrationTable, MakeAdoptsIntoTheStoredSession) {
+    const SessionCase& row = GetParam();
+    BridgeServices services;
+    services.mainQueue = queue;
+    services.bundle = BundleInfo{"app.corvelane.macos", std::nullopt};
+    services.defaults = std::make_shared<UserDefaults>(folders.dir().path() / "defaults.json");
+    if (row.sessionText) services.defaults->setString(LegacyPreparation::kSessionKey, *row.sessionText);
+    auto channelFile = *NativeIntegrationStore::channelDatabasePath(services.bundle);
+    seedTasks(channelFile.string(), row.tasks);
+
+    auto bridge = ReactNativeBridge::make({}, services);
+    ASSERT_TRUE(bridge);
+    bridge->runOnStore([&](BridgeStoreContext& context) {
+        for (const auto& [workspace, count] : row.countsAfter) {
+            EXPECT_EQ(taskCount(context.store, workspace), count) << workspace;
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, SessionMigrationTable,
+    ::testing::Values(
+        SessionCase{"SessionWorkspaceReceivesLocalData",
+                    R"({"token":"secret-token","workspaceId":"wsp_w"})",
+                    {{"tsk_1", "wsp_w"}, {"tsk_2", "wsp_macos_local"}},
+                    {{"wsp_w", 2}, {"wsp_macos_local", 0}}},
+        SessionCase{"ConflictMovesNothingAndTheBridgeIsMade",
+                    R"({"token":"secret-token","workspaceId":"wsp_w"})",
+                    {{"tsk_1", "wsp_w", false, "local", "ext"}, {"tsk_2", "wsp_macos_local", false, "local", "ext"}},
+                    {{"wsp_w", 1}, {"wsp_macos_local", 1}}},
+        SessionCase{"NoTokenIsNoSession",
+                    R"({"token":"","workspaceId":"wsp_w"})",
+                    {{"tsk_1", "wsp_w"}, {"tsk_2", "wsp_macos_local"}},
+                    {{"wsp_w", 1}, {"wsp_macos_local", 1}}},
+        SessionCase{"TextThatIsNoSession",
+                    "not a session",
+                    {{"tsk_1", "wsp_w"}, {"tsk_2", "wsp_macos_local"}},
+                    {{"wsp_w", 1}, {"wsp_macos_local", 1}}},
+        SessionCase{"NoSessionText",
+                    std::nullopt,
+                    {{"tsk_1", "wsp_w"}, {"tsk_2", "wsp_macos_local"}},
+                    {{"wsp_w", 1}, {"wsp_macos_local", 1}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace corvelane::test
