@@ -6,9 +6,12 @@
 // the message is still read and answered. Documents nested deeper than
 // kMaxMessageDepth are not read (the writers that echo them recurse).
 //
-// Replies are written by the system's one JSON writer (compact, "\/" for the
-// solidus) after the same repair: ill-formed UTF-8 in texts and keys becomes
-// U+FFFD and a number JSON cannot hold (NaN, infinity) becomes null.
+// Replies come out exactly as the system's one JSON writer writes them
+// (compact, "\/" for the solidus, keys in the object's order), repaired in
+// the same pass: ill-formed UTF-8 in texts and keys becomes U+FFFD (as
+// `repairedUTF8` replaces it) and a number JSON cannot hold (NaN, infinity)
+// becomes null. Replies can be large lists, so this writer copies plain runs
+// of text whole instead of byte by byte.
 //
 // Pure functions; any thread.
 #pragma once

@@ -4,6 +4,7 @@
 #include "app/bridge/BridgeErrorText.h"
 #include "app/bridge/BridgeJSON.h"
 #include "app/bridge/BridgeReply.h"
+#include "core/store/CanonicalJSON.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "fakes/FakeWebView.h"
 #include "fakes/ReplyDecoder.h"
@@ -69,6 +70,23 @@ TEST(BridgeJSON, WritesRepliesThatAlwaysParse) {
     EXPECT_EQ(text, "{\"bad" + kReplacement + "\":[1.5,null,null,\"x" + kReplacement +
                         "\"],\"path\":\"a\\/b\",\"whole\":2}");
     EXPECT_FALSE(json::parse(text, nullptr, false).is_discarded());
+}
+
+TEST(BridgeJSON, ReplyWriterMatchesTheSystemWriterAndTheRepair) {
+    const std::vector<json> valid = {
+        json{{"b", 1}, {"a", json::array({true, false, nullptr})}},
+        json("tab\tquote\"slash/back\\\x01\x1f\x7f\u00e9\u4e2d\U0001F600"),
+        json::array({0.1, -2.5e-300, 1e300, 3.0, -0.0, 9007199254740993.0, std::numeric_limits<std::int64_t>::min(),
+                     std::numeric_limits<std::uint64_t>::max()}),
+        json::object(),
+        json::array(),
+    };
+    for (const auto& document : valid) EXPECT_EQ(replyJSON(document), canonicalJSON(document)) << document.dump();
+    // The same replacements as the ICU repair, in every position.
+    for (const std::string bad : {"\xFF", "a\xC3", "\xE0\x80\x80z", "\xED\xA0\x80", "\xF0\x9F\x98", "\xF4\x90\x80\x80",
+                                  "\xC3\xA9\x80\xE2\x82\xAC\xE2\x82", "\xC1\xBF", "\xF8\x88\x80\x80\x80"}) {
+        EXPECT_EQ(replyJSON(json(bad)), jsonQuoted(repairedUTF8(bad))) << json(repairedUTF8(bad)).dump();
+    }
 }
 
 TEST(BridgeReply, ScriptCarriesIdResultAndErrorWithoutBlanks) {

@@ -8,6 +8,7 @@ void ManualMainQueue::post(std::function<void()> work) {
     {
         std::lock_guard lock(mutex_);
         work_.push_back(std::move(work));
+        queued_.store(work_.size(), std::memory_order_release);
     }
     posted_.notify_one();
 }
@@ -21,6 +22,7 @@ std::size_t ManualMainQueue::pump() {
             if (work_.empty()) return count;
             next = std::move(work_.front());
             work_.pop_front();
+            queued_.store(work_.size(), std::memory_order_release);
         }
         next();
         ++count;
@@ -44,6 +46,11 @@ std::size_t ManualMainQueue::waitAndPump(std::chrono::milliseconds limit) {
         }
     }
     return pump();
+}
+
+void ManualMainQueue::waitForWork() {
+    std::unique_lock lock(mutex_);
+    posted_.wait(lock, [&] { return !work_.empty(); });
 }
 
 std::size_t ManualMainQueue::pending() const {

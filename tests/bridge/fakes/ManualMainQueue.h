@@ -6,6 +6,7 @@
 
 #include "app/bridge/MainQueue.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -25,11 +26,16 @@ public:
     // Blocks until something is queued (at most `limit`), then pumps.
     std::size_t waitAndPump(std::chrono::milliseconds limit);
     std::size_t pending() const;
+    // Blocks until work is queued.
+    void waitForWork();
+    // Whether work is queued, read without the lock (for spinning waiters).
+    bool hasWork() const { return queued_.load(std::memory_order_acquire) != 0; }
 
 private:
     mutable std::mutex mutex_;
     std::condition_variable posted_;
     std::deque<std::function<void()>> work_;
+    std::atomic<std::size_t> queued_{0};
 };
 
 }  // namespace corvelane::test
