@@ -7,6 +7,7 @@
 #include "app/bridge/ReactNativeBridge.h"
 
 #include <atomic>
+#include <string>
 
 namespace corvelane {
 
@@ -20,7 +21,12 @@ struct TaskReply::State {
           registry(std::move(registry)) {}
 
     ~State() {
-        if (!answered.load()) answer(nullptr, BridgeError::taskEndedWithoutReply(channel).describe());
+        if (answered.load()) return;
+        try {
+            answer(nullptr, BridgeError::taskEndedWithoutReply(channel).describe());
+        } catch (...) {
+            // Out of memory while answering: the page keeps waiting, the process goes on.
+        }
     }
 
     void answer(const nlohmann::json& result, const std::optional<std::string>& error) {

@@ -35,12 +35,11 @@ SerialQueue& ReactNativeBridge::databaseQueue() {
 
 std::shared_ptr<ReactNativeBridge> ReactNativeBridge::make(const Environment& environment, BridgeServices services,
                                                            LegacyDataPreparation prepareLegacyData) {
+    if (!services.mainQueue) throw std::invalid_argument("A bridge needs a main queue.");
     std::shared_ptr<SQLiteTaskStore> store;
     try {
-        fillDefaults(services);
+        fillDefaults(services);  // fails only without a home folder, where no database opens either
         store = NativeIntegrationStore::open(environment, services.bundle);
-    } catch (const std::invalid_argument&) {
-        throw;  // a caller's mistake, not a database that cannot be opened
     } catch (...) {
         return nullptr;
     }
