@@ -11,6 +11,8 @@
 #include <fstream>
 #include <future>
 
+#include <ostream>
+
 namespace corvelane::test {
 namespace {
 
@@ -63,6 +65,9 @@ struct ServerCase {
     std::vector<std::string> log;
     bool running;
 };
+
+// Test names and failure messages show the case's name, not its bytes.
+void PrintTo(const ServerCase& row, std::ostream* out) { *out << row.name; }
 
 class GatewayServerTable : public BridgeConstructionTest, public ::testing::WithParamInterface<ServerCase> {};
 
@@ -272,6 +277,9 @@ struct AdoptionCase {
     std::map<std::string, std::int64_t> countsAfter;
 };
 
+// Test names and failure messages show the case's name, not its bytes.
+void PrintTo(const AdoptionCase& row, std::ostream* out) { *out << row.name; }
+
 class AdoptionTable : public BridgeConstructionTest, public ::testing::WithParamInterface<AdoptionCase> {};
 
 TEST_P(AdoptionTable, MovesLocalDataIntoTheSessionWorkspace) {
@@ -312,6 +320,9 @@ struct SessionCase {
     std::vector<SeedTask> tasks;
     std::map<std::string, std::int64_t> countsAfter;
 };
+
+// Test names and failure messages show the case's name, not its bytes.
+void PrintTo(const SessionCase& row, std::ostream* out) { *out << row.name; }
 
 class SessionMigrationTable : public BridgeConstructionTest, public ::testing::WithParamInterface<SessionCase> {};
 

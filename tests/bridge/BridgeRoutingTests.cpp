@@ -10,6 +10,8 @@
 #include <future>
 #include <mutex>
 
+#include <ostream>
+
 namespace corvelane::test {
 namespace {
 
@@ -96,6 +98,9 @@ struct RoutingCase {
     std::optional<json> result;        // absent: no reply at all
     std::optional<std::string> error;  // expected error text (exact)
 };
+
+// Test names and failure messages show the case's name, not its bytes.
+void PrintTo(const RoutingCase& row, std::ostream* out) { *out << row.name; }
 
 std::string unsupported(const std::string& name) { return BridgeError::unsupportedChannel(name).describe(); }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <fstream>
 
@@ -38,6 +40,9 @@ struct DiscoveryCase {
     std::vector<std::pair<std::string, Kind>> files;
     std::optional<std::string> found;  // relative to the support folder
 };
+
+// Test names and failure messages show the case's name, not its bytes.
+void PrintTo(const DiscoveryCase& row, std::ostream* out) { *out << row.name; }
 
 class DiscoveryTable : public ::testing::TestWithParam<DiscoveryCase> {};
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <limits>
 
@@ -29,6 +31,9 @@ struct ReaderRow {
     std::int64_t integer;
     std::optional<std::int64_t> optionalInt;
 };
+
+// Test names and failure messages show the case's name, not its bytes.
+void PrintTo(const ReaderRow& row, std::ostream* out) { *out << row.name; }
 
 const std::optional<json> kMissing = std::nullopt;
 

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include <ostream>
+
 namespace corvelane::test {
 namespace {
 
@@ -63,6 +65,9 @@ struct WorkspaceCase {
     std::optional<std::string> stored;
     std::string expected;
 };
+
+// Test names and failure messages show the case's name, not its bytes.
+void PrintTo(const WorkspaceCase& row, std::ostream* out) { *out << row.name; }
 
 class WorkspaceTable : public ::testing::TestWithParam<WorkspaceCase> {};
 
