@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <filesystem>
 #include <stdexcept>
 
@@ -87,6 +89,34 @@ TEST(BridgeJSON, ReplyWriterMatchesTheSystemWriterAndTheRepair) {
                                   "\xC3\xA9\x80\xE2\x82\xAC\xE2\x82", "\xC1\xBF", "\xF8\x88\x80\x80\x80"}) {
         EXPECT_EQ(replyJSON(json(bad)), jsonQuoted(repairedUTF8(bad))) << json(repairedUTF8(bad)).dump();
     }
+}
+
+// Whatever a page sends: reading never throws, and what was read is written
+// back as JSON that reads as the same document (so a repaired text is
+// repaired once, and a reply never needs a second repair).
+TEST(BridgeJSON, ReadingThenWritingIsStable) {
+    const std::string pieces[] = {"{", "}", "[", "]", "\"", ":", ",", "\\", "\\u", "d83d", "de00", "00e9", "\\n",
+                                  "/", "1", "-0.5e3", "true", "null", "\xC3", "\xA9", "\xED", "\xA0", "\x80",
+                                  "\xF0", "\x9F", "\xFF", "\x01", "a", "\xE4\xB8\xAD", " "};
+    std::uint32_t state = 12345;  // a fixed sequence: the same inputs every run
+    auto next = [&] { return (state = state * 1664525u + 1013904223u) >> 16; };  // the high bits vary best
+    int read = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text = R"({"id":"x","channel":"c","payload":{"t":")";
+        int count = static_cast<int>(next() % 12);
+        for (int i = 0; i < count; ++i) text += pieces[next() % std::size(pieces)];
+        if (next() % 2 == 0) text += R"("}})";
+        std::optional<json> document;
+        ASSERT_NO_THROW(document = parseMessageJSON(text)) << text;
+        if (!document) continue;
+        ++read;
+        std::string written = replyJSON(*document);
+        auto reread = parseMessageJSON(written);
+        ASSERT_TRUE(reread.has_value()) << written;
+        EXPECT_EQ(*reread, *document) << written;
+        EXPECT_TRUE(isWellFormedUTF8(written)) << written;
+    }
+    EXPECT_GT(read, 1000);  // the generator reaches the interesting side
 }
 
 TEST(BridgeReply, ScriptCarriesIdResultAndErrorWithoutBlanks) {
