@@ -4,6 +4,9 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <map>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -43,14 +46,26 @@ TEST(BridgeReplay, AnswersEachWellFormedLineOnce) {
     ReplayRun run = replay(input, "", folders.dir());
     EXPECT_EQ(run.status, 0);
     ASSERT_EQ(run.lines.size(), 3u);
-    // Main-thread and event replies come inline; the database reply after the hop.
-    EXPECT_EQ(decodeReply(run.lines[0])->id, "3");
-    EXPECT_EQ(run.lines[1], R"(window.__corvelaneNativeResolve?.("4",null,null);)");
-    auto last = decodeReply(run.lines[2]);
-    ASSERT_TRUE(last);
-    EXPECT_EQ(last->id, "1");
-    EXPECT_NE(last->error.value_or("").find("Code=1 \"Unsupported native channel: list_database_tasks\""),
+    // The database reply may come before or after the inline ones.
+    std::map<std::string, DecodedReply> byId;
+    for (const auto& line : run.lines) {
+        auto reply = decodeReply(line);
+        ASSERT_TRUE(reply) << line;
+        byId[reply->id] = *reply;
+    }
+    ASSERT_EQ(byId.size(), 3u);
+    EXPECT_NE(byId["3"].error.value_or("").find("Unsupported native channel: notify"), std::string::npos);
+    EXPECT_TRUE(byId["4"].result.is_null());
+    EXPECT_EQ(byId["4"].error, std::nullopt);
+    EXPECT_NE(byId["1"].error.value_or("").find("Code=1 \"Unsupported native channel: list_database_tasks\""),
               std::string::npos);
+    // The inline replies keep the order of their messages.
+    auto position = [&](const std::string& id) {
+        return std::find_if(run.lines.begin(), run.lines.end(),
+                            [&](const std::string& line) { return decodeReply(line)->id == id; }) -
+               run.lines.begin();
+    };
+    EXPECT_LT(position("3"), position("4"));
 }
 
 TEST(BridgeReplay, ForeignOriginGetsNothing) {
