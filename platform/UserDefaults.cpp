@@ -88,6 +88,81 @@ void writeAll(int descriptor, const std::string& text, const std::filesystem::pa
     }
 }
 
+constexpr const char* kDataMember = "$data";
+constexpr const char* kBase64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string base64(const std::vector<std::uint8_t>& bytes) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        std::uint32_t group = static_cast<std::uint32_t>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) group |= static_cast<std::uint32_t>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size()) group |= bytes[i + 2];
+        out.push_back(kBase64Alphabet[(group >> 18) & 63]);
+        out.push_back(kBase64Alphabet[(group >> 12) & 63]);
+        out.push_back(i + 1 < bytes.size() ? kBase64Alphabet[(group >> 6) & 63] : '=');
+        out.push_back(i + 2 < bytes.size() ? kBase64Alphabet[group & 63] : '=');
+    }
+    return out;
+}
+
+// Strict padded base64; absent for anything else.
+std::optional<std::vector<std::uint8_t>> fromBase64(const std::string& text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    std::vector<std::uint8_t> out;
+    out.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        std::uint32_t group = 0;
+        int padding = 0;
+        for (std::size_t j = 0; j < 4; ++j) {
+            char c = text[i + j];
+            std::uint32_t sextet = 0;
+            if (c == '=') {
+                // Padding only at the end of the last group.
+                if (i + 4 != text.size() || j < 2) return std::nullopt;
+                ++padding;
+            } else {
+                if (padding > 0) return std::nullopt;
+                const char* found = std::strchr(kBase64Alphabet, c);
+                if (c == '\0' || found == nullptr) return std::nullopt;
+                sextet = static_cast<std::uint32_t>(found - kBase64Alphabet);
+            }
+            group = (group << 6) | sextet;
+        }
+        out.push_back(static_cast<std::uint8_t>(group >> 16));
+        if (padding < 2) out.push_back(static_cast<std::uint8_t>(group >> 8));
+        if (padding < 1) out.push_back(static_cast<std::uint8_t>(group));
+    }
+    return out;
+}
+
+bool hasDataShape(const nlohmann::json& value) {
+    return value.is_object() && value.size() == 1 && value.contains(kDataMember);
+}
+
+bool containsBinary(const nlohmann::json& value) {
+    if (value.is_binary()) return true;
+    if (value.is_structured()) {
+        for (const auto& element : value) {
+            if (containsBinary(element)) return true;
+        }
+    }
+    return false;
+}
+
+// The file form of the top-level values: data as its tagged object.
+nlohmann::json toFileForm(const nlohmann::json& object) {
+    nlohmann::json out = nlohmann::json::object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it.value().is_binary()) {
+            out[it.key()] = nlohmann::json{{kDataMember, base64(it.value().get_binary())}};
+        } else {
+            out[it.key()] = it.value();
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 UserDefaultsError::UserDefaultsError(std::string detail)
@@ -116,6 +191,14 @@ nlohmann::json UserDefaults::load() const {
     buffer << in.rdbuf();
     nlohmann::json parsed = nlohmann::json::parse(buffer.str(), nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) return nlohmann::json::object();
+    for (auto& member : parsed) {
+        if (!hasDataShape(member) || !member[kDataMember].is_string()) continue;
+        // A tagged object whose text is not base64 stays as it is and so
+        // reads as no data.
+        if (auto bytes = fromBase64(member[kDataMember].get<std::string>())) {
+            member = nlohmann::json::binary(std::move(*bytes));
+        }
+    }
     return parsed;
 }
 
@@ -131,7 +214,9 @@ void UserDefaults::store(const nlohmann::json& object) const {
     std::filesystem::path temporary(name.data());
     try {
         // Ill-formed UTF-8 in a stored text must not make the whole file unwritable.
-        writeAll(descriptor, object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n", temporary);
+        writeAll(descriptor,
+                 toFileForm(object).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
+                 temporary);
         if (::fsync(descriptor) != 0) throw UserDefaultsError::writeFailed(systemError("cannot flush", temporary));
         if (::close(descriptor) != 0) {
             descriptor = -1;
@@ -206,49 +291,19 @@ std::optional<double> UserDefaults::doubleForKey(const std::string& key) const {
     return stored->get<double>();
 }
 
-namespace {
-
-constexpr const char* dataMember = "$data";
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-}  // namespace
-
-std::optional<std::string> UserDefaults::data(const std::string& key) const {
+std::optional<std::vector<std::uint8_t>> UserDefaults::dataForKey(const std::string& key) const {
     auto stored = value(key);
-    if (!stored || !stored->is_object() || stored->size() != 1) return std::nullopt;
-    auto member = stored->find(dataMember);
-    if (member == stored->end() || !member->is_string()) return std::nullopt;
-    const auto& hex = member->get_ref<const std::string&>();
-    if (hex.size() % 2 != 0) return std::nullopt;
-    std::string bytes;
-    bytes.reserve(hex.size() / 2);
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-        int high = hexDigit(hex[i]);
-        int low = hexDigit(hex[i + 1]);
-        if (high < 0 || low < 0) return std::nullopt;
-        bytes.push_back(static_cast<char>(high * 16 + low));
-    }
-    return bytes;
-}
-
-void UserDefaults::setData(const std::string& key, const std::string& bytes) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(bytes.size() * 2);
-    for (char c : bytes) {
-        auto byte = static_cast<unsigned char>(c);
-        hex.push_back(digits[byte >> 4]);
-        hex.push_back(digits[byte & 0xf]);
-    }
-    set(key, nlohmann::json{{dataMember, std::move(hex)}});
+    if (!stored || !stored->is_binary()) return std::nullopt;
+    return std::vector<std::uint8_t>(stored->get_binary().begin(), stored->get_binary().end());
 }
 
 void UserDefaults::set(const std::string& key, const nlohmann::json& newValue) {
+    if (hasDataShape(newValue)) {
+        throw std::invalid_argument("A user defaults value of the data shape is reserved for data: " + key);
+    }
+    if (!newValue.is_binary() && containsBinary(newValue)) {
+        throw std::invalid_argument("Data can be stored only as a whole value: " + key);
+    }
     std::lock_guard<std::mutex> guard(fileLock());
     nlohmann::json object = load();
     object[key] = newValue;

@@ -11,10 +11,12 @@
 // either the old or the new contents, and it is created with mode 0600.
 //
 // Values are JSON values: booleans, texts, numbers, and whatever structured
-// value a caller stores. A data value (bytes) is kept as an object whose one
-// member "$data" holds the bytes in hexadecimal, so a data value never reads
-// as a text nor a text as data. An absent key and a file that is missing or not a
-// JSON object read as "no value"; such a file is replaced by the next write.
+// value a caller stores, and data values (bytes). Data is kept in the file
+// as an object with the one member "$data" holding the bytes in base64, and
+// is read back only as data, never as text; that shape is therefore refused
+// as a structured value, so a stored object never reads back as data. An
+// absent key and a file that is missing or not a JSON object read as "no
+// value"; such a file is replaced by the next write.
 //
 // Every read goes to the file, and every write is a read-modify-write under a
 // process-wide lock, so several objects on the same file (and several threads)
@@ -28,6 +30,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace corvelane {
 
@@ -75,16 +78,20 @@ public:
     // A whole number (a number with a fraction is cut toward zero when in range).
     std::optional<std::int64_t> integerForKey(const std::string& key) const;
     std::optional<double> doubleForKey(const std::string& key) const;
-    // The bytes of a data value; absent for no value and for any other value.
-    std::optional<std::string> data(const std::string& key) const;
+    // The bytes of a data value; absent for every other kind of value.
+    std::optional<std::vector<std::uint8_t>> dataForKey(const std::string& key) const;
 
-    // Throw UserDefaultsError when the file cannot be written.
+    // Throw UserDefaultsError when the file cannot be written. `set` takes a
+    // binary value as data; it throws std::invalid_argument for binary
+    // nested in a structure and for an object of the data shape.
     void set(const std::string& key, const nlohmann::json& value);
+    void setData(const std::string& key, const std::vector<std::uint8_t>& bytes) {
+        set(key, nlohmann::json::binary(bytes));
+    }
     void setBool(const std::string& key, bool value) { set(key, nlohmann::json(value)); }
     void setString(const std::string& key, const std::string& value) { set(key, nlohmann::json(value)); }
     void setInteger(const std::string& key, std::int64_t value) { set(key, nlohmann::json(value)); }
     void setDouble(const std::string& key, double value) { set(key, nlohmann::json(value)); }
-    void setData(const std::string& key, const std::string& bytes);
     void remove(const std::string& key);
 
 private:

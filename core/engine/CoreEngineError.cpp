@@ -21,6 +21,15 @@ std::optional<CoreEngineErrorCode> coreEngineErrorCodeFromRawValue(std::string_v
 }
 
 CoreEngineError::CoreEngineError(CoreEngineErrorCode code, std::string message)
-    : std::runtime_error(message), code_(code), message_(std::move(message)) {}
+    : code_(code), message_(std::move(message)) {}
+
+std::string CoreEngineError::caseName() const {
+    switch (code_) {
+        case CoreEngineErrorCode::engineUnavailable: return "engineUnavailable";
+        case CoreEngineErrorCode::invalidArgument: return "invalidArgument";
+        case CoreEngineErrorCode::parseFailed: return "parseFailed";
+    }
+    return "parseFailed";
+}
 
 }  // namespace corvelane

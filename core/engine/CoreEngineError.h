@@ -5,8 +5,9 @@
 // Plain value; any thread.
 #pragma once
 
+#include "core/base/CorvelaneError.h"
+
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -22,14 +23,17 @@ std::string_view toRawValue(CoreEngineErrorCode code);
 // An unknown text gives no code.
 std::optional<CoreEngineErrorCode> coreEngineErrorCodeFromRawValue(std::string_view raw);
 
-class CoreEngineError : public std::runtime_error {
+class CoreEngineError : public CorvelaneError {
 public:
     CoreEngineError(CoreEngineErrorCode code, std::string message);
 
     CoreEngineErrorCode code() const { return code_; }
     const std::string& message() const { return message_; }
     // The error's one-line text: its message, which already names the cause.
-    const std::string& describe() const { return message_; }
+    std::string describe() const override { return message_; }
+    // The code's case: "engineUnavailable", "invalidArgument", "parseFailed".
+    std::string caseName() const override;
+    const char* what() const noexcept override { return message_.c_str(); }
 
     bool operator==(const CoreEngineError& other) const {
         return code_ == other.code_ && message_ == other.message_;

@@ -6,9 +6,10 @@
 // fields out. Pure functions, any thread.
 #pragma once
 
+#include "core/base/CorvelaneError.h"
+
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,9 +19,16 @@
 namespace corvelane {
 
 // A reply document that does not have the shape its reader expects.
-class DocumentDecodeError : public std::runtime_error {
+class DocumentDecodeError : public CorvelaneError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit DocumentDecodeError(std::string message) : message_(std::move(message)) {}
+
+    std::string describe() const override { return message_; }
+    std::string caseName() const override { return "invalidDocument"; }
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    std::string message_;
 };
 
 namespace engine {

@@ -12,12 +12,13 @@
 // A plain value; any thread.
 #pragma once
 
-#include <exception>
+#include "core/base/CorvelaneError.h"
+
 #include <string>
 
 namespace corvelane {
 
-class LegacyImportError : public std::exception {
+class LegacyImportError : public CorvelaneError {
 public:
     enum class Case { unsupportedSchema, malformedRow, unreadableSource };
 
@@ -33,8 +34,9 @@ public:
     // Empty for unreadableSource.
     const std::string& payload() const { return payload_; }
     static const char* caseName(Case errorCase);
+    std::string caseName() const override { return caseName(case_); }
 
-    std::string describe() const { return text_; }
+    std::string describe() const override { return text_; }
     const char* what() const noexcept override { return text_.c_str(); }
 
     bool operator==(const LegacyImportError& other) const {

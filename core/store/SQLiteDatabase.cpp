@@ -22,6 +22,13 @@ std::string messageOf(sqlite3* handle) {
     return message ? message : "SQLite error.";
 }
 
+int codeOf(sqlite3* handle) { return handle == nullptr ? SQLITE_ERROR : sqlite3_extended_errcode(handle); }
+
+// The connection's last failure, message and code together.
+SQLiteTaskStoreError failureOf(sqlite3* handle) {
+    return SQLiteTaskStoreError::sqlite(messageOf(handle), codeOf(handle));
+}
+
 }  // namespace
 
 struct SQLiteStatementPool {
@@ -92,7 +99,7 @@ void SQLiteStatement::bind(const SQLiteValues& values) {
             case SQLiteValue::Kind::text: {
                 const std::string& text = value.text();
                 if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-                    throw SQLiteTaskStoreError::sqlite("Failed to bind SQLite value.");
+                    throw SQLiteTaskStoreError::sqlite("Failed to bind SQLite value.", SQLITE_TOOBIG);
                 }
                 result = sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()),
                                            SQLITE_TRANSIENT);
@@ -102,7 +109,7 @@ void SQLiteStatement::bind(const SQLiteValues& values) {
                 result = sqlite3_bind_null(statement_, index);
                 break;
         }
-        if (result != SQLITE_OK) throw SQLiteTaskStoreError::sqlite("Failed to bind SQLite value.");
+        if (result != SQLITE_OK) throw SQLiteTaskStoreError::sqlite("Failed to bind SQLite value.", result);
         ++index;
     }
 }
@@ -111,7 +118,7 @@ bool SQLiteStatement::step() {
     int result = sqlite3_step(statement_);
     if (result == SQLITE_ROW) return true;
     if (result == SQLITE_DONE) return false;
-    throw SQLiteTaskStoreError::sqlite(messageOf(database_));
+    throw failureOf(database_);
 }
 
 int SQLiteStatement::columnCount() const { return sqlite3_column_count(statement_); }
@@ -166,9 +173,10 @@ SQLiteDatabase::SQLiteDatabase(const std::string& path) {
     int result = sqlite3_open_v2(path.c_str(), &handle_, kOpenFlags, nullptr);
     if (result != SQLITE_OK) {
         std::string message = handle_ ? messageOf(handle_) : "Unable to open database.";
+        int code = handle_ ? sqlite3_extended_errcode(handle_) : result;
         sqlite3_close(handle_);
         handle_ = nullptr;
-        throw SQLiteTaskStoreError::sqlite(message);
+        throw SQLiteTaskStoreError::sqlite(message, code);
     }
     try {
         rowFilterSlot_ = installRowFilterFunction(handle_);
@@ -189,6 +197,10 @@ SQLiteDatabase::~SQLiteDatabase() {
 
 std::string SQLiteDatabase::lastErrorMessage() const { return messageOf(handle_); }
 
+int SQLiteDatabase::lastErrorCode() const { return codeOf(handle_); }
+
+SQLiteTaskStoreError SQLiteDatabase::lastError() const { return failureOf(handle_); }
+
 void SQLiteDatabase::execute(const std::string& sql) {
     char* error = nullptr;
     int result = sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, &error);
@@ -200,7 +212,7 @@ void SQLiteDatabase::execute(const std::string& sql) {
         } else {
             message = messageOf(handle_);
         }
-        throw SQLiteTaskStoreError::sqlite(message);
+        throw SQLiteTaskStoreError::sqlite(message, codeOf(handle_));
     }
 }
 
@@ -213,8 +225,10 @@ SQLiteStatement SQLiteDatabase::prepare(const std::string& sql, const SQLiteValu
     sqlite3_stmt* statement = nullptr;
     int result = sqlite3_prepare_v2(handle_, sql.c_str(), -1, &statement, nullptr);
     if (result != SQLITE_OK || statement == nullptr) {
+        // The message and code are read before the finalize can reset them.
+        SQLiteTaskStoreError failure = failureOf(handle_);
         if (statement != nullptr) sqlite3_finalize(statement);
-        throw SQLiteTaskStoreError::sqlite(messageOf(handle_));
+        throw failure;
     }
     // Only a statement whose text is the whole of `sql` can serve the next
     // prepare() of it; the rest (a text of several statements) is finalized.
@@ -229,7 +243,7 @@ SQLiteStatement SQLiteDatabase::prepare(const std::string& sql, const SQLiteValu
 void SQLiteDatabase::run(const std::string& sql, const SQLiteValues& values) {
     SQLiteStatement statement = prepare(sql, values);
     int result = sqlite3_step(statement.handle());
-    if (result != SQLITE_DONE) throw SQLiteTaskStoreError::sqlite(messageOf(handle_));
+    if (result != SQLITE_DONE) throw failureOf(handle_);
 }
 
 std::int64_t SQLiteDatabase::int64(const std::string& sql, const SQLiteValues& values) {

@@ -9,12 +9,14 @@
 // statement runs or holds a lock beyond the call that prepared it, and idle
 // ones are finalized before the connection closes. Every SQLite failure becomes
 // SQLiteTaskStoreError::sqlite with SQLite's own message (or a fixed text
-// where SQLite has none); after a failure the connection stays usable.
+// where SQLite has none) and its extended result code; after a failure the
+// connection stays usable.
 //
 // The wrapper keeps no state besides the handle and has no lock: the store
 // that owns it is used by one thread at a time.
 #pragma once
 
+#include "core/store/SQLiteTaskStoreError.h"
 #include "core/store/SQLiteValue.h"
 
 #include <nlohmann/json.hpp>
@@ -97,6 +99,10 @@ public:
     SQLiteRowFilterSlot& rowFilterSlot() const { return *rowFilterSlot_; }
     // sqlite3_errmsg of the handle, or "SQLite error." without one.
     std::string lastErrorMessage() const;
+    // sqlite3_extended_errcode of the handle (SQLITE_ERROR without one).
+    int lastErrorCode() const;
+    // Both, as the error every failure of this wrapper throws.
+    SQLiteTaskStoreError lastError() const;
 
 private:
     sqlite3* handle_ = nullptr;

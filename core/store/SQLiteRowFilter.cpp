@@ -35,7 +35,7 @@ SQLiteRowFilterSlot* installRowFilterFunction(sqlite3* handle) {
     int result = sqlite3_create_function_v2(handle, "corvelane_row_filter", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY,
                                             slot, &SQLiteRowFilterSlot::call, nullptr, nullptr,
                                             &SQLiteRowFilterSlot::destroy);
-    if (result != SQLITE_OK) throw SQLiteTaskStoreError::sqlite(sqlite3_errmsg(handle));
+    if (result != SQLITE_OK) throw SQLiteTaskStoreError::sqlite(sqlite3_errmsg(handle), sqlite3_extended_errcode(handle));
     return slot;
 }
 

@@ -36,8 +36,8 @@ void switchToWAL(SQLiteDatabase& database) {
         try {
             database.execute("pragma journal_mode = wal;");
             return;
-        } catch (const SQLiteTaskStoreError&) {
-            const bool busy = (sqlite3_extended_errcode(database.handle()) & 0xFF) == SQLITE_BUSY;
+        } catch (const SQLiteTaskStoreError& error) {
+            const bool busy = error.resultCode() == SQLITE_BUSY;
             if (!busy || std::chrono::steady_clock::now() >= deadline) throw;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

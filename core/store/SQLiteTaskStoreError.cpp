@@ -4,8 +4,10 @@
 
 namespace corvelane {
 
-SQLiteTaskStoreError::SQLiteTaskStoreError(Case errorCase, std::string payload)
-    : case_(errorCase), payload_(hasPayload(errorCase) ? std::move(payload) : std::string()) {
+SQLiteTaskStoreError::SQLiteTaskStoreError(Case errorCase, std::string payload, int extendedCode)
+    : case_(errorCase),
+      payload_(hasPayload(errorCase) ? std::move(payload) : std::string()),
+      extendedCode_(errorCase == Case::sqlite ? extendedCode : 0) {
     text_ = hasPayload(case_) ? describeCase(caseName(case_), payload_) : caseName(case_);
 }
 

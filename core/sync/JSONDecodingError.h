@@ -7,12 +7,13 @@
 // A plain value; any thread.
 #pragma once
 
-#include <exception>
+#include "core/base/CorvelaneError.h"
+
 #include <string>
 
 namespace corvelane {
 
-class JSONDecodingError : public std::exception {
+class JSONDecodingError : public CorvelaneError {
 public:
     enum class Case {
         // A present value of a type the field does not take.
@@ -36,8 +37,9 @@ public:
     // The coding path, or the parser's message for dataCorrupted.
     const std::string& payload() const { return payload_; }
     static const char* caseName(Case errorCase);
+    std::string caseName() const override { return caseName(case_); }
 
-    std::string describe() const { return text_; }
+    std::string describe() const override { return text_; }
     const char* what() const noexcept override { return text_.c_str(); }
 
     bool operator==(const JSONDecodingError& other) const {

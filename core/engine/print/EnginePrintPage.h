@@ -5,11 +5,12 @@
 // again keeps its shape. Any thread.
 #pragma once
 
+#include "core/base/CorvelaneError.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -75,9 +76,16 @@ struct EnginePrintPage {
 
 // A reply that does not have the shape of the documents above. The text names
 // the offending place, e.g. `data[2].days[0]: key "date" is missing`.
-class EnginePrintDecodeError : public std::runtime_error {
+class EnginePrintDecodeError : public CorvelaneError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EnginePrintDecodeError(std::string message) : message_(std::move(message)) {}
+
+    std::string describe() const override { return message_; }
+    std::string caseName() const override { return "invalidDocument"; }
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    std::string message_;
 };
 
 // Readers: keys not listed are ignored; a missing or null optional key reads

@@ -2,13 +2,14 @@
 // (file-system and renderer failures pass through unchanged). Any thread.
 #pragma once
 
+#include "core/base/CorvelaneError.h"
+
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
 namespace corvelane {
 
-class PrintPDFError : public std::exception {
+class PrintPDFError : public CorvelaneError {
 public:
     enum class Case {
         emptyPage,    // the page at `index` gave no usable PDF page
@@ -22,7 +23,8 @@ public:
     std::int64_t index() const { return index_; }  // only meaningful for emptyPage
 
     // "emptyPage(2)" or "emptyOutput".
-    std::string describe() const;
+    std::string describe() const override;
+    std::string caseName() const override { return case_ == Case::emptyPage ? "emptyPage" : "emptyOutput"; }
     const char* what() const noexcept override { return text_.c_str(); }
 
     bool operator==(const PrintPDFError& other) const {

@@ -1,0 +1,310 @@
+#include "app/bridge/BridgeJSON.h"
+
+#include <unicode/ustring.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace corvelane {
+
+namespace {
+
+constexpr std::string_view kReplacementEscape = "\\ufffd";
+
+// The length of the well-formed UTF-8 sequence at `at`, or 0.
+std::size_t sequenceLength(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char lead = byte(at);
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;   // no overlong forms
+        if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (at + length > text.size()) return 0;
+    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+    }
+    return length;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The code unit of "\uXXXX" at `at`, or -1.
+long escapedUnit(std::string_view text, std::size_t at) {
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
+    long unit = 0;
+    for (std::size_t i = 2; i < 6; ++i) {
+        int digit = hexValue(text[at + i]);
+        if (digit < 0) return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+// Replaces "\uD8xx" escapes that do not form a pair with U+FFFD's escape;
+// everything else, invalid JSON included, is copied for the parser to judge.
+std::string pairedSurrogateEscapes(std::string_view text) {
+    if (text.find("\\u") == std::string_view::npos) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size();) {
+        char c = text[i];
+        if (!inString) {
+            if (c == '"') inString = true;
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        if (c == '"') {
+            inString = false;
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        if (c != '\\' || i + 1 >= text.size()) {
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        long unit = escapedUnit(text, i);
+        if (unit < 0) {
+            out.append(text.substr(i, 2));  // another escape, or a broken one
+            i += 2;
+            continue;
+        }
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            long next = escapedUnit(text, i + 6);
+            if (next >= 0xDC00 && next <= 0xDFFF) {
+                out.append(text.substr(i, 12));
+                i += 12;
+                continue;
+            }
+            out += kReplacementEscape;
+        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            out += kReplacementEscape;
+        } else {
+            out.append(text.substr(i, 6));
+        }
+        i += 6;
+    }
+    return out;
+}
+
+// The number of bytes one U+FFFD stands for at an ill-formed `at`: the
+// lead byte and the continuation bytes that could still have begun a
+// well-formed sequence (Unicode's maximal subpart), as ICU substitutes.
+std::size_t illFormedRun(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char lead = byte(at);
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 1;
+    }
+    std::size_t run = 1;
+    for (std::size_t i = 1; i < length && at + i < text.size(); ++i) {
+        unsigned char next = byte(at + i);
+        if (i == 1 ? (next < low || next > high) : (next < 0x80 || next > 0xBF)) break;
+        ++run;
+    }
+    return run;
+}
+
+// One pass over a text: plain runs are copied whole, the writer's escapes
+// applied, ill-formed UTF-8 replaced.
+void appendQuoted(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out.push_back('"');
+    std::size_t runStart = 0;
+    const auto flush = [&](std::size_t end) {
+        if (end > runStart) out.append(text.data() + runStart, end - runStart);
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x80) {
+            std::size_t length = sequenceLength(text, i);
+            if (length > 0) {
+                i += length;
+                continue;
+            }
+            flush(i);
+            out += "\xEF\xBF\xBD";
+            i += illFormedRun(text, i);
+            runStart = i;
+            continue;
+        }
+        const char* escape = nullptr;
+        switch (byte) {
+            case '"': escape = "\\\""; break;
+            case '\\': escape = "\\\\"; break;
+            case '/': escape = "\\/"; break;
+            case '\b': escape = "\\b"; break;
+            case '\f': escape = "\\f"; break;
+            case '\n': escape = "\\n"; break;
+            case '\r': escape = "\\r"; break;
+            case '\t': escape = "\\t"; break;
+            default: break;
+        }
+        if (escape == nullptr && byte >= 0x20) {
+            ++i;
+            continue;
+        }
+        flush(i);
+        if (escape != nullptr) {
+            out += escape;
+        } else {
+            const char control[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 15]};
+            out.append(control, sizeof control);
+        }
+        runStart = ++i;
+    }
+    flush(text.size());
+    out.push_back('"');
+}
+
+template <typename Integer>
+void appendInteger(std::string& out, Integer value) {
+    char buffer[24];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+void appendDouble(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        out += "null";
+    } else if (value == std::trunc(value) && std::fabs(value) < 9007199254740992.0) {
+        appendInteger(out, static_cast<long long>(value));
+    } else {
+        char buffer[32];
+        auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        out.append(buffer, result.ptr);
+    }
+}
+
+// The system writer's output (compact, sorted keys as the object holds
+// them), with the repairs of the reply form folded into the same pass.
+void appendValue(std::string& out, const nlohmann::json& value) {
+    switch (value.type()) {
+        case nlohmann::json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; break;
+        case nlohmann::json::value_t::number_integer: appendInteger(out, value.get<std::int64_t>()); break;
+        case nlohmann::json::value_t::number_unsigned: appendInteger(out, value.get<std::uint64_t>()); break;
+        case nlohmann::json::value_t::number_float: appendDouble(out, value.get<double>()); break;
+        case nlohmann::json::value_t::string: appendQuoted(out, value.get_ref<const std::string&>()); break;
+        case nlohmann::json::value_t::array: {
+            out.push_back('[');
+            bool first = true;
+            for (const auto& element : value) {
+                if (!first) out.push_back(',');
+                first = false;
+                appendValue(out, element);
+            }
+            out.push_back(']');
+            break;
+        }
+        case nlohmann::json::value_t::object: {
+            out.push_back('{');
+            bool first = true;
+            for (auto it = value.begin(); it != value.end(); ++it) {
+                if (!first) out.push_back(',');
+                first = false;
+                appendQuoted(out, it.key());
+                out.push_back(':');
+                appendValue(out, it.value());
+            }
+            out.push_back('}');
+            break;
+        }
+        default: out += "null"; break;  // null, and values with no JSON form
+    }
+}
+
+}  // namespace
+
+bool isWellFormedUTF8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = sequenceLength(text, i);
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
+}
+
+std::string repairedUTF8(std::string_view text) {
+    if (isWellFormedUTF8(text)) return std::string(text);
+    // ICU substitutes each maximal ill-formed subpart, as Unicode recommends.
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t units = 0;
+    u_strFromUTF8WithSub(nullptr, 0, &units, text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr,
+                         &status);
+    status = U_ZERO_ERROR;
+    std::vector<UChar> buffer(static_cast<std::size_t>(units) + 1);
+    u_strFromUTF8WithSub(buffer.data(), static_cast<int32_t>(buffer.size()), &units, text.data(),
+                         static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
+    if (U_FAILURE(status)) return std::string(text.size(), '?');
+    int32_t bytes = 0;
+    status = U_ZERO_ERROR;
+    u_strToUTF8(nullptr, 0, &bytes, buffer.data(), units, &status);
+    std::string out(static_cast<std::size_t>(bytes), '\0');
+    status = U_ZERO_ERROR;
+    u_strToUTF8(out.data(), bytes, &bytes, buffer.data(), units, &status);
+    if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) return std::string(text.size(), '?');
+    return out;
+}
+
+std::optional<nlohmann::json> parseMessageJSON(std::string_view text) {
+    std::string repairedText = pairedSurrogateEscapes(repairedUTF8(text));
+    bool tooDeep = false;
+    auto limitDepth = [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+        // A container opens at the depth of the containers around it.
+        const bool opens = event == nlohmann::json::parse_event_t::object_start ||
+                           event == nlohmann::json::parse_event_t::array_start;
+        if (opens && static_cast<std::size_t>(depth) >= kMaxMessageDepth) tooDeep = true;
+        return !tooDeep;  // a discarded value keeps memory low until the end
+    };
+    nlohmann::json parsed = nlohmann::json::parse(repairedText, limitDepth, false);
+    if (tooDeep || parsed.is_discarded()) return std::nullopt;
+    return parsed;
+}
+
+std::string replyJSON(const nlohmann::json& value) {
+    std::string out;
+    out.reserve(256);
+    appendValue(out, value);
+    return out;
+}
+
+}  // namespace corvelane

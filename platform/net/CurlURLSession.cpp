@@ -1,0 +1,209 @@
+#include "platform/net/CurlURLSession.h"
+
+#include <curl/curl.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace corvelane::platform {
+
+namespace {
+
+// At most this many idle handles (each with its open connections) are kept.
+constexpr std::size_t kIdleHandles = 8;
+
+// Hosts that never go through a proxy: the loopback range and its names.
+constexpr const char* kNoProxy = "localhost,127.0.0.0/8,::1";
+
+void globalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+      throw URLSessionError(URLSessionError::Case::other, "libcurl could not be initialised");
+    }
+  });
+}
+
+// Collected by the C callbacks; exceptions never cross libcurl's frames, so
+// a failed append is remembered and reported once the transfer is back.
+struct Transfer {
+  HTTPResponse response;
+  bool outOfMemory = false;
+};
+
+size_t onBody(char* data, size_t size, size_t count, void* context) {
+  auto* transfer = static_cast<Transfer*>(context);
+  try {
+    transfer->response.body.append(data, size * count);
+    return size * count;
+  } catch (...) {
+    transfer->outOfMemory = true;
+    return 0;
+  }
+}
+
+std::string trimmedSpaces(std::string text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* context) {
+  auto* transfer = static_cast<Transfer*>(context);
+  const size_t length = size * count;
+  try {
+    std::string line(data, length);
+    if (line.rfind("HTTP/", 0) == 0) {
+      // A new status line (after a 100 Continue, say) starts the headers over.
+      transfer->response.headers.clear();
+    } else if (auto colon = line.find(':'); colon != std::string::npos) {
+      transfer->response.headers.push_back(
+          {trimmedSpaces(line.substr(0, colon)), trimmedSpaces(line.substr(colon + 1))});
+    }
+    return length;
+  } catch (...) {
+    transfer->outOfMemory = true;
+    return 0;
+  }
+}
+
+URLSessionError::Case caseOf(CURLcode code) {
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+      return URLSessionError::Case::timedOut;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return URLSessionError::Case::cannotConnect;
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+      return URLSessionError::Case::connectionLost;
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return URLSessionError::Case::badURL;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CLIENTCERT:
+      return URLSessionError::Case::tls;
+    default:
+      return URLSessionError::Case::other;
+  }
+}
+
+// Owns a curl_slist for the length of one transfer.
+struct HeaderList {
+  curl_slist* list = nullptr;
+  ~HeaderList() { curl_slist_free_all(list); }
+  void add(const std::string& line) {
+    curl_slist* grown = curl_slist_append(list, line.c_str());
+    if (grown == nullptr) throw std::bad_alloc();
+    list = grown;
+  }
+};
+
+}  // namespace
+
+struct CurlURLSession::Handle {
+  CURL* easy = nullptr;
+  Handle() : easy(curl_easy_init()) {
+    if (easy == nullptr) throw URLSessionError(URLSessionError::Case::other, "libcurl could not make a handle");
+  }
+  ~Handle() { curl_easy_cleanup(easy); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+};
+
+CurlURLSession::CurlURLSession() { globalInit(); }
+
+CurlURLSession::~CurlURLSession() = default;
+
+std::unique_ptr<CurlURLSession::Handle> CurlURLSession::takeHandle() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!idle_.empty()) {
+      auto handle = std::move(idle_.back());
+      idle_.pop_back();
+      return handle;
+    }
+  }
+  return std::make_unique<Handle>();
+}
+
+void CurlURLSession::returnHandle(std::unique_ptr<Handle> handle) {
+  std::lock_guard lock(mutex_);
+  if (idle_.size() < kIdleHandles) idle_.push_back(std::move(handle));
+}
+
+HTTPResponse CurlURLSession::data(const HTTPRequest& request) {
+  auto handle = takeHandle();
+  CURL* easy = handle->easy;
+  // Resetting keeps the handle's live connections and its DNS cache.
+  curl_easy_reset(easy);
+
+  Transfer transfer;
+  char errorText[CURL_ERROR_SIZE] = {0};
+  HeaderList headers;
+  for (const auto& header : request.headers) headers.add(header.name + ": " + header.value);
+  // libcurl would otherwise wait for a 100 Continue before larger bodies.
+  headers.add("Expect:");
+
+  curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(easy, CURLOPT_NOPROXY, kNoProxy);
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.list);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+
+  if (request.method == "GET") {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  } else if (request.method == "HEAD") {
+    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+  } else {
+    if (request.method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    if (!request.body.empty() || request.method == "POST") {
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    }
+  }
+
+  const CURLcode code = curl_easy_perform(easy);
+  // Nothing of this call may outlive it inside the handle kept for reuse.
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+  if (transfer.outOfMemory) throw std::bad_alloc();
+  if (code != CURLE_OK) {
+    std::string detail = errorText[0] != '\0' ? std::string(errorText) : std::string(curl_easy_strerror(code));
+    throw URLSessionError(caseOf(code), detail);
+  }
+  long status = 0;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  transfer.response.status = status;
+  returnHandle(std::move(handle));
+  return std::move(transfer.response);
+}
+
+}  // namespace corvelane::platform

@@ -1,0 +1,73 @@
+#include "platform/net/SyncURLSession.h"
+
+#include <cstdio>
+
+namespace corvelane::platform {
+
+namespace {
+
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsIgnoringASCIICase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+// The error-text quoting of the system (platform cannot use core's helper,
+// so the few rules are repeated here).
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\'': out += "\\'"; break;
+      case '\\': out += "\\\\"; break;
+      case '\0': out += "\\0"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          char buffer[16];
+          std::snprintf(buffer, sizeof buffer, "\\u{%x}", static_cast<unsigned>(c));
+          out += buffer;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+const char* nameOf(URLSessionError::Case errorCase) {
+  switch (errorCase) {
+    case URLSessionError::Case::timedOut: return "timedOut";
+    case URLSessionError::Case::cannotConnect: return "cannotConnect";
+    case URLSessionError::Case::connectionLost: return "connectionLost";
+    case URLSessionError::Case::badURL: return "badURL";
+    case URLSessionError::Case::tls: return "tls";
+    case URLSessionError::Case::other: return "other";
+  }
+  return "other";
+}
+
+}  // namespace
+
+const std::string* HTTPResponse::header(const std::string& name) const {
+  for (const auto& entry : headers) {
+    if (equalsIgnoringASCIICase(entry.name, name)) return &entry.value;
+  }
+  return nullptr;
+}
+
+URLSessionError::URLSessionError(Case errorCase, std::string detail)
+    : std::runtime_error(std::string(nameOf(errorCase)) + "(" + quoted(detail) + ")"),
+      case_(errorCase),
+      detail_(std::move(detail)) {}
+
+std::string URLSessionError::caseName() const { return nameOf(case_); }
+
+}  // namespace corvelane::platform

@@ -1,0 +1,74 @@
+// The bridge-replay program end to end: message lines in, reply scripts out,
+// made from the environment as the program makes its bridge.
+#include "BridgeFixture.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace corvelane::test {
+namespace {
+
+struct ReplayRun {
+    int status = -1;
+    std::vector<std::string> lines;
+};
+
+// Runs the program with `input` on standard input (written to a file: the
+// program reads it to the end before it answers the database lines).
+ReplayRun replay(const std::string& input, const std::string& arguments, const TempDir& dir) {
+    std::string inputFile = dir.file("input.txt");
+    std::ofstream(inputFile) << input;
+    std::string command = std::string("'") + BRIDGE_REPLAY_PATH + "' " + arguments + " < '" + inputFile + "' 2>/dev/null";
+    ReplayRun run;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    std::string output;
+    char buffer[4096];
+    while (std::size_t count = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, count);
+    int status = ::pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) run.lines.push_back(line);
+    return run;
+}
+
+TEST(BridgeReplay, AnswersEachWellFormedLineOnce) {
+    PrivateFolders folders;
+    ScopedEnvironment database("CORVELANE_NATIVE_DB_PATH", folders.dir().file("replay.sqlite3"));
+    std::string input = message("1", "list_database_tasks") + "\n" + "not json\n" + R"({"id":2,"channel":"x"})" +
+                        "\n" + message("3", "notify") + "\n" + message("4", "app_event", {{"event", "e"}}) + "\n";
+    ReplayRun run = replay(input, "", folders.dir());
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.lines.size(), 3u);
+    // Main-thread and event replies come inline; the database reply after the hop.
+    EXPECT_EQ(decodeReply(run.lines[0])->id, "3");
+    EXPECT_EQ(run.lines[1], R"(window.__corvelaneNativeResolve?.("4",null,null);)");
+    auto last = decodeReply(run.lines[2]);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->id, "1");
+    EXPECT_NE(last->error.value_or("").find("Code=1 \"Unsupported native channel: list_database_tasks\""),
+              std::string::npos);
+}
+
+TEST(BridgeReplay, ForeignOriginGetsNothing) {
+    PrivateFolders folders;
+    ScopedEnvironment database("CORVELANE_NATIVE_DB_PATH", folders.dir().file("replay.sqlite3"));
+    ReplayRun run = replay(message("1", "notify") + "\n", "--origin https://example.com/", folders.dir());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.lines.empty());
+}
+
+TEST(BridgeReplay, ExitsWithOneWhenTheDatabaseCannotBeOpened) {
+    PrivateFolders folders;
+    std::ofstream(folders.dir().file("file")) << "x";
+    ScopedEnvironment database("CORVELANE_NATIVE_DB_PATH", folders.dir().file("file") + "/replay.sqlite3");
+    ReplayRun run = replay(message("1", "notify") + "\n", "", folders.dir());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.lines.empty());
+}
+
+}  // namespace
+}  // namespace corvelane::test
