@@ -211,6 +211,23 @@ TEST_F(MarkdownPreviewTextViewWidget, WithoutBallotBoxGlyphsTheBracketShows) {
     EXPECT_EQ(tagged(MarkdownPreviewTags::boxTagName), (MarkdownPositionSet{14}));
 }
 
+TEST_F(MarkdownPreviewTextViewWidget, NothingRefreshesWhileAnInputMethodComposes) {
+    view->load("**b**\nx");
+    ASSERT_EQ(view->model().hidden(), (MarkdownPositionSet{0, 1, 3, 4}));
+    g_signal_emit_by_name(view->textView(), "preedit-changed", "ni");
+    placeCursor(2);
+    typeAtCursor("你");
+    // The marks move with the text, but the caret's line is not recomputed.
+    EXPECT_EQ(view->model().hidden(), (MarkdownPositionSet{0, 1, 4, 5}));
+    EXPECT_EQ(tagged(MarkdownPreviewTags::hiddenTagName), view->model().hidden());
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0], std::make_pair(std::string("**你b**\nx"), true));
+
+    g_signal_emit_by_name(view->textView(), "preedit-changed", "");
+    EXPECT_TRUE(view->model().hidden().empty()) << "the caret is on the bold line";
+    EXPECT_EQ(tagged(MarkdownPreviewTags::hiddenTagName), view->model().hidden());
+}
+
 TEST_F(MarkdownPreviewTextViewWidget, WidgetsAHostKeepsOutliveTheEditorSafely) {
     view->load(note);
     GtkWidget* kept = view->scrollView();
