@@ -118,6 +118,8 @@ int main(int argc, char** argv) {
     std::printf("plan: spans_and_boxes_median_ms=%.2f spans=%zu boxes=%zu\n", planMs, spanCount, boxCount);
     std::printf("icu: block_inline_box_median_ms=%.2f matches=%zu\n", icuMs, matchCount);
 
+    // Without a session bus this only prints warnings; keep the figures clean.
+    ::setenv("GTK_A11Y", "none", 0);
     g_set_prgname("corvelane");
     g_set_application_name("Corvelane");
     if (!gtk_init_check()) {

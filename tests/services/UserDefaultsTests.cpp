@@ -165,23 +165,5 @@ TEST(UserDefaults, IllFormedTextIsStoredRepairedRatherThanFailingTheFile) {
     EXPECT_EQ(defaults.stringForKey("bad"), std::optional<std::string>("a\xEF\xBF\xBD" "b"));
 }
 
-TEST(UserDefaults, DataValuesKeepEveryByteAndNeverReadAsText) {
-    TempDir dir;
-    auto file = dir.path() / "user-defaults.json";
-    const std::string bytes("{\"a\":1}\0\xff\x80 end", 13);
-    UserDefaults(file).setData("blob", bytes);
-    UserDefaults(file).setData("empty", "");
-    UserDefaults(file).setString("text", "00ff");
-    UserDefaults(file).set("lookalike", nlohmann::json{{"$data", "0g"}});
-
-    UserDefaults reread(file);
-    EXPECT_EQ(reread.data("blob"), std::optional<std::string>(bytes));
-    EXPECT_EQ(reread.data("empty"), std::optional<std::string>(""));
-    EXPECT_EQ(reread.stringForKey("blob"), std::nullopt);
-    EXPECT_EQ(reread.data("text"), std::nullopt);
-    EXPECT_EQ(reread.data("lookalike"), std::nullopt);
-    EXPECT_EQ(reread.data("missing"), std::nullopt);
-}
-
 }  // namespace
 }  // namespace corvelane

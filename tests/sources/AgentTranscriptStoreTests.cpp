@@ -18,6 +18,12 @@ using Role = AgentTranscriptEntry::Role;
 constexpr const char* entryA = R"({"id":"0f8fad5b-d9cb-469f-a165-70867728950e","role":"user","message":"你好 🙂","createdAt":788918400.25})";
 constexpr const char* entryB = R"({"id":"7C9E6679-7425-40DE-944B-E07FC1F90AE7","role":"assistant","message":"ok","createdAt":-12})";
 
+std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+
+void storeData(UserDefaults& defaults, const std::string& key, const std::string& text) {
+    defaults.setData(key, bytesOf(text));
+}
+
 AgentTranscriptEntry entry(const char* id, Role role, const char* message, double createdAt) {
     return AgentTranscriptEntry{id, role, message, createdAt};
 }
@@ -37,11 +43,11 @@ class AgentTranscriptStoreDocuments : public ::testing::TestWithParam<DocumentCa
 TEST_P(AgentTranscriptStoreDocuments, ReadsAsExpected) {
     TempDir dir;
     UserDefaults defaults(dir.path() / "user-defaults.json");
-    defaults.setData("corvelane.agent.transcript.ws1", GetParam().stored);
+    storeData(defaults, "corvelane.agent.transcript.ws1", GetParam().stored);
     UserDefaultsAgentTranscriptStore store(defaults, agentTranscriptKeyPrefix);
     EXPECT_EQ(store.load("ws1"), GetParam().expected);
     // A failed read leaves the stored value as it was.
-    EXPECT_EQ(defaults.data("corvelane.agent.transcript.ws1"), std::optional<std::string>(GetParam().stored));
+    EXPECT_EQ(defaults.dataForKey("corvelane.agent.transcript.ws1"), bytesOf(GetParam().stored));
 }
 
 const AgentTranscriptSession bothEntries{
@@ -105,7 +111,7 @@ TEST(AgentTranscriptStore, ARoundTripThroughTheDefaultsGivesTheSameTranscript) {
         {entry("0F8FAD5B-D9CB-469F-A165-70867728950E", Role::user, "line\nnext \"quoted\" /", 0.1),
          entry("7C9E6679-7425-40DE-944B-E07FC1F90AE7", Role::assistant, "", 1e9 + 1.0 / 3)}};
     UserDefaultsAgentTranscriptStore store(defaults, agentTranscriptKeyPrefix);
-    defaults.setData(store.key("ws"), encodeAgentTranscriptSession(session));
+    storeData(defaults, store.key("ws"), encodeAgentTranscriptSession(session));
     EXPECT_EQ(store.load("ws"), session);
 }
 
@@ -116,9 +122,9 @@ TEST(AgentTranscriptStore, KeysArePrefixPlusWorkspaceAndOnlyDataValuesCount) {
     EXPECT_EQ(store.key(""), "corvelane.agent.transcript.");
     EXPECT_EQ(std::string(agentTranscriptKeyPrefix).size(), 27u);
 
-    defaults.setData("corvelane.agent.transcript.", document(""));
-    defaults.setData("corvelane.agent.transcript.a", R"({"conversationId":"A","entries":[]})");
-    defaults.setData("corvelane.agent.transcript.b", R"({"conversationId":"B","entries":[]})");
+    storeData(defaults, "corvelane.agent.transcript.", document(""));
+    storeData(defaults, "corvelane.agent.transcript.a", R"({"conversationId":"A","entries":[]})");
+    storeData(defaults, "corvelane.agent.transcript.b", R"({"conversationId":"B","entries":[]})");
     defaults.setString("corvelane.agent.transcript.text", R"({"conversationId":"T","entries":[]})");
     defaults.set("corvelane.agent.transcript.object", nlohmann::json::parse(R"({"conversationId":"O","entries":[]})"));
 
@@ -181,7 +187,7 @@ TEST(AgentTranscriptStore, RestoreWithNothingStoredStartsAFreshConversation) {
 
     TempDir dir;
     UserDefaults defaults(dir.path() / "user-defaults.json");
-    defaults.setData("corvelane.agent.transcript.ws", document(withEntryB("role", R"("system")")));
+    storeData(defaults, "corvelane.agent.transcript.ws", document(withEntryB("role", R"("system")")));
     AgentConversationState restored =
         restoreAgentTranscript(UserDefaultsAgentTranscriptStore(defaults, agentTranscriptKeyPrefix), "ws");
     EXPECT_TRUE(isUpperCaseUUID(restored.conversationId)) << restored.conversationId;

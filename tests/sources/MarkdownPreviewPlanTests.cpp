@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace corvelane {
@@ -188,6 +190,52 @@ TEST(MarkdownPreviewPlan, ChangedLineRangeWidensToTheEndAroundFences) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MarkdownPreviewPlan::changedLineRange(c.oldText, c.newText), c.expected) << c.name;
+    }
+}
+
+// Texts drawn from the characters the patterns care about, lone surrogates,
+// pairs and every line end included; a fixed seed keeps failures repeatable.
+std::u16string randomMarkdown(std::mt19937& random, std::size_t length) {
+    static const std::u16string alphabet = u"#*`~=[]()!\\>-+1. x X\t\n\r\u0085\u2028\u2029中a\xD83D\xDE00\xDC00\xD800";
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::u16string text;
+    for (std::size_t i = 0; i < length; ++i) text.push_back(alphabet[pick(random)]);
+    return text;
+}
+
+TEST(MarkdownPreviewPlan, RandomTextsKeepEveryRangeInsideItsSpan) {
+    std::mt19937 random(20261231);
+    for (int round = 0; round < 400; ++round) {
+        const std::u16string text = randomMarkdown(random, 1 + round % 90);
+        const auto size = static_cast<std::int64_t>(text.size());
+        auto spans = MarkdownPreviewPlan::spans(text);
+        for (std::size_t i = 0; i < spans.size(); ++i) {
+            const auto& span = spans[i];
+            ASSERT_GE(span.range.location, 0);
+            ASSERT_LE(span.range.location + span.range.length, size);
+            ASSERT_GE(span.content.location, span.range.location);
+            ASSERT_LE(span.content.location + span.content.length, span.range.location + span.range.length);
+            std::int64_t marked = 0;
+            for (const auto& marker : span.markers) marked += marker.length;
+            ASSERT_EQ(marked + span.content.length, span.range.length);
+            if (i > 0) {
+                ASSERT_LE(spans[i - 1].range.location, span.range.location);
+            }
+        }
+        for (const auto& box : MarkdownPreviewPlan::taskCheckboxes(text)) {
+            ASSERT_EQ(box.tokenRange.length, 3);
+            auto toggled = MarkdownPreviewPlan::togglingTaskCheckbox(text, box.tokenRange.location + 1);
+            ASSERT_TRUE(toggled.has_value());
+            ASSERT_EQ(toggled->size(), text.size());
+        }
+        const TextRange caret{static_cast<std::int64_t>(random() % (text.size() + 2)), 0};
+        auto hidden = MarkdownPreviewPlan::hidden(text, caret, false);
+        ASSERT_TRUE(std::is_sorted(hidden.begin(), hidden.end()));
+        for (auto position : hidden) ASSERT_TRUE(position >= 0 && position < size);
+        const std::u16string edited = randomMarkdown(random, 1 + round % 40);
+        TextRange changed = MarkdownPreviewPlan::changedLineRange(text, edited);
+        ASSERT_GE(changed.location, 0);
+        ASSERT_LE(changed.location + changed.length, static_cast<std::int64_t>(edited.size()));
     }
 }
 

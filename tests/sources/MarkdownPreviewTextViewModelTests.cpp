@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 
 namespace corvelane {
@@ -180,6 +181,28 @@ TEST_F(MarkdownPreviewTextViewModel, MarksFollowEditsInsideRepeatedText) {
     expectMarksMatchTheModel();
     surface.type({0, 15}, u"- [ ] ");
     expectMarksMatchTheModel();
+}
+
+TEST_F(MarkdownPreviewTextViewModel, MarksStayTrueThroughRandomEdits) {
+    static const std::u16string pieces[] = {u"*", u"**", u"`", u"```", u"\n", u"- [ ] ", u"# ", u"x", u"😀", u"==", u""};
+    std::mt19937 random(7);
+    model.load(u"**a** b\n- [x] c\n# d\n`e` ~~f~~");
+    for (int step = 0; step < 300; ++step) {
+        const auto size = static_cast<std::int64_t>(surface.content.size());
+        std::int64_t at = static_cast<std::int64_t>(random() % (size + 1));
+        std::int64_t removed = std::min<std::int64_t>(static_cast<std::int64_t>(random() % 4), size - at);
+        // Never split a surrogate pair, as no widget does.
+        auto inPair = [&](std::int64_t p) {
+            return p > 0 && p < static_cast<std::int64_t>(surface.content.size()) && surface.content[p] >= 0xDC00 &&
+                   surface.content[p] <= 0xDFFF;
+        };
+        if (inPair(at)) --at;
+        if (inPair(at + removed)) ++removed;
+        surface.type({at, removed}, pieces[random() % std::size(pieces)]);
+        if (step % 3 == 0) surface.moveCaret(static_cast<std::int64_t>(random() % (surface.content.size() + 1)));
+        ASSERT_NO_FATAL_FAILURE(expectMarksMatchTheModel()) << "step " << step;
+        ASSERT_EQ(model.spans(), MarkdownPreviewPlan::spans(surface.content));
+    }
 }
 
 TEST_F(MarkdownPreviewTextViewModel, NothingIsRefreshedWhileComposing) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace corvelane {
 namespace {
 
@@ -209,6 +211,23 @@ TEST_F(MarkdownPreviewTextViewWidget, WithoutBallotBoxGlyphsTheBracketShows) {
     EXPECT_EQ(tagged(MarkdownPreviewTags::boxTagName), (MarkdownPositionSet{14}));
 }
 
+TEST_F(MarkdownPreviewTextViewWidget, NothingRefreshesWhileAnInputMethodComposes) {
+    view->load("**b**\nx");
+    ASSERT_EQ(view->model().hidden(), (MarkdownPositionSet{0, 1, 3, 4}));
+    g_signal_emit_by_name(view->textView(), "preedit-changed", "ni");
+    placeCursor(2);
+    typeAtCursor("你");
+    // The marks move with the text, but the caret's line is not recomputed.
+    EXPECT_EQ(view->model().hidden(), (MarkdownPositionSet{0, 1, 4, 5}));
+    EXPECT_EQ(tagged(MarkdownPreviewTags::hiddenTagName), view->model().hidden());
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0], std::make_pair(std::string("**你b**\nx"), true));
+
+    g_signal_emit_by_name(view->textView(), "preedit-changed", "");
+    EXPECT_TRUE(view->model().hidden().empty()) << "the caret is on the bold line";
+    EXPECT_EQ(tagged(MarkdownPreviewTags::hiddenTagName), view->model().hidden());
+}
+
 TEST_F(MarkdownPreviewTextViewWidget, WidgetsAHostKeepsOutliveTheEditorSafely) {
     view->load(note);
     GtkWidget* kept = view->scrollView();
@@ -228,8 +247,35 @@ TEST_F(MarkdownPreviewTextViewWidget, WidgetsAHostKeepsOutliveTheEditorSafely) {
 }  // namespace
 }  // namespace corvelane
 
+// Leak checks of sanitizer runs look at our allocations only: GTK and the
+// font and graphics libraries under it keep caches and singletons for the
+// life of the process. The software renderer's generated code leaves stacks
+// of no module whose only known frame is realloc, which none of our code
+// calls.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libgtk-4.so\n"
+           "leak:libglib-2.0.so\n"
+           "leak:libgobject-2.0.so\n"
+           "leak:libgio-2.0.so\n"
+           "leak:libfontconfig.so\n"
+           "leak:libpango\n"
+           "leak:libharfbuzz.so\n"
+           "leak:libEGL\n"
+           "leak:libGLX\n"
+           "leak:libgallium\n"
+           "leak:libcairo.so\n"
+           "leak:libX11.so\n"
+           "leak:libxcb\n"
+           "leak:swrast_dri.so\n"
+           "leak:libgdk_pixbuf\n"
+           "leak:libgraphene\n"
+           "leak:__interceptor_realloc\n";
+}
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // Without a session bus this only prints warnings; keep the output clean.
+    ::setenv("GTK_A11Y", "none", 0);
     g_set_prgname("corvelane");
     g_set_application_name("Corvelane");
     corvelane::displayOpened = gtk_init_check();

@@ -5,16 +5,16 @@
 namespace corvelane {
 
 std::optional<AgentTranscriptSession> UserDefaultsAgentTranscriptStore::load(const std::string& workspaceId) const {
-    std::optional<std::string> bytes;
+    std::optional<std::vector<std::uint8_t>> bytes;
     try {
-        bytes = defaults_.data(key(workspaceId));
+        bytes = defaults_.dataForKey(key(workspaceId));
     } catch (const std::exception&) {
         // A file that cannot be read is no transcript, like any other failure.
         return std::nullopt;
     }
     if (!bytes) return std::nullopt;
     try {
-        return decodeAgentTranscriptSession(*bytes);
+        return decodeAgentTranscriptSession(std::string(bytes->begin(), bytes->end()));
     } catch (const JSONDecodingError&) {
         return std::nullopt;
     } catch (const nlohmann::json::exception&) {

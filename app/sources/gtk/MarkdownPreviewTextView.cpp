@@ -167,7 +167,12 @@ void MarkdownPreviewTextView::onMarkSet(GtkTextBuffer* buffer, GtkTextIter*, Gtk
 }
 
 void MarkdownPreviewTextView::onPreeditChanged(GtkTextView*, char* preedit, gpointer data) {
-    static_cast<MarkdownPreviewTextView*>(data)->surface_->setComposing(preedit != nullptr && preedit[0] != '\0');
+    auto* self = static_cast<MarkdownPreviewTextView*>(data);
+    const bool wasComposing = self->surface_->composing();
+    self->surface_->setComposing(preedit != nullptr && preedit[0] != '\0');
+    // A composition given up inserts nothing, so no change would catch up
+    // with what was skipped while it lasted.
+    if (wasComposing && !self->surface_->composing()) self->model_->refresh();
 }
 
 void MarkdownPreviewTextView::onPressed(GtkGestureClick* gesture, int, double x, double y, gpointer data) {
