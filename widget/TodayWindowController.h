@@ -7,8 +7,8 @@
 // one entry is shown and the next read is set for the timeline's reload date,
 // replacing any read set before. Nothing watches the file.
 //
-// Closing the window cancels the schedule. GTK main thread only; the
-// controller must outlive nothing it schedules (its destructor cancels all).
+// Closing the window cancels the schedule, and so does destroying the
+// controller (which also closes its window). GTK main thread only.
 #pragma once
 
 #include "widget/CorvelaneTodayProvider.h"
