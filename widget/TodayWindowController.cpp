@@ -58,6 +58,7 @@ void TodayWindowController::readNow() {
     if (reloadSource_ != 0) g_source_remove(reloadSource_);
     const auto wait = std::chrono::ceil<std::chrono::seconds>(timeline.reloadAfter - provider_.clock().now());
     const auto seconds = static_cast<guint>(std::clamp<long long>(wait.count(), 1, 24 * 60 * 60));
+    scheduledWait_ = std::chrono::seconds(seconds);
     reloadSource_ = g_timeout_add_seconds(seconds, reloadDue, this);
 }
 
@@ -86,6 +87,7 @@ void TodayWindowController::cancelSchedule() {
     if (reloadSource_ != 0) g_source_remove(reloadSource_);
     firstReadSource_ = 0;
     reloadSource_ = 0;
+    scheduledWait_.reset();
 }
 
 }  // namespace corvelane

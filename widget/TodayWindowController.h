@@ -7,8 +7,8 @@
 // one entry is shown and the next read is set for the timeline's reload date,
 // replacing any read set before. Nothing watches the file.
 //
-// Closing the window cancels the schedule. GTK main thread only; the
-// controller must outlive nothing it schedules (its destructor cancels all).
+// Closing the window cancels the schedule, and so does destroying the
+// controller (which also closes its window). GTK main thread only.
 #pragma once
 
 #include "widget/CorvelaneTodayProvider.h"
@@ -16,6 +16,7 @@
 
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <optional>
 
 namespace corvelane {
@@ -35,8 +36,10 @@ public:
     GtkWindow* window() const { return window_; }
     const CorvelaneTodayWidgetView& view() const { return view_; }
     bool hasRead() const { return reloadAfter_.has_value(); }
-    // The reload date of the last read.
+    // The reload date of the last read, and the wait the main loop was given
+    // for it (whole seconds, at least one).
     std::optional<TodayDate> reloadAfter() const { return reloadAfter_; }
+    std::optional<std::chrono::seconds> scheduledWait() const { return scheduledWait_; }
 
 private:
     static gboolean firstRead(gpointer self);
@@ -51,6 +54,7 @@ private:
     guint firstReadSource_ = 0;
     guint reloadSource_ = 0;
     std::optional<TodayDate> reloadAfter_;
+    std::optional<std::chrono::seconds> scheduledWait_;
 };
 
 }  // namespace corvelane

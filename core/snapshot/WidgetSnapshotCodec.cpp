@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
-#include <optional>
 
 namespace corvelane::WidgetSnapshotCodec {
 
@@ -14,7 +13,7 @@ using ordered_json = nlohmann::ordered_json;
 // The file is written by another program and may be anything: the reader is a
 // push parser that keeps only what the snapshot needs, so a large or deeply
 // nested document costs a little memory per level instead of a tree.
-// Foundation's JSON reader refuses more than 512 levels; so does this one.
+// Readers of this format elsewhere stop at 512 levels; so does this one.
 constexpr std::size_t maximumDepth = 512;
 
 class SnapshotReader final : public nlohmann::json_sax<nlohmann::json> {

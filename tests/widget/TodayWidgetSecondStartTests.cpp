@@ -63,6 +63,10 @@ TEST(TodayWidgetSecondStart, HandsItselfToTheRunningWindowAndExits) {
                                             std::string("DBUS_SESSION_BUS_ADDRESS=") + bus, "GTK_A11Y=none",
                                             "PATH=/usr/bin:/bin"};
     if (const char* authority = std::getenv("XAUTHORITY")) environment.push_back(std::string("XAUTHORITY=") + authority);
+    // In a sanitizer build GTK's own start-up allocations would turn the exit
+    // status into a leak report; this test is about the hand-over, and the
+    // window suite checks our allocations.
+    environment.push_back("ASAN_OPTIONS=detect_leaks=0");
 
     std::vector<char*> envp;
     for (auto& text : environment) envp.push_back(text.data());

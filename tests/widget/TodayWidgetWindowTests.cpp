@@ -149,6 +149,8 @@ TEST_F(TodayWidgetWindowController, ReadsAgainOnEachActivationAndSetsTheNextRelo
     ASSERT_TRUE(controller.reloadAfter().has_value());
     const TodayDate firstReload = *controller.reloadAfter();
     EXPECT_EQ(test::secondsAfterStart(firstReload), test::secondsAfterStart(clock->peek() - 2s + 900s));
+    // The clock moved one step between the reload date and the scheduling.
+    EXPECT_EQ(controller.scheduledWait(), 899s);
 
     write({"w", "g", {{"2", "after", false}, {"3", "<i>more</i>", false}}});
     drain();
@@ -167,13 +169,20 @@ TEST_F(TodayWidgetWindowController, ReadsAgainOnEachActivationAndSetsTheNextRelo
 }
 
 TEST_F(TodayWidgetWindowController, ClosingTheWindowStopsTheSchedule) {
-    TodayWindowController controller(CorvelaneTodayProvider(clock, container), nullptr);
-    controller.activate();
-    gtk_window_destroy(controller.window());
-    EXPECT_EQ(controller.window(), nullptr);
+    TodayWindowController beforeRead(CorvelaneTodayProvider(clock, container), nullptr);
+    beforeRead.activate();
+    gtk_window_destroy(beforeRead.window());
+    EXPECT_EQ(beforeRead.window(), nullptr);
     drain();
     // The first read was cancelled with the window.
-    EXPECT_FALSE(controller.hasRead());
+    EXPECT_FALSE(beforeRead.hasRead());
+
+    TodayWindowController afterRead(CorvelaneTodayProvider(clock, container), nullptr);
+    afterRead.activate();
+    ASSERT_TRUE(pumpUntil([&] { return afterRead.hasRead(); }));
+    ASSERT_TRUE(afterRead.scheduledWait().has_value());
+    gtk_window_destroy(afterRead.window());
+    EXPECT_EQ(afterRead.scheduledWait(), std::nullopt);
 }
 
 }  // namespace
