@@ -16,8 +16,19 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace corvelane {
+
+// Failures name the case and the text rather than the bytes of the value.
+inline void PrintTo(LocalToolGatewayError::Case errorCase, std::ostream* out) {
+    *out << LocalToolGatewayError::caseName(errorCase);
+}
+inline void PrintTo(const LocalToolGatewayError& error, std::ostream* out) { *out << error.describe(); }
+
+}  // namespace corvelane
 
 namespace corvelane::test {
 
