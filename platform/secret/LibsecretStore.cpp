@@ -139,10 +139,11 @@ bool isTransportFailure(const GError* error) {
 
 class Attributes {
 public:
-    explicit Attributes(const SecretKey& key) : table_(g_hash_table_new(g_str_hash, g_str_equal)) {
-        // The table borrows the key's texts; it never outlives `key`.
-        g_hash_table_insert(table_, const_cast<char*>("service"), const_cast<char*>(key.service.c_str()));
-        g_hash_table_insert(table_, const_cast<char*>("account"), const_cast<char*>(key.account.c_str()));
+    // The table owns copies of the values: a call abandoned at its time-out
+    // may keep a reference to it after the key is gone.
+    explicit Attributes(const SecretKey& key) : table_(g_hash_table_new_full(g_str_hash, g_str_equal, nullptr, g_free)) {
+        g_hash_table_insert(table_, const_cast<char*>("service"), g_strdup(key.service.c_str()));
+        g_hash_table_insert(table_, const_cast<char*>("account"), g_strdup(key.account.c_str()));
     }
     ~Attributes() { g_hash_table_unref(table_); }
     Attributes(const Attributes&) = delete;
