@@ -5,6 +5,7 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace corvelane {

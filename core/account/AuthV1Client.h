@@ -35,8 +35,9 @@ public:
     static std::string_view defaultBaseURL();
     static std::string_view stagingBaseURL();
 
-    // Throws AuthV1Error::invalidBaseURL. `now` gives the sign-in time of a
-    // verified session, in seconds since 2001-01-01 UTC.
+    // Throws AuthV1Error::invalidBaseURL, also for a null session. `now`
+    // gives the sign-in time of a verified session, in seconds since
+    // 2001-01-01 UTC (the system clock when not given).
     AuthV1Client(std::string_view baseURL, std::shared_ptr<platform::SyncURLSession> session,
                  std::function<double()> now = nullptr);
 

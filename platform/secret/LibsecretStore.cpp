@@ -31,9 +31,11 @@ public:
         g_source_destroy(timer_);
         g_source_unref(timer_);
         // Let anything already queued for this context (a cancelled call's
-        // completion) run before the context goes.
+        // completion) run before the context goes. A completion that comes
+        // later is never dispatched: nothing iterates this context again.
         while (g_main_context_iteration(context_, FALSE)) {
         }
+        if (result_ != nullptr) g_object_unref(result_);
         g_main_context_pop_thread_default(context_);
         g_object_unref(cancellable_);
         g_main_context_unref(context_);
@@ -45,10 +47,15 @@ public:
     GCancellable* cancellable() const { return cancellable_; }
     bool timedOut() const { return timedOut_; }
 
-    // Runs the context until the callback given `this` as its data has run;
-    // returns its result (owned by the caller).
+    // Runs the context until the callback given `this` as its data has run,
+    // and gives its result (owned by the caller); nullptr once the time is
+    // up. Not every step honours cancellation at once, so the bound is kept
+    // here rather than left to the cancelled call.
     GAsyncResult* wait() {
-        while (result_ == nullptr) g_main_context_iteration(context_, TRUE);
+        while (result_ == nullptr && !timedOut_) g_main_context_iteration(context_, TRUE);
+        // A call cancelled just now may already have its completion queued.
+        while (result_ == nullptr && g_main_context_iteration(context_, FALSE)) {
+        }
         GAsyncResult* result = result_;
         result_ = nullptr;
         return result;
@@ -80,9 +87,21 @@ struct ErrorOwner {
     }
 };
 
+[[noreturn]] void timedOut(std::chrono::milliseconds timeout) {
+    throw SecretStoreError(SecretStoreError::Case::unavailable,
+                           "the secret service did not answer within " + std::to_string(timeout.count()) + " ms");
+}
+
+// The result of the call's current step; throws `unavailable` when the time
+// ran out first.
 struct ResultOwner {
-    GAsyncResult* result;
+    ResultOwner(BoundedCall& call, std::chrono::milliseconds timeout) : result(call.wait()) {
+        if (result == nullptr) timedOut(timeout);
+    }
     ~ResultOwner() { g_object_unref(result); }
+    ResultOwner(const ResultOwner&) = delete;
+    ResultOwner& operator=(const ResultOwner&) = delete;
+    GAsyncResult* result;
 };
 
 bool isTransportFailure(const GError* error) {
@@ -108,10 +127,7 @@ bool isTransportFailure(const GError* error) {
 }
 
 [[noreturn]] void fail(const BoundedCall& call, const GError* error, std::chrono::milliseconds timeout) {
-    if (call.timedOut()) {
-        throw SecretStoreError(SecretStoreError::Case::unavailable,
-                               "the secret service did not answer within " + std::to_string(timeout.count()) + " ms");
-    }
+    if (call.timedOut()) timedOut(timeout);
     std::string detail = std::string(g_quark_to_string(error->domain)) + " " + std::to_string(error->code) + ": " +
                          (error->message != nullptr ? error->message : "");
     if (error->domain == SECRET_ERROR && error->code == SECRET_ERROR_IS_LOCKED) {
@@ -123,10 +139,11 @@ bool isTransportFailure(const GError* error) {
 
 class Attributes {
 public:
-    explicit Attributes(const SecretKey& key) : table_(g_hash_table_new(g_str_hash, g_str_equal)) {
-        // The table borrows the key's texts; it never outlives `key`.
-        g_hash_table_insert(table_, const_cast<char*>("service"), const_cast<char*>(key.service.c_str()));
-        g_hash_table_insert(table_, const_cast<char*>("account"), const_cast<char*>(key.account.c_str()));
+    // The table owns copies of the values: a call abandoned at its time-out
+    // may keep a reference to it after the key is gone.
+    explicit Attributes(const SecretKey& key) : table_(g_hash_table_new_full(g_str_hash, g_str_equal, nullptr, g_free)) {
+        g_hash_table_insert(table_, const_cast<char*>("service"), g_strdup(key.service.c_str()));
+        g_hash_table_insert(table_, const_cast<char*>("account"), g_strdup(key.account.c_str()));
     }
     ~Attributes() { g_hash_table_unref(table_); }
     Attributes(const Attributes&) = delete;
@@ -142,7 +159,7 @@ private:
 SecretService* openService(BoundedCall& call, std::chrono::milliseconds timeout) {
     secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_NONE, call.cancellable(), &BoundedCall::onDone,
                         &call);
-    ResultOwner done{call.wait()};
+    ResultOwner done(call, timeout);
     ErrorOwner error;
     SecretService* service = secret_service_open_finish(done.result, &error.error);
     if (service == nullptr) fail(call, error.error, timeout);
@@ -165,7 +182,7 @@ void searchAll(BoundedCall& call, SecretService* service, const SecretSchema* sc
                bool loadSecrets, ItemList& found, std::chrono::milliseconds timeout) {
     auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | (loadSecrets ? SECRET_SEARCH_LOAD_SECRETS : 0));
     secret_service_search(service, schema, attributes, flags, call.cancellable(), &BoundedCall::onDone, &call);
-    ResultOwner done{call.wait()};
+    ResultOwner done(call, timeout);
     ErrorOwner error;
     found.items = secret_service_search_finish(service, done.result, &error.error);
     if (error.error != nullptr) fail(call, error.error, timeout);
@@ -227,7 +244,7 @@ void LibsecretStore::store(const SecretKey& key, const std::string& label, const
     secret_service_store(service.service, &schema_->value, attributes.get(), SECRET_COLLECTION_DEFAULT, label.c_str(),
                          value, call.cancellable(), &BoundedCall::onDone, &call);
     secret_value_unref(value);
-    ResultOwner done{call.wait()};
+    ResultOwner done(call, timeout_);
     ErrorOwner error;
     if (!secret_service_store_finish(service.service, done.result, &error.error)) fail(call, error.error, timeout_);
 }
@@ -238,7 +255,7 @@ void LibsecretStore::remove(const SecretKey& key) {
     Attributes attributes(key);
     secret_service_clear(service.service, &schema_->value, attributes.get(), call.cancellable(),
                          &BoundedCall::onDone, &call);
-    ResultOwner done{call.wait()};
+    ResultOwner done(call, timeout_);
     ErrorOwner error;
     // FALSE without an error means nothing was deleted, which is success
     // only when nothing is left.

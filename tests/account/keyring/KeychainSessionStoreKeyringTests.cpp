@@ -61,7 +61,7 @@ class KeychainSessionStoreKeyring : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(std::getenv("DISPLAY"), nullptr) << "a display lets the keyring's prompt hang the test";
-        store.clear();
+        if (std::getenv("CORVELANE_KEYRING_CHILD") == nullptr) store.clear();
     }
     // A private keyring is thrown away whole, and may be left locked.
     void TearDown() override {
@@ -110,15 +110,40 @@ TEST_F(KeychainSessionStoreKeyring, AnItemThatIsNotASessionIsInvalidDataAndIsKep
     EXPECT_EQ(secrets.lookup({kService, "session"}), std::optional<std::string>(R"({"token":"t"})"));
 }
 
-// Runs one test of this program again in a keyring of its own (a private
-// bus, a fresh HOME), for cases that leave the keyring unusable afterwards.
-void runInPrivateKeyring(const std::string& testName) {
+enum class PrivateBus {
+    // gnome-keyring on the bus, its login keyring unlocked.
+    keyring,
+    // No service files: nothing provides the secret service.
+    noProvider,
+    // A bus whose policy lets no reply through, so every call waits.
+    silent,
+};
+
+// Runs one test of this program again on a private bus (a fresh HOME), for
+// cases that leave the keyring unusable afterwards or need another bus.
+void runInPrivateSession(const std::string& testName, PrivateBus kind = PrivateBus::keyring) {
     test::TempDir home;
     test::TempDir runtime;
+    std::string bus = "dbus-run-session";
+    if (kind != PrivateBus::keyring) {
+        const std::string config = home.file("session.conf");
+        FILE* file = std::fopen(config.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        const char* receive = kind == PrivateBus::silent ? "" : "<allow eavesdrop=\"true\"/>";
+        std::fprintf(file,
+                     "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>"
+                     "<policy context=\"default\"><allow send_destination=\"*\"/>%s<allow own=\"*\"/>"
+                     "</policy></busconfig>\n",
+                     receive);
+        std::fclose(file);
+        bus += " --config-file=" + config;
+    }
+    const std::string start = kind == PrivateBus::keyring
+                                  ? "printf '\\n' | gnome-keyring-daemon --unlock --components=secrets >/dev/null; "
+                                  : "";
     const std::string command =
         "env -u DISPLAY CORVELANE_KEYRING_CHILD=1 HOME=" + home.path().string() +
-        " XDG_RUNTIME_DIR=" + runtime.path().string() +
-        " dbus-run-session -- sh -c \"printf '\\n' | gnome-keyring-daemon --unlock --components=secrets >/dev/null; "
+        " XDG_RUNTIME_DIR=" + runtime.path().string() + " " + bus + " -- sh -c \"" + start +
         "exec /proc/" + std::to_string(getpid()) + "/exe --gtest_filter=KeychainSessionStoreKeyring." + testName + "\"";
     const CommandResult child = run(command);
     EXPECT_EQ(child.exitCode, 0) << child.output;
@@ -139,7 +164,7 @@ long secretServicePid() {
 }
 
 TEST_F(KeychainSessionStoreKeyring, LockedCollectionIsNotNothingStored) {
-    if (!inPrivateKeyring()) return runInPrivateKeyring("LockedCollectionIsNotNothingStored");
+    if (!inPrivateKeyring()) return runInPrivateSession("LockedCollectionIsNotNothingStored");
     store.save(session("tok-1", 1.0));
     ASSERT_EQ(run("dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets "
                   "org.freedesktop.Secret.Service.Lock "
@@ -171,7 +196,7 @@ TEST_F(KeychainSessionStoreKeyring, LockedCollectionIsNotNothingStored) {
 // A secret service that stops answering: each call is cancelled at the
 // store's time-out and counts as no secret service.
 TEST_F(KeychainSessionStoreKeyring, AServiceThatStopsAnsweringIsUnreachable) {
-    if (!inPrivateKeyring()) return runInPrivateKeyring("AServiceThatStopsAnsweringIsUnreachable");
+    if (!inPrivateKeyring()) return runInPrivateSession("AServiceThatStopsAnsweringIsUnreachable");
     store.save(session("tok-1", 1.0));
     const long pid = secretServicePid();
     ASSERT_GT(pid, 0);
@@ -194,6 +219,48 @@ TEST_F(KeychainSessionStoreKeyring, AServiceThatStopsAnsweringIsUnreachable) {
     EXPECT_EQ(saveError, std::optional<KeychainError>(KeychainError::status(-25291)));
     // Once it answers again, the first session is still there.
     EXPECT_EQ(store.load(), session("tok-1", 1.0));
+}
+
+// A bus on which nothing provides the secret service: start-up goes on
+// without a session, and writes fail as not available.
+TEST_F(KeychainSessionStoreKeyring, ABusWithoutASecretServiceIsUnreachable) {
+    if (!inPrivateKeyring()) return runInPrivateSession("ABusWithoutASecretServiceIsUnreachable", PrivateBus::noProvider);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(store.load(), std::nullopt);
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_NE(logged.find("org.freedesktop.secrets"), std::string::npos) << logged;
+    try {
+        store.save(session("tok-1", 1.0));
+        FAIL() << "saved without a secret service";
+    } catch (const KeychainError& error) {
+        EXPECT_EQ(error, KeychainError::status(-25291));
+    }
+    try {
+        store.clear();
+        FAIL() << "cleared without a secret service";
+    } catch (const KeychainError& error) {
+        EXPECT_EQ(error, KeychainError::status(-25291));
+    }
+}
+
+// A bus that never delivers a reply: some steps (the connection's set-up)
+// wait out D-Bus's own 25 s whatever is cancelled, and the store still ends
+// each call at its time-out.
+TEST_F(KeychainSessionStoreKeyring, ABusThatNeverRepliesIsUnreachable) {
+    if (!inPrivateKeyring()) return runInPrivateSession("ABusThatNeverRepliesIsUnreachable", PrivateBus::silent);
+    KeychainAccountSessionStore stalled(
+        kService, std::make_shared<platform::LibsecretStore>(KeychainAccountSessionStore::kSchemaName,
+                                                             std::chrono::milliseconds(300)));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(stalled.load(), std::nullopt);
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_NE(logged.find("did not answer within 300 ms"), std::string::npos) << logged;
+    try {
+        stalled.save(session("tok-1", 1.0));
+        FAIL() << "saved on a bus that never replies";
+    } catch (const KeychainError& error) {
+        EXPECT_EQ(error, KeychainError::status(-25291));
+    }
 }
 
 }  // namespace
