@@ -118,6 +118,23 @@ void SQLiteTaskStore::applyMigrations() {
 
 void SQLiteTaskStore::beginOutermost() { database_->execute("begin immediate;"); }
 
+void SQLiteTaskStore::beginInner(int depth) { database_->execute("savepoint corvelane_" + std::to_string(depth) + ";"); }
+
+void SQLiteTaskStore::releaseInner(int depth) {
+    database_->execute("release corvelane_" + std::to_string(depth) + ";");
+}
+
+void SQLiteTaskStore::rollbackInner(int depth) noexcept {
+    // Rolling back to a savepoint keeps it open; releasing it then ends the
+    // level. When the outer transaction is already gone (SQLite ends it on
+    // some failures), both fail and the outermost rollback settles the rest.
+    try {
+        const std::string name = "corvelane_" + std::to_string(depth);
+        database_->execute("rollback to " + name + "; release " + name + ";");
+    } catch (...) {
+    }
+}
+
 void SQLiteTaskStore::commitOutermost() {
     try {
         database_->execute("commit;");

@@ -11,8 +11,10 @@
 // other threads hand it work. Two stores on one file are two connections and
 // SQLite's busy time-out covers their overlap.
 //
-// Every write runs inside `transaction`, which nests by depth without
-// savepoints: only the outermost level sends "begin immediate;" and "commit;".
+// Every write runs inside `transaction`, which nests by depth: only the
+// outermost level sends "begin immediate;" and "commit;"; an inner level is a
+// savepoint, so an inner failure that its caller catches takes back the
+// inner level's writes only.
 #pragma once
 
 #include "core/base/Clock.h"
@@ -61,8 +63,11 @@ public:
     static std::int64_t fileSize(const std::string& path);
 
     // Runs `body` inside the store's nesting transaction and returns its result.
-    // The outermost level begins ("begin immediate;") and commits; an error at
-    // any level rolls the whole outermost transaction back and is rethrown. A
+    // The outermost level begins ("begin immediate;") and commits; an error
+    // there rolls the whole transaction back and is rethrown. An inner level
+    // runs in a savepoint: an error rolls back to it (the writes of that level
+    // and its own inner ones) and is rethrown, so a caller that catches it
+    // keeps its own writes and an uncaught one still rolls everything back. A
     // failed commit is rolled back before its error is reported. The depth is
     // restored on every exit path, so an error that a caller catches never
     // leaves later writes outside a transaction.
@@ -360,6 +365,10 @@ private:
     void beginOutermost();
     void commitOutermost();
     void rollbackOutermost() noexcept;
+    // Savepoint "corvelane_<depth>" of an inner level.
+    void beginInner(int depth);
+    void releaseInner(int depth);
+    void rollbackInner(int depth) noexcept;
 
     std::unique_ptr<SQLiteDatabase> database_;
     std::string databasePath_;
@@ -371,7 +380,11 @@ private:
 template <typename Body>
 auto SQLiteTaskStore::transaction(Body&& body) -> std::invoke_result_t<Body&> {
     const int entryDepth = transactionDepth_;
-    if (entryDepth == 0) beginOutermost();
+    if (entryDepth == 0) {
+        beginOutermost();
+    } else {
+        beginInner(entryDepth);
+    }
     transactionDepth_ = entryDepth + 1;
 
     struct DepthGuard {
@@ -380,25 +393,30 @@ auto SQLiteTaskStore::transaction(Body&& body) -> std::invoke_result_t<Body&> {
         ~DepthGuard() { depth = entry; }
     } guard{transactionDepth_, entryDepth};
 
+    // Ends this level: the outermost commits, an inner one releases its savepoint.
+    auto finish = [&] {
+        transactionDepth_ = entryDepth;
+        if (entryDepth == 0) {
+            commitOutermost();
+        } else {
+            releaseInner(entryDepth);
+        }
+    };
     try {
         if constexpr (std::is_void_v<std::invoke_result_t<Body&>>) {
             body();
-            if (entryDepth == 0) {
-                transactionDepth_ = 0;
-                commitOutermost();
-            }
+            finish();
         } else {
             auto result = body();
-            if (entryDepth == 0) {
-                transactionDepth_ = 0;
-                commitOutermost();
-            }
+            finish();
             return result;
         }
     } catch (...) {
+        transactionDepth_ = entryDepth;
         if (entryDepth == 0) {
-            transactionDepth_ = 0;
             rollbackOutermost();
+        } else {
+            rollbackInner(entryDepth);
         }
         throw;
     }

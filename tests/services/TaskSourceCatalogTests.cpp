@@ -48,14 +48,26 @@ TEST(TaskSourceCatalog, TheTwoSetsAreExactAndIndependentOfTheTable) {
     EXPECT_EQ(TaskSourceCatalog::fieldEditableSources().count("flomo"), 0u);
 }
 
-TEST(TaskSourceCatalog, ConcurrentFirstUseSeesOneSet) {
-    std::vector<const std::set<std::string>*> seen(8);
+// Readers on several threads at once each see both whole sets (a set built
+// lazily without care would show a thread a half-filled one); comparing the
+// sets' addresses instead could never fail, since a function's static object
+// has one address by the language's rules.
+TEST(TaskSourceCatalog, ConcurrentReadersSeeTheWholeSets) {
+    const std::set<std::string> archivable = {"local",        "obsidian",    "obsidian-thino",
+                                              "flomo",        "task-context", "md-calendar"};
+    const std::set<std::string> editable = {"local", "local-event", "md-calendar"};
+    std::vector<std::pair<std::set<std::string>, std::set<std::string>>> seen(8);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < seen.size(); ++i) {
-        threads.emplace_back([&seen, i] { seen[i] = &TaskSourceCatalog::fieldEditableSources(); });
+        threads.emplace_back([&seen, i] {
+            seen[i] = {TaskSourceCatalog::fieldEditableSources(), TaskSourceCatalog::locallyArchivableSources()};
+        });
     }
     for (auto& t : threads) t.join();
-    for (const auto* set : seen) EXPECT_EQ(set, seen.front());
+    for (const auto& [fieldEditable, locallyArchivable] : seen) {
+        EXPECT_EQ(fieldEditable, editable);
+        EXPECT_EQ(locallyArchivable, archivable);
+    }
 }
 
 }  // namespace

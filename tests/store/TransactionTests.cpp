@@ -81,6 +81,36 @@ TEST_F(TransactionTest, CaughtNestedErrorKeepsLaterWritesInsideTheTransaction) {
     EXPECT_EQ(taskCount(), 1);
 }
 
+TEST_F(TransactionTest, ACaughtInnerFailureTakesBackOnlyItsOwnWrites) {
+    store.transaction([&] {
+        insertTask("outer_before");
+        try {
+            store.transaction([&] {
+                insertTask("inner");
+                store.transaction([&] { insertTask("innermost"); });
+                throw std::runtime_error("inner");
+            });
+        } catch (const std::runtime_error&) {
+        }
+        // A deeper level that fails inside a level that succeeds.
+        store.transaction([&] {
+            insertTask("sibling");
+            try {
+                store.transaction([&] {
+                    insertTask("sibling_child");
+                    throw SQLiteTaskStoreError::invalidTaskTitle();
+                });
+            } catch (const SQLiteTaskStoreError&) {
+            }
+        });
+        insertTask("outer_after");
+        EXPECT_TRUE(inSQLiteTransaction());
+    });
+    EXPECT_FALSE(inSQLiteTransaction());
+    EXPECT_EQ(test::textColumn(db, "select id from tasks order by id;"),
+              (std::vector<std::string>{"outer_after", "outer_before", "sibling"}));
+}
+
 TEST_F(TransactionTest, FailedCommitIsRolledBackAndTheStoreStaysUsable) {
     EXPECT_THROW(store.transaction([&] {
         db.execute("pragma defer_foreign_keys = on;");

@@ -83,6 +83,13 @@ TEST(JSONNesting, OtherDecodingErrorsStillNameTheirPath) {
               JSONDecodingError::typeMismatch("payload"));
 }
 
+TEST(JSONNesting, ANumberBeyondADoubleIsACorruptDocument) {
+    auto error = decodingError([&] { JSONValue::parse(R"({"manual_order":1e400})"); });
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->errorCase(), JSONDecodingError::Case::dataCorrupted);
+    EXPECT_NE(error->payload().find("number overflow"), std::string::npos) << error->payload();
+}
+
 TEST(JSONNesting, APulledChangeNestedWithoutEndIsRefusedWhole) {
     const std::string page = R"({"protocol_version":1,"server_time":"2026-03-01T12:00:00Z","workspace_id":"ws","remote_cursor":"1",)"
                              R"("changes":[{"entity_type":"task","entity_id":"t","operation":"upsert","sequence":1,)"

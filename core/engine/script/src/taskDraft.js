@@ -106,10 +106,15 @@ const TIME_PATTERNS = [
   },
 ];
 
+// Minutes since midnight; midnight at the end of the day ("24:00", "晚上12点")
+// is 1440, the next day's 00:00.
 function clock(hours, minutes) {
-  if (!Number.isInteger(hours) || hours < 0 || hours > 23 || minutes < 0 || minutes > 59) return null;
+  if (!Number.isInteger(hours) || hours < 0 || minutes < 0 || minutes > 59) return null;
+  if (hours > 23 && !(hours === 24 && minutes === 0)) return null;
   return hours * 60 + minutes;
 }
+
+const MINUTES_PER_DAY = 24 * 60;
 
 // The 24-hour hour of "下午 3点" and the like.
 function withPeriod(hour, period) {
@@ -117,7 +122,8 @@ function withPeriod(hour, period) {
     case "下午":
     case "傍晚":
     case "晚上":
-      if (hour === 12) return period === "晚上" ? 0 : 12;
+      // Twelve in the evening is the midnight that ends the day.
+      if (hour === 12) return period === "晚上" ? 24 : 12;
       return hour < 12 ? hour + 12 : hour;
     case "中午":
       return hour < 11 ? hour + 12 : hour;
@@ -126,7 +132,7 @@ function withPeriod(hour, period) {
     case "早晨":
       return hour;
     default:
-      return hour === 24 ? 0 : hour;
+      return hour;
   }
 }
 
@@ -177,6 +183,24 @@ function trimSpan(text, span) {
   return { ...span, start, end, text: text.slice(start, end) };
 }
 
+// The start of an "at" (a word of its own) or "在" standing right before
+// `start`, with the blanks between; `start` itself when there is none or
+// when the word belongs to another highlight.
+function danglingWordStart(text, start, highlights) {
+  let end = start;
+  while (end > 0 && /\s/u.test(text[end - 1])) end--;
+  let wordStart = -1;
+  if (end >= 1 && text[end - 1] === "在") {
+    wordStart = end - 1;
+  } else if (end < start && end >= 2 && /^at$/i.test(text.slice(end - 2, end))) {
+    const previous = end - 3 >= 0 ? text[end - 3] : "";
+    if (previous === "" || /\s/u.test(previous)) wordStart = end - 2;
+  }
+  if (wordStart < 0) return start;
+  if (highlights.some((span) => span.kind !== "time" && span.start < end && wordStart < span.end)) return start;
+  return wordStart;
+}
+
 export function parseTaskDraft(text, today) {
   if (typeof text !== "string") throw invalidArgument("text must be a string");
   if (typeof today !== "string" || !parseDayKey(today)) throw invalidArgument("today must be a day key yyyy-MM-dd");
@@ -199,19 +223,26 @@ export function parseTaskDraft(text, today) {
     dueDate = day.value;
   }
   const time = firstMatch(text, TIME_PATTERNS, today, highlights);
+  // Where the title loses the time: its span, and an "at" / "在" left
+  // dangling right before it ("call bob at 9:30").
+  let timeCut = null;
   if (time) {
     const span = trimSpan(text, time);
     highlights.push({ start: span.start, end: span.end, kind: "time", text: span.text });
-    dueTime = formatTime(time.value);
-    // A time of day alone means today.
+    timeCut = { start: danglingWordStart(text, span.start, highlights), end: span.end };
+    // A time of day alone means today; the midnight that ends a day is the
+    // next day's 00:00.
     if (dueDate === "") dueDate = today;
+    if (time.value >= MINUTES_PER_DAY) dueDate = addDays(dueDate, 1);
+    dueTime = formatTime(time.value % MINUTES_PER_DAY);
   }
   highlights.sort((a, b) => a.start - b.start);
 
   let title = "";
   let at = 0;
   for (const span of highlights) {
-    title += `${text.slice(at, span.start)} `;
+    const start = timeCut && span.kind === "time" ? timeCut.start : span.start;
+    title += `${text.slice(at, Math.max(at, start))} `;
     at = span.end;
   }
   title = (title + text.slice(at)).replace(/\s+/gu, " ").trim();

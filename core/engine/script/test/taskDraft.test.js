@@ -35,6 +35,20 @@ test("drafts", async (t) => {
     ["v2:30 release", "v2:30 release", [], "", ""],
     ["25:00 never", "25:00 never", [], "", ""],
     ["tag #a and #a again", "tag and again", ["a"], "", ""],
+    // The midnight that ends a day is the next day's 00:00.
+    ["晚上12点 睡觉", "睡觉", [], "2025-03-06", "00:00"],
+    ["明天晚上12点 睡觉", "睡觉", [], "2025-03-07", "00:00"],
+    ["deploy 24:00", "deploy", [], "2025-03-06", "00:00"],
+    ["24点 发布", "发布", [], "2025-03-06", "00:00"],
+    ["24:30 never", "24:30 never", [], "", ""],
+    ["中午12点 午饭", "午饭", [], "2025-03-05", "12:00"],
+    // An "at" or "在" left before a time goes with it.
+    ["call bob at 9:30", "call bob", [], "2025-03-05", "09:30"],
+    ["call bob At 3pm tomorrow", "call bob", [], "2025-03-06", "15:00"],
+    ["meet at the cafe 10:00", "meet at the cafe", [], "2025-03-05", "10:00"],
+    ["chat 10:00", "chat", [], "2025-03-05", "10:00"],
+    ["明天在3点开会", "开会", [], "2025-03-06", "03:00"],
+    ["whatat 9:30", "whatat", [], "2025-03-05", "09:30"],
   ];
   for (const [text, title, tags, dueDate, dueTime] of cases) {
     await t.test(text || "(empty)", () => {
