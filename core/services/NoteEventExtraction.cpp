@@ -20,8 +20,7 @@ const char* const kDefaultLayer = "默认";
 void recordRow(SQLiteTaskStore& store, const std::string& workspaceId, const std::string& entityType,
                const std::string& id, const std::string& operation, const nlohmann::json& payload,
                const std::string& now) {
-    store.enqueueOutbox(workspaceId, entityType, id, operation, payload, now);
-    store.recordAudit(workspaceId, entityType, id, operation, payload, now, "local_user");
+    store.recordChange({workspaceId, entityType, id, operation, operation}, payload, now);
 }
 
 std::optional<std::string> dueValue(const NoteEventDraft& event) {

@@ -19,8 +19,7 @@ void recordGraphRow(SQLiteTaskStore& store, const std::string& table, const std:
                     const std::string& id, const std::string& workspaceId, const std::string& operation,
                     const std::string& now) {
     nlohmann::json payload = store.graphPayload(table, id, workspaceId);
-    store.enqueueOutbox(workspaceId, entityType, id, operation, payload, now);
-    store.recordAudit(workspaceId, entityType, id, operation, payload, now, "local_user");
+    store.recordChange({workspaceId, entityType, id, operation, operation}, payload, now);
 }
 
 // The id of the live tag named exactly `name`, reviving or creating it.

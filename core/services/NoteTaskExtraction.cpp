@@ -21,8 +21,7 @@ const char* const kNoteSourceRef = "Corvelane Note";
 void recordTaskRow(SQLiteTaskStore& store, const TaskRecord& task, const std::string& operation,
                    const std::string& now) {
     nlohmann::json payload = syncPayload(task);
-    store.enqueueOutbox(task.workspaceId, "task", task.id, operation, payload, now);
-    store.recordAudit(task.workspaceId, "task", task.id, operation, payload, now, "local_user");
+    store.recordChange({task.workspaceId, "task", task.id, operation, operation}, payload, now);
 }
 
 void writeUpdatedTask(SQLiteTaskStore& store, TaskRecord& task, const std::string& now) {
@@ -35,36 +34,7 @@ void writeUpdatedTask(SQLiteTaskStore& store, TaskRecord& task, const std::strin
 // Makes sure a live extraction link from the note to the task exists.
 void ensureExtractedLink(SQLiteTaskStore& store, const std::string& noteId, const std::string& taskId,
                          const std::string& workspaceId, const std::string& now) {
-    SQLiteDatabase& db = store.database();
-    std::optional<std::string> existing;
-    bool existingIsDeleted = false;
-    {
-        auto statement = db.prepare(
-            "select id,deleted_at from links where workspace_id=? and from_type='note' and from_id=? and "
-            "to_type='task' and to_id=? and relation_type='note-extracted-task';",
-            {workspaceId, noteId, taskId});
-        if (statement.step()) {
-            existing = statement.text(0);
-            existingIsDeleted = !statement.isNull(1);
-        }
-    }
-    std::string id;
-    std::string operation;
-    if (existing) {
-        if (!existingIsDeleted) return;
-        db.run("update links set deleted_at=null,revision=revision+1 where id=?;", {*existing});
-        id = *existing;
-        operation = "update";
-    } else {
-        id = newIdentifier("lnk_");
-        db.run("insert into links(id,workspace_id,from_type,from_id,to_type,to_id,relation_type,created_at) "
-               "values(?,?,'note',?,'task',?,'note-extracted-task',?);",
-               {id, workspaceId, noteId, taskId, now});
-        operation = "create";
-    }
-    nlohmann::json payload = store.graphPayload("links", id, workspaceId);
-    store.enqueueOutbox(workspaceId, "link", id, operation, payload, now);
-    store.recordAudit(workspaceId, "link", id, operation, payload, now, "local_user");
+    store.reviveOrInsertLink({workspaceId, "note", noteId, "task", taskId, "note-extracted-task"}, now);
 }
 
 // One prepared statement run many times: a long note rewrites every item's

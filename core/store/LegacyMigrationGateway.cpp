@@ -73,19 +73,17 @@ LegacyImportSummary MigrationGateway::commit(const LegacyImportBatch& batch, con
         store_.ensureWorkspace(workspaceId, now);
 
         for (const auto& task : batch.tasks) {
-            if (isStored(store_, "tasks", task.id)) {
-                ++summary.skippedExisting;
-                continue;
-            }
-            store_.insertImportedTask(task, workspaceId);
             // The stored row, not the legacy record, is what the service must
             // see: defaults and the external id rule apply on the way in, and
             // a status the store cannot read fails here.
-            nlohmann::json payload = syncPayload(store_.task(task.id, workspaceId));
-            // The audit row first, so the outbox can take the payload over
-            // instead of copying it.
-            store_.recordMigrationAudit("task", task.id, workspaceId, payload, now);
-            store_.enqueueOutbox(workspaceId, "task", task.id, "upsert", std::move(payload), now);
+            std::optional<TaskRecord> stored = store_.importTaskUnlessStored(task, workspaceId);
+            if (!stored) {
+                ++summary.skippedExisting;
+                continue;
+            }
+            // The row was inserted without a server sequence just now.
+            store_.recordChange({workspaceId, "task", task.id, "upsert", "import", "migration", false},
+                                syncPayload(*stored), now, SQLiteTaskStore::ChangeOrder::auditFirst);
             ++summary.importedTasks;
         }
 
