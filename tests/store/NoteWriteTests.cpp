@@ -119,6 +119,39 @@ TEST_F(NoteWriteTest, AnUnavailableEngineFailsTheWriteAndWritesNothing) {
     EXPECT_EQ(store->note(existing.id, kWorkspace, false), existing);
 }
 
+// The standard hooks, noting how deep in a store transaction each parse of
+// a note body ran.
+class DepthNotingHooks : public StandardNoteWriteHooks {
+public:
+    explicit DepthNotingHooks(const SQLiteTaskStore& store) : store_(store) {}
+    EngineNoteBody parseNoteBody(const std::string& markdown) const override {
+        depths.push_back(store_.transactionDepth());
+        return StandardNoteWriteHooks::parseNoteBody(markdown);
+    }
+    mutable std::vector<int> depths;
+
+private:
+    const SQLiteTaskStore& store_;
+};
+
+TEST_F(NoteWriteTest, CreateAndUpdateParseTheBodyBeforeTheirTransaction) {
+    auto hooks = std::make_shared<DepthNotingHooks>(*store);
+    WriteGateway noting(store, clock, hooks);
+    NoteRecord note = noting.createNote("N", "- [ ] a", kWorkspace, true, true);
+    note = noting.updateNote(note.id, kWorkspace, "N", "- [ ] b", note.revision, true, true, {}, kLocalOnly);
+    EXPECT_EQ(hooks->depths, (std::vector<int>{0, 0}));
+    EXPECT_EQ(store->note(note.id, kWorkspace, false).bodyMarkdown, "- [ ] b");
+    EXPECT_EQ(rows("note_task_items"), 1);
+
+    // Inside a caller's transaction the parse runs at that caller's depth,
+    // never deeper.
+    hooks->depths.clear();
+    store->transaction([&] {
+        noting.updateNote(note.id, kWorkspace, "N", "- [ ] c", note.revision, true, true, {}, kLocalOnly);
+    });
+    EXPECT_EQ(hooks->depths, std::vector<int>{1});
+}
+
 TEST_F(NoteWriteTest, UpdateChecksComeInOrderAndChangeNothing) {
     NoteRecord note = gateway.createNote("N", "- [ ] a", kWorkspace, true, true);
     NoteRecord changed = update(note, "- [ ] b");
