@@ -68,7 +68,7 @@ engine::ScriptContext& CoreEngine::engineContext() {
         unavailable("core-engine.js not found in bundle; run `npm run core:engine:build` before building the app.");
     }
     const std::optional<std::string> source = readWholeFile(*script);
-    if (!source || !engine::isValidUTF8(*source)) unavailable("core-engine.js is not readable UTF-8.");
+    if (!source || !isValidUTF8(*source)) unavailable("core-engine.js is not readable UTF-8.");
     std::unique_ptr<engine::ScriptContext> fresh = engine::ScriptContext::create();
     if (!fresh) unavailable("JSContext creation failed.");
     fresh->evaluate(*source, kScriptSourceName);

@@ -2,7 +2,7 @@
 // replacement and the rewrite of one checklist line.
 #include "core/services/NoteLineWriter.h"
 
-#include "core/services/NoteTextKeys.h"
+#include "core/base/Text.h"
 
 namespace corvelane::NoteLineWriter {
 
@@ -64,8 +64,8 @@ std::string replacingLines(const std::string& in, const std::vector<std::int64_t
 std::optional<TaskLineMatch> taskLineForTitle(const std::vector<NoteTaskLineDraft>& taskLines,
                                               const std::string& storedTitle) {
     for (std::size_t i = 0; i < taskLines.size(); ++i) {
-        if (notetext::same(taskLines[i].title, storedTitle)) return TaskLineMatch{i, taskLines[i].title};
-        if (notetext::same(taskLines[i].text, storedTitle)) return TaskLineMatch{i, taskLines[i].text};
+        if (unicodeEquals(taskLines[i].title, storedTitle)) return TaskLineMatch{i, taskLines[i].title};
+        if (unicodeEquals(taskLines[i].text, storedTitle)) return TaskLineMatch{i, taskLines[i].text};
     }
     return std::nullopt;
 }

@@ -3,7 +3,7 @@
 #include "core/services/NoteLineWriter.h"
 
 #include "core/services/NoteBodyParsing.h"
-#include "core/services/NoteTextKeys.h"
+#include "core/base/Text.h"
 
 namespace corvelane::NoteLineWriter {
 
@@ -21,7 +21,7 @@ std::string rewriteEventLine(const std::string& markdown, const std::string& old
     EngineNoteBody body = parseNoteBody(markdown, today);
     const NoteEventDraft* found = nullptr;
     for (const auto& event : body.events) {
-        if (notetext::same(event.title, oldTitle)) {
+        if (unicodeEquals(event.title, oldTitle)) {
             found = &event;
             break;
         }

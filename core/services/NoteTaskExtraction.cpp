@@ -2,7 +2,7 @@
 
 #include "core/services/NoteBodyParsing.h"
 #include "core/services/NoteInlineTags.h"
-#include "core/services/NoteTextKeys.h"
+#include "core/base/Text.h"
 #include "core/base/Identifiers.h"
 #include "core/store/SyncPayloads.h"
 #include "core/base/Text.h"
@@ -102,10 +102,10 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
     std::vector<ExtractedTaskRecord> existing = readExtractedTasks(store, note.id, workspaceId, &itemTitles);
     std::vector<std::string> existingKeys;
     existingKeys.reserve(existing.size());
-    for (const auto& record : existing) existingKeys.push_back(notetext::key(record.task.title));
+    for (const auto& record : existing) existingKeys.push_back(nfcKey(record.task.title));
     std::vector<std::string> lineKeys;
     lineKeys.reserve(lines.size());
-    for (const auto& line : lines) lineKeys.push_back(notetext::key(line.title));
+    for (const auto& line : lines) lineKeys.push_back(nfcKey(line.title));
 
     // Pairing: each line takes the first record of its title not taken yet.
     struct Unused {
@@ -158,7 +158,7 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
             task.revision = 0;
             if (!line.scheduledAt.empty()) task.scheduledAt = line.scheduledAt;
             if (line.parentTitle) {
-                auto parent = taskOfTitle.find(notetext::key(*line.parentTitle));
+                auto parent = taskOfTitle.find(nfcKey(*line.parentTitle));
                 if (parent != taskOfTitle.end()) task.parentId = parent->second;
             }
             task.externalId = task.id;
@@ -175,7 +175,7 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
 
         TaskRecord& task = entry.task;
         const TaskStatus lineStatus = line.done ? TaskStatus::completed : TaskStatus::open;
-        if (!notetext::same(task.title, line.title) || task.status != lineStatus) {
+        if (!unicodeEquals(task.title, line.title) || task.status != lineStatus) {
             task.title = line.title;
             task.status = lineStatus;
             if (line.done) {
@@ -223,7 +223,7 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
     for (auto& entry : plan) {
         if (!entry.existing || !entry.line->parentTitle) continue;
         std::optional<std::string> wanted;
-        auto parent = taskOfTitle.find(notetext::key(*entry.line->parentTitle));
+        auto parent = taskOfTitle.find(nfcKey(*entry.line->parentTitle));
         if (parent != taskOfTitle.end()) wanted = parent->second;
         // A line nested under a line of its own title would make its task
         // its own parent; such a line leaves the parent alone.
