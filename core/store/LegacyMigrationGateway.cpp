@@ -2,7 +2,6 @@
 
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SyncPayloads.h"
-#include "core/base/TimeText.h"
 
 #include <string>
 
@@ -69,7 +68,7 @@ LegacyImportSummary MigrationGateway::commit(const LegacyImportBatch& batch, con
     LargerPageCache cache(store_.database());
     return store_.transaction([&] {
         LegacyImportSummary summary;
-        const std::string now = currentUTCTimeText();
+        const std::string now = clock_->nowISO8601();
         store_.ensureWorkspace(workspaceId, now);
 
         for (const auto& task : batch.tasks) {

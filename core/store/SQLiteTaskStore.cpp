@@ -53,7 +53,8 @@ bool isKnownMigration(std::int64_t version, const std::string& name) {
 
 }  // namespace
 
-SQLiteTaskStore::SQLiteTaskStore(const std::string& path) {
+SQLiteTaskStore::SQLiteTaskStore(const std::string& path, std::shared_ptr<const CorvelaneClock> syncClock)
+    : syncClock_(syncClock ? std::move(syncClock) : std::make_shared<SystemClock>()) {
     transactionDepth_ = 0;
     ensureParentDirectoryExists(path);
     databasePath_ = path;

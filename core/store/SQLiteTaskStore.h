@@ -48,7 +48,12 @@ struct LegacyGraphImport;
 
 class SQLiteTaskStore {
 public:
-    explicit SQLiteTaskStore(const std::string& path);
+    // `syncClock` dates what the store's sync side writes on its own (outbox
+    // delivery times, the cursor's workspace row, stale-base resolutions):
+    // the system clock unless given, never a write gateway's clock.
+    explicit SQLiteTaskStore(const std::string& path, std::shared_ptr<const CorvelaneClock> syncClock = nullptr);
+
+    const CorvelaneClock& syncClock() const { return *syncClock_; }
     SQLiteTaskStore(const SQLiteTaskStore&) = delete;
     SQLiteTaskStore& operator=(const SQLiteTaskStore&) = delete;
 
@@ -407,6 +412,7 @@ private:
     void rollbackOutermost() noexcept;
 
     std::unique_ptr<SQLiteDatabase> database_;
+    std::shared_ptr<const CorvelaneClock> syncClock_;
     std::string databasePath_;
     int transactionDepth_ = 0;
     // Draws task history row ids; empty means the standard draw.

@@ -216,7 +216,8 @@ TEST_F(NoteGraphSaveTest, AnEngineFailureFailsTheSaveAndWritesNothing) {
     NoteRecord existing = save(std::nullopt, "Kept", "- [ ] old");
     const std::int64_t before = writtenRows();
     CoreEngine missing(std::nullopt);
-    ScopedNoteEngine scoped(missing);
+    // The writes below go through a gateway whose hooks read with it.
+    gateway = WriteGateway(store, clock, std::make_shared<StandardNoteWriteHooks>(missing));
     for (const auto& id : std::vector<std::optional<std::string>>{std::nullopt, existing.id}) {
         SCOPED_TRACE(id ? "update" : "create");
         try {

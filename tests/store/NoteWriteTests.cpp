@@ -102,7 +102,8 @@ TEST_F(NoteWriteTest, AnUnavailableEngineFailsTheWriteAndWritesNothing) {
     NoteRecord existing = gateway.createNote("Kept", "- [ ] old", kWorkspace, true, true);
     const std::int64_t before = writtenRows();
     CoreEngine missing(std::nullopt);
-    ScopedNoteEngine scoped(missing);
+    // The writes below go through a gateway whose hooks read with it.
+    gateway = WriteGateway(store, clock, std::make_shared<StandardNoteWriteHooks>(missing));
     for (const auto& write : std::vector<std::function<void()>>{
              [&] { gateway.createNote("New", "- [ ] x", kWorkspace, true, true); },
              [&] { update(existing, "- [ ] new"); },
