@@ -24,7 +24,6 @@ namespace {
 
 class NoteGraphSaveTest : public test::NoteStoreTest {
 protected:
-    WriteGateway gateway{store, clock, standardNoteWriteHooks()};
 
     NoteRecord save(const std::optional<std::string>& id, const std::string& title, const std::string& body,
                     bool extractTasks = true, bool syncEvents = true,

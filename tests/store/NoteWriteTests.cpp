@@ -24,7 +24,6 @@ const std::set<std::string> kLocalOnly = {"local"};
 
 class NoteWriteTest : public test::NoteStoreTest {
 protected:
-    WriteGateway gateway{store, clock, standardNoteWriteHooks()};
 
     std::int64_t writtenRows() {
         return rows("notes") + rows("tasks") + rows("links") + rows("note_task_items") + rows("tags") +

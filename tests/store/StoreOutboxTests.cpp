@@ -1,6 +1,6 @@
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/base/TimeText.h"
-#include "StoreFixture.h"
+#include "support/StoreFixture.h"
 
 #include <gtest/gtest.h>
 
