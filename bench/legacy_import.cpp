@@ -3,8 +3,9 @@
 // legacy reader and the migration commit (outbox and audit rows included),
 // and, in the same run, the same rows are copied by a plain ATTACH plus
 // INSERT ... SELECT into a fresh store of the same schema. Each side runs on
-// its own new store file in one transaction. The last line is
-// ratio=<ours/raw>.
+// its own new store file in one transaction. Before the last line,
+// same_rows_ratio=<ours/raw with the same outbox and audit rows>; the last
+// line is ratio=<ours/raw>.
 #include "core/services/LegacyDatabaseImporter.h"
 #include "core/store/LegacyMigrationGateway.h"
 #include "core/store/SQLiteDatabase.h"
@@ -246,6 +247,7 @@ int main(int argc, char** argv) {
     std::printf("raw with outbox and audit rows built in SQL: %.3f s wall, %.3f s processor (ours/that %.2f)\n",
                 rawJournal.wall, rawJournal.processor, rawJournal.wall > 0 ? ours.wall / rawJournal.wall : 0.0);
     std::printf("processor ratio=%.2f\n", raw.processor > 0 ? ours.processor / raw.processor : 0.0);
+    std::printf("same_rows_ratio=%.2f\n", rawJournal.wall > 0 ? ours.wall / rawJournal.wall : 0.0);
     std::printf("ratio=%.2f\n", raw.wall > 0 ? ours.wall / raw.wall : 0.0);
     return 0;
 }

@@ -2,13 +2,15 @@
 // of mixed layouts (week, month, note, day, checklist, blank paper) with
 // Chinese and Latin text, composed through the one WebKit print view that a
 // process keeps. Prints the stages, the total and the time per page; the
-// last line is `per_page_ms=<n>`. Needs a display (run under xvfb-run -a).
+// last line is `per_page_ms=<n>`. Needs a display (run under xvfb-run -a);
+// without one it prints a line saying so and exits with 1.
 //   print [--pages N] [--keep FILE] [--verbose]   (--verbose: the time of each sheet)
 #include "BenchStats.h"
 #include "core/engine/print/PrintDocument.h"
 #include "core/engine/print/PrintPDFComposer.h"
 #include "core/engine/print/gtk/WebKitPrintRenderer.h"
 #include "platform/pdf/PdfPages.h"
+#include "platform/webkit/GtkRuntime.h"
 
 #include <chrono>
 #include <cstdio>
@@ -156,6 +158,10 @@ int main(int argc, char** argv) {
     }
     ::setenv("GTK_A11Y", "none", 0);
     ::setenv("WEBKIT_A11Y_BUS_ADDRESS", "", 0);
+    if (!platform::startGtk()) {
+        std::printf("print: no display; the print view needs one (run under xvfb-run -a)\n");
+        return 1;
+    }
 
     auto start = Clock::now();
     WebKitPrintRenderer renderer;

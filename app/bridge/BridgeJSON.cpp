@@ -1,5 +1,7 @@
 #include "app/bridge/BridgeJSON.h"
 
+#include "core/base/Text.h"
+
 #include <unicode/ustring.h>
 
 #include <charconv>
@@ -250,43 +252,8 @@ void appendValue(std::string& out, const nlohmann::json& value) {
 
 }  // namespace
 
-bool isWellFormedUTF8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        if (static_cast<unsigned char>(text[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length = sequenceLength(text, i);
-        if (length == 0) return false;
-        i += length;
-    }
-    return true;
-}
-
-std::string repairedUTF8(std::string_view text) {
-    if (isWellFormedUTF8(text)) return std::string(text);
-    // ICU substitutes each maximal ill-formed subpart, as Unicode recommends.
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t units = 0;
-    u_strFromUTF8WithSub(nullptr, 0, &units, text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr,
-                         &status);
-    status = U_ZERO_ERROR;
-    std::vector<UChar> buffer(static_cast<std::size_t>(units) + 1);
-    u_strFromUTF8WithSub(buffer.data(), static_cast<int32_t>(buffer.size()), &units, text.data(),
-                         static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
-    if (U_FAILURE(status)) return std::string(text.size(), '?');
-    int32_t bytes = 0;
-    status = U_ZERO_ERROR;
-    u_strToUTF8(nullptr, 0, &bytes, buffer.data(), units, &status);
-    std::string out(static_cast<std::size_t>(bytes), '\0');
-    status = U_ZERO_ERROR;
-    u_strToUTF8(out.data(), bytes, &bytes, buffer.data(), units, &status);
-    if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) return std::string(text.size(), '?');
-    return out;
-}
-
 std::optional<nlohmann::json> parseMessageJSON(std::string_view text) {
-    std::string repairedText = pairedSurrogateEscapes(repairedUTF8(text));
+    std::string repairedText = pairedSurrogateEscapes(repairUTF8(text));
     bool tooDeep = false;
     auto limitDepth = [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
         // A container opens at the depth of the containers around it.

@@ -9,7 +9,7 @@
 // Replies come out exactly as the system's one JSON writer writes them
 // (compact, "\/" for the solidus, keys in the object's order), repaired in
 // the same pass: ill-formed UTF-8 in texts and keys becomes U+FFFD (as
-// `repairedUTF8` replaces it) and a number JSON cannot hold (NaN, infinity)
+// `repairUTF8` of core/base/Text.h replaces it) and a number JSON cannot hold (NaN, infinity)
 // becomes null. Replies can be large lists, so this writer copies plain runs
 // of text whole instead of byte by byte.
 //
@@ -26,10 +26,6 @@
 namespace corvelane {
 
 inline constexpr std::size_t kMaxMessageDepth = 512;
-
-bool isWellFormedUTF8(std::string_view text);
-// Each maximal ill-formed subsequence replaced by U+FFFD.
-std::string repairedUTF8(std::string_view text);
 
 // The parsed document, or absent when the text is not JSON (after repair) or
 // nests too deep.

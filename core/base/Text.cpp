@@ -136,7 +136,32 @@ std::string nfc(std::string_view text) {
     return toUTF8(normalized);
 }
 
-bool unicodeEquals(std::string_view a, std::string_view b) { return a == b || nfc(a) == nfc(b); }
+bool isNFC(std::string_view text) {
+    bool ascii = true;
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii) return true;
+    if (!isValidUTF8(text)) return false;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) return false;
+    bool normalized =
+        normalizer->isNormalizedUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), status);
+    return U_SUCCESS(status) && normalized;
+}
+
+std::string nfcKey(std::string_view text) { return isNFC(text) ? std::string(text) : nfc(text); }
+
+bool unicodeEquals(std::string_view a, std::string_view b) {
+    if (a == b) return true;
+    // Two different texts both in NFC are never equivalent.
+    if (isNFC(a) && isNFC(b)) return false;
+    return nfc(a) == nfc(b);
+}
 
 std::size_t graphemeCount(std::string_view text) {
     UErrorCode status = U_ZERO_ERROR;

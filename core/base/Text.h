@@ -22,6 +22,15 @@ std::string trimmedWhere(std::string_view text, bool (*strip)(char32_t));
 // NFC form of the text (repaired first); used wherever user titles or names
 // are compared.
 std::string nfc(std::string_view text);
+// Whether the text is valid UTF-8 already in NFC (most text is: checked
+// without converting it).
+bool isNFC(std::string_view text);
+// The form under which texts are hashed or ordered for comparison: the text
+// itself when it is NFC already, else its NFC form.
+std::string nfcKey(std::string_view text);
+// The one text equality of the system: canonically equivalent texts (the
+// same text in another normal form) are equal; ill-formed bytes compare as
+// U+FFFD. Converts only a text that is not NFC already.
 bool unicodeEquals(std::string_view a, std::string_view b);
 
 // Number of grapheme clusters.

@@ -17,6 +17,8 @@ namespace {
 constexpr const char* kQueueLabel = "app.corvelane.core-engine";
 constexpr const char* kScriptSourceName = "corvelane://core/core-engine.js";
 constexpr const char* kRequestGlobal = "__corvelaneEngineRequest";
+// Arguments up to this size stay in their global until the next call.
+constexpr std::size_t kRetainedArgumentBytes = 4096;
 constexpr const char* kSmokeTest =
     "JSON.stringify(CorvelaneCoreEngine.parseNoteBody({ markdown: \"\", today: \"2026-01-01\" }))";
 
@@ -68,7 +70,7 @@ engine::ScriptContext& CoreEngine::engineContext() {
             "before starting the app.");
     }
     const std::optional<std::string> source = readWholeFile(*script);
-    if (!source || !engine::isValidUTF8(*source)) unavailable("core-engine.js is not readable UTF-8.");
+    if (!source || !isValidUTF8(*source)) unavailable("core-engine.js is not readable UTF-8.");
     std::unique_ptr<engine::ScriptContext> fresh = engine::ScriptContext::create();
     if (!fresh) unavailable("JSContext creation failed.");
     fresh->evaluate(*source, kScriptSourceName);
@@ -98,8 +100,12 @@ std::string CoreEngine::evaluateToText(const std::string& script, std::initializ
         engine::ScriptContext& context = engineContext();
         for (const ScriptArgument& argument : arguments) context.setGlobalText(argument.global, argument.text);
         engine::ScriptResult result = context.evaluate(script);
-        // Let a large request go with the next collection.
-        for (const ScriptArgument& argument : arguments) context.setGlobalText(argument.global, "");
+        // Let a large request go with the next collection; a small one is
+        // replaced by the next call's, and clearing it would cost as much
+        // as the call itself.
+        for (const ScriptArgument& argument : arguments) {
+            if (argument.text.size() > kRetainedArgumentBytes) context.setGlobalText(argument.global, "");
+        }
         switch (result.kind) {
             case engine::ScriptResult::Kind::noValue:
                 unavailable(context.exceptionText().value_or("engine returned no value"));

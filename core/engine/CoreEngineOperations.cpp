@@ -33,8 +33,8 @@ EngineNoteBody CoreEngine::parseNoteBody(const std::string& markdown, const std:
     nlohmann::ordered_json request = nlohmann::ordered_json::object();
     // Ill-formed bytes read as U+FFFD, as typed text does for task drafts,
     // rather than failing the whole body at encoding.
-    request["markdown"] = engine::repairedUTF8(markdown);
-    request["today"] = engine::repairedUTF8(today);
+    request["markdown"] = repairUTF8(markdown);
+    request["today"] = repairUTF8(today);
     // Large bodies answer with large documents: read them straight into
     // the records rather than through a generic tree.
     return engine::readNoteBodyEnvelope(callToText("CorvelaneCoreEngine.parseNoteBody", encodeRequest(request)));

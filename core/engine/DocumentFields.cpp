@@ -161,13 +161,13 @@ const Json& requireList(const Json& object, std::string_view key, const std::str
 
 bool textsEqual(const std::optional<std::string>& a, const std::optional<std::string>& b) {
     if (a.has_value() != b.has_value()) return false;
-    return !a || textEquals(*a, *b);
+    return !a || unicodeEquals(*a, *b);
 }
 
 bool textListsEqual(const std::vector<std::string>& a, const std::vector<std::string>& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (!textEquals(a[i], b[i])) return false;
+        if (!unicodeEquals(a[i], b[i])) return false;
     }
     return true;
 }

@@ -1,8 +1,5 @@
 #include "core/engine/EngineText.h"
 
-#include <unicode/normalizer2.h>
-#include <unicode/unistr.h>
-
 namespace corvelane::engine {
 
 namespace {
@@ -76,38 +73,6 @@ void appendUTF8(std::string& out, char32_t scalar) {
         out.push_back(static_cast<char>(0x80 | ((scalar >> 6) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (scalar & 0x3F)));
     }
-}
-
-std::string repairedUTF8(std::string_view text) {
-    if (isValidUTF8(text)) return std::string(text);
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (std::size_t pos = 0; pos < text.size();) appendUTF8(out, nextScalar(text, pos));
-    return out;
-}
-
-bool isValidUTF8(std::string_view bytes) {
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        const std::size_t start = pos;
-        const char32_t scalar = nextScalar(bytes, pos);
-        // A genuine U+FFFD is three bytes EF BF BD; a replacement made for an
-        // ill-formed sequence never spans exactly those bytes.
-        if (scalar == kReplacement && bytes.substr(start, pos - start) != "\xEF\xBF\xBD") return false;
-    }
-    return true;
-}
-
-bool textEquals(std::string_view a, std::string_view b) {
-    if (a == b) return true;
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status)) return false;
-    const icu::UnicodeString left = icu::UnicodeString::fromUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())));
-    const icu::UnicodeString right = icu::UnicodeString::fromUTF8(icu::StringPiece(b.data(), static_cast<int32_t>(b.size())));
-    const icu::UnicodeString leftNFC = nfc->normalize(left, status);
-    const icu::UnicodeString rightNFC = nfc->normalize(right, status);
-    return U_SUCCESS(status) && leftNFC == rightNFC;
 }
 
 }  // namespace corvelane::engine

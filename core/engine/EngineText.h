@@ -1,8 +1,10 @@
 // UTF-8 helpers of the engine bridge: walking a text by Unicode scalars with
-// ill-formed bytes read as U+FFFD, a strict validity check for script files,
-// and the text equality of engine documents (canonically equivalent texts
-// are equal). Pure functions, any thread.
+// ill-formed bytes read as U+FFFD. The validity check and the text equality
+// are the base layer's (core/base/Text.h), included here for the engine's
+// files. Pure functions, any thread.
 #pragma once
+
+#include "core/base/Text.h"
 
 #include <cstddef>
 #include <string>
@@ -16,14 +18,5 @@ namespace corvelane::engine {
 char32_t nextScalar(std::string_view text, std::size_t& pos);
 
 void appendUTF8(std::string& out, char32_t scalar);
-
-bool isValidUTF8(std::string_view bytes);
-
-// The text with every ill-formed sequence replaced by U+FFFD, as nextScalar
-// reads it; a valid text comes back unchanged.
-std::string repairedUTF8(std::string_view text);
-
-// Equality on NFC forms.
-bool textEquals(std::string_view a, std::string_view b);
 
 }  // namespace corvelane::engine

@@ -27,7 +27,7 @@ nlohmann::ordered_json InlineTaskHighlight::toJSON() const {
 }
 
 bool InlineTaskHighlight::operator==(const InlineTaskHighlight& other) const {
-    return start == other.start && end == other.end && textEquals(kind, other.kind) && textEquals(text, other.text);
+    return start == other.start && end == other.end && unicodeEquals(kind, other.kind) && unicodeEquals(text, other.text);
 }
 
 InlineTaskDraft InlineTaskDraft::fromEngine(const InlineTaskDraft& engine) {
@@ -96,8 +96,8 @@ nlohmann::ordered_json InlineTaskDraft::toJSON() const {
 }
 
 bool InlineTaskDraft::operator==(const InlineTaskDraft& other) const {
-    return textEquals(title, other.title) && textListsEqual(tags, other.tags) &&
-           textEquals(dueDate, other.dueDate) && textEquals(dueTime, other.dueTime) &&
+    return unicodeEquals(title, other.title) && textListsEqual(tags, other.tags) &&
+           unicodeEquals(dueDate, other.dueDate) && unicodeEquals(dueTime, other.dueTime) &&
            textsEqual(dueAt, other.dueAt) && highlights == other.highlights;
 }
 

@@ -43,7 +43,7 @@ nlohmann::ordered_json NoteEventDraft::toJSON() const {
 }
 
 bool NoteEventDraft::operator==(const NoteEventDraft& other) const {
-    return textEquals(title, other.title) && textEquals(startAt, other.startAt) && textsEqual(dueAt, other.dueAt) &&
+    return unicodeEquals(title, other.title) && unicodeEquals(startAt, other.startAt) && textsEqual(dueAt, other.dueAt) &&
            allDay == other.allDay && explicitDate == other.explicitDate && textsEqual(layer, other.layer) &&
            textsEqual(recurrence, other.recurrence) && reminderOffsetMinutes == other.reminderOffsetMinutes &&
            textListsEqual(tags, other.tags) && line == other.line && lines == other.lines &&

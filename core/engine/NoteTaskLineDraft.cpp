@@ -39,10 +39,10 @@ nlohmann::ordered_json NoteTaskLineDraft::toJSON() const {
 }
 
 bool NoteTaskLineDraft::operator==(const NoteTaskLineDraft& other) const {
-    return textEquals(title, other.title) && done == other.done && textListsEqual(tags, other.tags) &&
-           textEquals(scheduledAt, other.scheduledAt) && textsEqual(dueAt, other.dueAt) &&
-           textsEqual(parentTitle, other.parentTitle) && textEquals(text, other.text) && line == other.line &&
-           lines == other.lines && textEquals(indent, other.indent);
+    return unicodeEquals(title, other.title) && done == other.done && textListsEqual(tags, other.tags) &&
+           unicodeEquals(scheduledAt, other.scheduledAt) && textsEqual(dueAt, other.dueAt) &&
+           textsEqual(parentTitle, other.parentTitle) && unicodeEquals(text, other.text) && line == other.line &&
+           lines == other.lines && unicodeEquals(indent, other.indent);
 }
 
 }  // namespace corvelane

@@ -52,7 +52,7 @@ ScriptResult ScriptContext::evaluate(std::string_view script, const char* source
 void ScriptContext::setGlobalText(const char* name, std::string_view text) {
     std::string repaired;
     if (!isValidUTF8(text)) {
-        repaired = repairedUTF8(text);
+        repaired = repairUTF8(text);
         text = repaired;
     }
     // From bytes, so an embedded NUL does not cut the text short.

@@ -32,6 +32,7 @@
 #include "core/base/Clock.h"
 #include "core/store/Records.h"
 #include "core/store/SQLiteTaskStore.h"
+#include "core/services/NoteBodyParsing.h"
 #include "core/store/WriteGateway.h"
 
 #include <cstdint>
@@ -50,7 +51,10 @@ public:
     // The credential of an unauthenticated loopback caller (authentication off).
     static constexpr const char* kLoopbackActorId = "loopback-open";
 
-    LocalToolGateway(std::shared_ptr<SQLiteTaskStore> store, std::shared_ptr<const CorvelaneClock> clock);
+    // Note bodies and event lines are read with `engine` (the process-wide
+    // one unless another is given, which must then outlive the gateway).
+    LocalToolGateway(std::shared_ptr<SQLiteTaskStore> store, std::shared_ptr<const CorvelaneClock> clock,
+                     CoreEngine& engine = noteEngine());
 
     SQLiteTaskStore& store() const { return *store_; }
 
@@ -129,7 +133,7 @@ public:
     void validateWriteGuardrails(const std::string& tool, const GatewayPayload& payload);
     void validateEventDateGuardrails(const GatewayPayload& payload);
     // The start the engine reads back from its own line for this start.
-    static std::optional<std::string> engineRoundTripDatetime(const std::string& text);
+    std::optional<std::string> engineRoundTripDatetime(const std::string& text);
     // Archived rows included; notFound when the workspace has no such row.
     TaskRecord findTask(const std::string& id, const std::string& workspaceId);
     NoteRecord findNote(const std::string& id, const std::string& workspaceId);
@@ -181,6 +185,8 @@ private:
 
     std::shared_ptr<SQLiteTaskStore> store_;
     std::shared_ptr<const CorvelaneClock> clock_;
+    CoreEngine& engine_;
+    std::shared_ptr<const NoteWriteHooks> noteHooks_;
     WriteGateway writeGateway_;
 };
 

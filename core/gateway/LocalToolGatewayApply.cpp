@@ -11,7 +11,6 @@
 #include "core/services/NoteEventExtraction.h"
 #include "core/services/NoteLineWriter.h"
 #include "core/services/NoteTaskExtraction.h"
-#include "core/services/NoteTextKeys.h"
 #include "core/services/StandardNoteWriteHooks.h"
 #include "core/services/TaskSourceCatalog.h"
 #include "core/base/Identifiers.h"
@@ -149,13 +148,13 @@ LocalToolGateway::NewNote LocalToolGateway::insertGatewayNote(const std::string&
     note.revision = 0;
     note.createdByType = createdByType;
     note.createdVia = createdVia;
-    created.parsed = parseNoteBody(body, todayOf(now));
+    created.parsed = parseNoteBody(body, todayOf(now), engine_);
 
     NoteWriteSteps steps;
     steps.row = NoteWriteSteps::Row::insert;
     store_->transaction([&] {
         store_->ensureWorkspace(workspaceId, now);
-        writeNoteSequence(*store_, *standardNoteWriteHooks(), note, now, created.parsed, "create", steps);
+        writeNoteSequence(*store_, *noteHooks_, note, now, created.parsed, "create", steps);
     });
     return created;
 }
@@ -165,7 +164,7 @@ NoteRecord LocalToolGateway::rewriteNote(const NoteRecord& read, const std::stri
     // The body is parsed before the write transaction begins, so the script
     // engine never runs while this connection holds SQLite's write lock.
     const std::string now = clock_->nowISO8601();
-    const EngineNoteBody parsed = parseNoteBody(body, todayOf(now));
+    const EngineNoteBody parsed = parseNoteBody(body, todayOf(now), engine_);
     return store_->transaction([&] {
         NoteRecord note = store_->note(read.id, read.workspaceId, false);
         if (note.source != "local") throw SQLiteTaskStoreError::readOnlySource();
@@ -178,7 +177,7 @@ NoteRecord LocalToolGateway::rewriteNote(const NoteRecord& read, const std::stri
         NoteWriteSteps steps;
         steps.row = NoteWriteSteps::Row::update;
         steps.eventRenames = eventRenames;
-        writeNoteSequence(*store_, *standardNoteWriteHooks(), note, now, parsed, "update", steps);
+        writeNoteSequence(*store_, *noteHooks_, note, now, parsed, "update", steps);
         return note;
     });
 }
@@ -215,7 +214,7 @@ std::optional<std::string> LocalToolGateway::applyEventCreate(const GatewayPaylo
                                                               const std::string& workspaceId) {
     const std::string title = PayloadReader::string(payload, "title");
     const std::string description = PayloadReader::string(payload, "description");
-    const std::string line = noteEngine().canonicalEventLine(eventDraft(payload, std::nullopt), "");
+    const std::string line = engine_.canonicalEventLine(eventDraft(payload, std::nullopt), "");
     const std::string body = description.empty() ? line : description + "\n\n" + line;
     const NewNote created = insertGatewayNote(prefixGraphemes(singleLine(title), GatewayGuardrails::kTitleCharacters),
                                               body, workspaceId, "agent", "local-gateway");
@@ -224,7 +223,7 @@ std::optional<std::string> LocalToolGateway::applyEventCreate(const GatewayPaylo
     const auto& events = created.parsed.events;
     if (events.empty() || events.back().line != lastLineIndex(body)) throw Error::invalidPayload();
     for (const auto& task : extractedEvents(*store_, created.note.id, workspaceId)) {
-        if (notetext::same(task.title, events.back().title)) return task.id;
+        if (unicodeEquals(task.title, events.back().title)) return task.id;
     }
     throw Error::invalidPayload();
 }
@@ -265,8 +264,8 @@ std::optional<std::string> LocalToolGateway::applyEventUpdate(const std::string&
     if (!PayloadReader::optional(payload, "start_at")) draft.startAt = task.startAt.value_or(std::string());
     if (!PayloadReader::optional(payload, "end_at")) draft.dueAt = task.dueAt;
     // So do the line's own fields, which the payload cannot name.
-    for (const auto& event : parseNoteBody(note.bodyMarkdown, todayOf(clock_->nowISO8601())).events) {
-        if (!notetext::same(event.title, task.title)) continue;
+    for (const auto& event : parseNoteBody(note.bodyMarkdown, todayOf(clock_->nowISO8601()), engine_).events) {
+        if (!unicodeEquals(event.title, task.title)) continue;
         draft.layer = event.layer;
         draft.recurrence = event.recurrence;
         draft.reminderOffsetMinutes = event.reminderOffsetMinutes;

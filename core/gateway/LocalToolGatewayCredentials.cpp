@@ -29,8 +29,11 @@ LocalGatewayCredential readCredential(const SQLiteStatement& statement) {
 
 }  // namespace
 
-LocalToolGateway::LocalToolGateway(std::shared_ptr<SQLiteTaskStore> store, std::shared_ptr<const CorvelaneClock> clock)
-    : store_(store), clock_(clock), writeGateway_(std::move(store), std::move(clock), standardNoteWriteHooks()) {}
+LocalToolGateway::LocalToolGateway(std::shared_ptr<SQLiteTaskStore> store, std::shared_ptr<const CorvelaneClock> clock,
+                                   CoreEngine& engine)
+    : store_(store), clock_(clock), engine_(engine),
+      noteHooks_(std::make_shared<StandardNoteWriteHooks>(engine)),
+      writeGateway_(std::move(store), std::move(clock), noteHooks_) {}
 
 LocalToolGatewaySettings LocalToolGateway::settings() {
     std::vector<std::string> values;

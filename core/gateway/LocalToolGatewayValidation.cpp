@@ -171,14 +171,14 @@ std::optional<std::string> LocalToolGateway::engineRoundTripDatetime(const std::
     probe.allDay = false;
     std::string line;
     try {
-        line = noteEngine().canonicalEventLine(probe, "");
+        line = engine_.canonicalEventLine(probe, "");
     } catch (const CoreEngineError& error) {
         // The engine refusing the value (an hour of 25, say) is the value's
         // fault; an engine that cannot run is everyone's and passes on.
         if (error.code() == CoreEngineErrorCode::invalidArgument) return std::nullopt;
         throw;
     }
-    EngineNoteBody body = noteEngine().parseNoteBody(line, "2000-01-01");
+    EngineNoteBody body = engine_.parseNoteBody(line, "2000-01-01");
     if (body.events.empty() || body.events.front().startAt.empty()) return std::nullopt;
     return body.events.front().startAt;
 }

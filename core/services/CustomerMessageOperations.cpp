@@ -26,8 +26,7 @@ void queueAndAudit(SQLiteTaskStore& store, const std::string& workspaceId, const
                    const std::string& id, const std::string& operation, const nlohmann::ordered_json& map,
                    const std::string& now) {
     nlohmann::json payload = toSortedJSON(map);
-    store.enqueueOutbox(workspaceId, entityType, id, operation, payload, now);
-    store.recordAudit(workspaceId, entityType, id, operation, payload, now, "local_user");
+    store.recordChange({workspaceId, entityType, id, operation, operation}, payload, now);
 }
 
 nlohmann::ordered_json archiveReactEntity(SQLiteTaskStore& store, const std::string& table,

@@ -71,8 +71,7 @@ void queueAndAudit(SQLiteTaskStore& store, const std::string& workspaceId, const
                    const std::string& operation, const nlohmann::ordered_json& row, const std::string& now) {
     nlohmann::json payload = toSortedJSON(row);
     const std::string outboxWord = (operation == "create" || operation == "delete") ? operation : "update";
-    store.enqueueOutbox(workspaceId, "link", id, outboxWord, payload, now);
-    store.recordAudit(workspaceId, "link", id, operation, payload, now, "local_user");
+    store.recordChange({workspaceId, "link", id, outboxWord, operation}, payload, now);
 }
 
 }  // namespace

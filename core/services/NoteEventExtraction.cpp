@@ -2,7 +2,7 @@
 
 #include "core/services/NoteBodyParsing.h"
 #include "core/services/NoteInlineTags.h"
-#include "core/services/NoteTextKeys.h"
+#include "core/base/Text.h"
 #include "core/base/Identifiers.h"
 #include "core/store/SyncPayloads.h"
 
@@ -20,8 +20,7 @@ const char* const kDefaultLayer = "默认";
 void recordRow(SQLiteTaskStore& store, const std::string& workspaceId, const std::string& entityType,
                const std::string& id, const std::string& operation, const nlohmann::json& payload,
                const std::string& now) {
-    store.enqueueOutbox(workspaceId, entityType, id, operation, payload, now);
-    store.recordAudit(workspaceId, entityType, id, operation, payload, now, "local_user");
+    store.recordChange({workspaceId, entityType, id, operation, operation}, payload, now);
 }
 
 std::optional<std::string> dueValue(const NoteEventDraft& event) {
@@ -47,7 +46,7 @@ std::vector<std::string> tagsOf(const NoteEventDraft& event) {
 
 TaskRecord* firstTaskTitled(std::vector<TaskRecord>& tasks, const std::string& title) {
     for (auto& task : tasks) {
-        if (notetext::same(task.title, title)) return &task;
+        if (unicodeEquals(task.title, title)) return &task;
     }
     return nullptr;
 }
@@ -98,9 +97,9 @@ void syncExtractedEvents(SQLiteTaskStore& store, const NoteRecord& note, const s
     SQLiteDatabase& db = store.database();
 
     std::unordered_map<std::string, const NoteEventDraft*> eventOfTitle;  // the last event of a title wins
-    for (const auto& event : events) eventOfTitle[notetext::key(event.title)] = &event;
+    for (const auto& event : events) eventOfTitle[nfcKey(event.title)] = &event;
     std::unordered_map<std::string, std::string> formerTitle;
-    for (const auto& [newTitle, oldTitle] : renames) formerTitle[notetext::key(newTitle)] = oldTitle;
+    for (const auto& [newTitle, oldTitle] : renames) formerTitle[nfcKey(newTitle)] = oldTitle;
 
     std::vector<TaskRecord> known = extractedEvents(store, note.id, workspaceId);
 
@@ -122,7 +121,7 @@ void syncExtractedEvents(SQLiteTaskStore& store, const NoteRecord& note, const s
 
     // Reported renames move the old task to the new title without comparing.
     for (const auto& [newTitle, oldTitle] : renames) {
-        auto found = eventOfTitle.find(notetext::key(newTitle));
+        auto found = eventOfTitle.find(nfcKey(newTitle));
         if (found == eventOfTitle.end()) continue;
         TaskRecord* existing = firstTaskTitled(known, oldTitle);
         if (existing == nullptr) continue;
@@ -141,7 +140,7 @@ void syncExtractedEvents(SQLiteTaskStore& store, const NoteRecord& note, const s
     for (const auto& event : events) {
         TaskRecord* existing = firstTaskTitled(known, event.title);
         if (existing == nullptr && !renames.empty()) {
-            auto former = formerTitle.find(notetext::key(event.title));
+            auto former = formerTitle.find(nfcKey(event.title));
             if (former != formerTitle.end()) existing = firstTaskTitled(known, former->second);
         }
 
@@ -182,7 +181,7 @@ void syncExtractedEvents(SQLiteTaskStore& store, const NoteRecord& note, const s
         applyEventFields(task, event);
         task.recurrence = event.recurrence ? event.recurrence : stored.recurrence;
         if (layerChanges) task.sourceRef = *event.layer;
-        const bool changed = !notetext::same(stored.title, task.title) || stored.startAt != task.startAt ||
+        const bool changed = !unicodeEquals(stored.title, task.title) || stored.startAt != task.startAt ||
                              stored.dueAt != task.dueAt || layerChanges || stored.recurrence != task.recurrence ||
                              stored.reminderEnabled != task.reminderEnabled ||
                              stored.reminderAnchor != task.reminderAnchor ||
@@ -193,11 +192,11 @@ void syncExtractedEvents(SQLiteTaskStore& store, const NoteRecord& note, const s
 
     // Links of tasks whose event line is gone are soft-deleted; tasks stay.
     std::set<std::string> titles;
-    for (const auto& event : events) titles.insert(notetext::key(event.title));
+    for (const auto& event : events) titles.insert(nfcKey(event.title));
     for (const auto& [linkId, taskId] : links) {
         for (const auto& task : known) {
             if (task.id != taskId) continue;
-            if (titles.count(notetext::key(task.title)) == 0) store.softDeleteGraph("links", linkId, workspaceId, now);
+            if (titles.count(nfcKey(task.title)) == 0) store.softDeleteGraph("links", linkId, workspaceId, now);
             break;
         }
     }

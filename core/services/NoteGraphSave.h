@@ -11,8 +11,8 @@
 // never conflict; a write by another connection in between does.
 //
 // Runs on the caller's thread over the gateway's store, which the caller
-// owns; takes no lock. The engine parse blocks on the engine's own queue
-// (on update while the write transaction is open).
+// owns; takes no lock. The engine parse blocks on the engine's own queue,
+// before the write transaction opens.
 #pragma once
 
 #include "core/store/Records.h"

@@ -1,7 +1,7 @@
 #include "core/services/NoteInlineTags.h"
 
 #include "core/services/NoteBodyParsing.h"
-#include "core/services/NoteTextKeys.h"
+#include "core/base/Text.h"
 #include "core/base/Identifiers.h"
 
 #include <unicode/uchar.h>
@@ -19,8 +19,7 @@ void recordGraphRow(SQLiteTaskStore& store, const std::string& table, const std:
                     const std::string& id, const std::string& workspaceId, const std::string& operation,
                     const std::string& now) {
     nlohmann::json payload = store.graphPayload(table, id, workspaceId);
-    store.enqueueOutbox(workspaceId, entityType, id, operation, payload, now);
-    store.recordAudit(workspaceId, entityType, id, operation, payload, now, "local_user");
+    store.recordChange({workspaceId, entityType, id, operation, operation}, payload, now);
 }
 
 // The id of the live tag named exactly `name`, reviving or creating it.
@@ -104,7 +103,7 @@ void syncNoteInlineTags(SQLiteTaskStore& store, const NoteRecord& note, const st
         auto statement =
             db.prepare("select id,name from tags where workspace_id=? and deleted_at is null;", {note.workspaceId});
         while (statement.step()) {
-            std::string key = notetext::key(tagKey(statement.text(1)));
+            std::string key = nfcKey(tagKey(statement.text(1)));
             keyOfTag[statement.text(0)] = key;
             tagOfKey.emplace(key, statement.text(0));
         }
@@ -126,10 +125,10 @@ void syncNoteInlineTags(SQLiteTaskStore& store, const NoteRecord& note, const st
     }
 
     std::set<std::string> inlineKeys;
-    for (const auto& tag : inlineTags) inlineKeys.insert(notetext::key(tag));
+    for (const auto& tag : inlineTags) inlineKeys.insert(nfcKey(tag));
 
     for (const auto& tag : inlineTags) {
-        if (attachedKeys.count(notetext::key(tag)) > 0) continue;
+        if (attachedKeys.count(nfcKey(tag)) > 0) continue;
         std::string tagId = ensureTagNamed(store, tag, note.workspaceId, now);
         attachTagRecord(store, tagId, "note", note.id, note.workspaceId, now);
     }
@@ -153,10 +152,10 @@ void applyTaskLineTags(SQLiteTaskStore& store, const std::vector<std::string>& t
             "select t.name from entity_tags et join tags t on t.id=et.tag_id where et.workspace_id=? and "
             "et.entity_type='task' and et.entity_id=? and et.deleted_at is null;",
             {workspaceId, to});
-        while (statement.step()) carried.insert(notetext::key(statement.text(0)));
+        while (statement.step()) carried.insert(nfcKey(statement.text(0)));
     }
     for (const auto& name : tags) {
-        if (carried.count(notetext::key(name)) > 0) continue;
+        if (carried.count(nfcKey(name)) > 0) continue;
         std::string tagId = ensureTagNamed(store, name, workspaceId, now);
         attachTagRecord(store, tagId, "task", to, workspaceId, now);
     }

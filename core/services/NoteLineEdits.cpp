@@ -2,7 +2,7 @@
 // replacement and the rewrite of one checklist line.
 #include "core/services/NoteLineWriter.h"
 
-#include "core/services/NoteTextKeys.h"
+#include "core/base/Text.h"
 
 namespace corvelane::NoteLineWriter {
 
@@ -73,13 +73,13 @@ std::string quotedTaskTitle(const std::string& title) {
 std::optional<TaskLineMatch> taskLineForTitle(const std::vector<NoteTaskLineDraft>& taskLines,
                                               const std::string& storedTitle) {
     for (std::size_t i = 0; i < taskLines.size(); ++i) {
-        if (notetext::same(taskLines[i].title, storedTitle)) {
+        if (unicodeEquals(taskLines[i].title, storedTitle)) {
             // A quoted title stands on its line with its quotes.
             std::string quoted = quotedTaskTitle(taskLines[i].title);
             if (taskLines[i].text.rfind(quoted, 0) == 0) return TaskLineMatch{i, quoted};
             return TaskLineMatch{i, taskLines[i].title};
         }
-        if (notetext::same(taskLines[i].text, storedTitle)) return TaskLineMatch{i, taskLines[i].text};
+        if (unicodeEquals(taskLines[i].text, storedTitle)) return TaskLineMatch{i, taskLines[i].text};
     }
     return std::nullopt;
 }

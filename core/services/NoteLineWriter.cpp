@@ -3,7 +3,7 @@
 #include "core/services/NoteLineWriter.h"
 
 #include "core/services/NoteBodyParsing.h"
-#include "core/services/NoteTextKeys.h"
+#include "core/base/Text.h"
 
 namespace corvelane::NoteLineWriter {
 
@@ -16,7 +16,7 @@ bool lineReadsAs(const std::string& text, const NoteTaskLineDraft& draft, const 
     if (index < 0 || index >= static_cast<std::int64_t>(lines.size())) return true;
     // A title does not depend on the lines around it, so the line alone is read.
     EngineNoteBody body = parseNoteBody(lines[static_cast<std::size_t>(index)]);
-    return body.taskLines.size() == 1 && notetext::same(body.taskLines.front().title, title);
+    return body.taskLines.size() == 1 && unicodeEquals(body.taskLines.front().title, title);
 }
 
 }  // namespace
@@ -43,7 +43,7 @@ std::string rewriteEventLine(const std::string& markdown, const std::string& old
     EngineNoteBody body = parseNoteBody(markdown, today);
     const NoteEventDraft* found = nullptr;
     for (const auto& event : body.events) {
-        if (notetext::same(event.title, oldTitle)) {
+        if (unicodeEquals(event.title, oldTitle)) {
             found = &event;
             break;
         }

@@ -2,7 +2,7 @@
 
 #include "core/services/NoteBodyParsing.h"
 #include "core/services/NoteInlineTags.h"
-#include "core/services/NoteTextKeys.h"
+#include "core/base/Text.h"
 #include "core/base/Identifiers.h"
 #include "core/store/SyncPayloads.h"
 #include "core/base/Text.h"
@@ -21,8 +21,7 @@ const char* const kNoteSourceRef = "Corvelane Note";
 void recordTaskRow(SQLiteTaskStore& store, const TaskRecord& task, const std::string& operation,
                    const std::string& now) {
     nlohmann::json payload = syncPayload(task);
-    store.enqueueOutbox(task.workspaceId, "task", task.id, operation, payload, now);
-    store.recordAudit(task.workspaceId, "task", task.id, operation, payload, now, "local_user");
+    store.recordChange({task.workspaceId, "task", task.id, operation, operation}, payload, now);
 }
 
 void writeUpdatedTask(SQLiteTaskStore& store, TaskRecord& task, const std::string& now) {
@@ -35,36 +34,7 @@ void writeUpdatedTask(SQLiteTaskStore& store, TaskRecord& task, const std::strin
 // Makes sure a live extraction link from the note to the task exists.
 void ensureExtractedLink(SQLiteTaskStore& store, const std::string& noteId, const std::string& taskId,
                          const std::string& workspaceId, const std::string& now) {
-    SQLiteDatabase& db = store.database();
-    std::optional<std::string> existing;
-    bool existingIsDeleted = false;
-    {
-        auto statement = db.prepare(
-            "select id,deleted_at from links where workspace_id=? and from_type='note' and from_id=? and "
-            "to_type='task' and to_id=? and relation_type='note-extracted-task';",
-            {workspaceId, noteId, taskId});
-        if (statement.step()) {
-            existing = statement.text(0);
-            existingIsDeleted = !statement.isNull(1);
-        }
-    }
-    std::string id;
-    std::string operation;
-    if (existing) {
-        if (!existingIsDeleted) return;
-        db.run("update links set deleted_at=null,revision=revision+1 where id=?;", {*existing});
-        id = *existing;
-        operation = "update";
-    } else {
-        id = newIdentifier("lnk_");
-        db.run("insert into links(id,workspace_id,from_type,from_id,to_type,to_id,relation_type,created_at) "
-               "values(?,?,'note',?,'task',?,'note-extracted-task',?);",
-               {id, workspaceId, noteId, taskId, now});
-        operation = "create";
-    }
-    nlohmann::json payload = store.graphPayload("links", id, workspaceId);
-    store.enqueueOutbox(workspaceId, "link", id, operation, payload, now);
-    store.recordAudit(workspaceId, "link", id, operation, payload, now, "local_user");
+    store.reviveOrInsertLink({workspaceId, "note", noteId, "task", taskId, "note-extracted-task"}, now);
 }
 
 // One prepared statement run many times: a long note rewrites every item's
@@ -156,10 +126,10 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
     appendLinkedWithoutItem(store, note.id, workspaceId, existing, itemTitles);
     std::vector<std::string> existingKeys;
     existingKeys.reserve(existing.size());
-    for (const auto& record : existing) existingKeys.push_back(notetext::key(record.task.title));
+    for (const auto& record : existing) existingKeys.push_back(nfcKey(record.task.title));
     std::vector<std::string> lineKeys;
     lineKeys.reserve(lines.size());
-    for (const auto& line : lines) lineKeys.push_back(notetext::key(line.title));
+    for (const auto& line : lines) lineKeys.push_back(nfcKey(line.title));
 
     // Pairing: each line takes the first record of its title not taken yet.
     struct Unused {
@@ -212,7 +182,7 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
             task.revision = 0;
             if (!line.scheduledAt.empty()) task.scheduledAt = line.scheduledAt;
             if (line.parentTitle) {
-                auto parent = taskOfTitle.find(notetext::key(*line.parentTitle));
+                auto parent = taskOfTitle.find(nfcKey(*line.parentTitle));
                 if (parent != taskOfTitle.end()) task.parentId = parent->second;
             }
             task.externalId = task.id;
@@ -229,7 +199,7 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
 
         TaskRecord& task = entry.task;
         const TaskStatus lineStatus = line.done ? TaskStatus::completed : TaskStatus::open;
-        if (!notetext::same(task.title, line.title) || task.status != lineStatus) {
+        if (!unicodeEquals(task.title, line.title) || task.status != lineStatus) {
             task.title = line.title;
             task.status = lineStatus;
             if (line.done) {
@@ -283,7 +253,7 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
     for (auto& entry : plan) {
         if (!entry.existing || !entry.line->parentTitle) continue;
         std::optional<std::string> wanted;
-        auto parent = taskOfTitle.find(notetext::key(*entry.line->parentTitle));
+        auto parent = taskOfTitle.find(nfcKey(*entry.line->parentTitle));
         if (parent != taskOfTitle.end()) wanted = parent->second;
         // A line nested under a line of its own title would make its task
         // its own parent; such a line leaves the parent alone.

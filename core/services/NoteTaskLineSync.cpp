@@ -27,7 +27,7 @@ std::optional<NoteRecord> liveNote(SQLiteTaskStore& store, const std::string& no
 
 }  // namespace
 
-void syncTaskToNotes(SQLiteTaskStore& store, const TaskRecord& task, const std::string& now) {
+void syncTaskToNotes(SQLiteTaskStore& store, const TaskRecord& task, const std::string& now, CoreEngine& engine) {
     SQLiteDatabase& db = store.database();
     std::vector<NoteItem> items;
     {
@@ -40,7 +40,7 @@ void syncTaskToNotes(SQLiteTaskStore& store, const TaskRecord& task, const std::
     for (const auto& item : items) {
         std::optional<NoteRecord> note = liveNote(store, item.noteId, task.workspaceId);
         if (!note) continue;
-        EngineNoteBody body = parseNoteBody(note->bodyMarkdown);
+        EngineNoteBody body = parseNoteBody(note->bodyMarkdown, std::nullopt, engine);
         auto match = NoteLineWriter::taskLineForTitle(body.taskLines, item.storedTitle);
         if (!match) continue;
         std::string newBody = NoteLineWriter::rewritingTaskLineReadingBack(note->bodyMarkdown, body.taskLines[match->index],
@@ -52,7 +52,7 @@ void syncTaskToNotes(SQLiteTaskStore& store, const TaskRecord& task, const std::
         note->revision += 1;
         store.updateNote(*note, false);
         store.recordNoteWrite(*note, "update");
-        syncNoteInlineTags(store, *note, now);
+        syncNoteInlineTags(store, *note, now, parseNoteBody(note->bodyMarkdown, std::nullopt, engine));
         db.run("update note_task_items set title=?,updated_at=? where workspace_id=? and note_id=? and task_id=?;",
                {task.title, now, task.workspaceId, note->id, task.id});
     }

@@ -10,6 +10,7 @@
 // until the engine answers.
 #pragma once
 
+#include "core/services/NoteBodyParsing.h"
 #include "core/store/Records.h"
 #include "core/store/SQLiteTaskStore.h"
 
@@ -20,6 +21,8 @@ namespace corvelane {
 // Rewrites the task's line in every note listed in its `note_task_items`,
 // writing each changed note with its outbox and audit rows, refreshing its
 // inline tags and recording the task's title in the item.
-void syncTaskToNotes(SQLiteTaskStore& store, const TaskRecord& task, const std::string& now);
+// The note bodies are read with `engine`.
+void syncTaskToNotes(SQLiteTaskStore& store, const TaskRecord& task, const std::string& now,
+                     CoreEngine& engine = noteEngine());
 
 }  // namespace corvelane

@@ -53,8 +53,7 @@ nlohmann::json purgeReactEntityInTransaction(SQLiteTaskStore& store, const std::
     auto s = db.prepare("select * from " + table + " where id=? and workspace_id=? limit 1;", {id, workspaceId});
     if (!s.step()) throw SQLiteTaskStoreError::invalidField("id");
     nlohmann::json row = s.dictionary();
-    store.enqueueOutbox(workspaceId, entityType, id, "update", row, now);
-    store.recordAudit(workspaceId, entityType, id, "update", row, now, "local_user");
+    store.recordChange({workspaceId, entityType, id, "update", "update"}, row, now);
     return row;
 }
 

@@ -18,14 +18,6 @@ bool isASCII(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// ASCII texts are their own normal form, so two different ASCII texts are
-// never equivalent; only texts with other characters need normalising.
-bool textEquals(std::string_view a, std::string_view b) {
-    if (a == b) return true;
-    if (isASCII(a) && isASCII(b)) return false;
-    return nfc(a) == nfc(b);
-}
-
 int textCompare(std::string_view a, std::string_view b) {
     if (isASCII(a) && isASCII(b)) return a.compare(b);
     return nfc(a).compare(nfc(b));
@@ -34,7 +26,7 @@ int textCompare(std::string_view a, std::string_view b) {
 bool containsText(const std::set<std::string>& values, const std::string& wanted) {
     if (values.count(wanted) > 0) return true;
     return std::any_of(values.begin(), values.end(), [&](const std::string& value) {
-        return (!isASCII(value) || !isASCII(wanted)) && textEquals(value, wanted);
+        return (!isASCII(value) || !isASCII(wanted)) && unicodeEquals(value, wanted);
     });
 }
 
@@ -79,7 +71,7 @@ const std::string& dueText(const TaskRecord& task, const std::string& missing) {
 bool matches(const TaskRecord& task, const SmartListFilters& filters, const std::set<std::string>& tags,
              SmartListOperator op) {
     for (const auto& excluded : filters.excludeTaskIds) {
-        if (textEquals(excluded, task.id)) return false;
+        if (unicodeEquals(excluded, task.id)) return false;
     }
 
     static const std::string noDueLatest = "9999-99-99";
@@ -94,10 +86,10 @@ bool matches(const TaskRecord& task, const SmartListFilters& filters, const std:
     };
 
     if (filters.status) {
-        criterion(textEquals(task.status == TaskStatus::completed ? "completed" : "open", *filters.status));
+        criterion(unicodeEquals(task.status == TaskStatus::completed ? "completed" : "open", *filters.status));
     }
-    if (filters.priority) criterion(textEquals(task.priority ? *task.priority : noPriority, *filters.priority));
-    if (filters.source) criterion(textEquals(task.source, *filters.source));
+    if (filters.priority) criterion(unicodeEquals(task.priority ? *task.priority : noPriority, *filters.priority));
+    if (filters.source) criterion(unicodeEquals(task.source, *filters.source));
     if (filters.text) {
         criterion(containsIgnoringCase(task.title, *filters.text) ||
                   (task.description && containsIgnoringCase(*task.description, *filters.text)));

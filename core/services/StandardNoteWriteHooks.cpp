@@ -8,8 +8,10 @@
 
 namespace corvelane {
 
+StandardNoteWriteHooks::StandardNoteWriteHooks() : engine_(noteEngine()) {}
+
 EngineNoteBody StandardNoteWriteHooks::parseNoteBody(const std::string& markdown) const {
-    return corvelane::parseNoteBody(markdown);
+    return corvelane::parseNoteBody(markdown, std::nullopt, engine_);
 }
 
 void StandardNoteWriteHooks::deriveNoteRows(SQLiteTaskStore& store, const NoteRecord& note, const std::string& now,
@@ -21,7 +23,7 @@ void StandardNoteWriteHooks::deriveNoteRows(SQLiteTaskStore& store, const NoteRe
 
 void StandardNoteWriteHooks::syncTaskToNotes(SQLiteTaskStore& store, const TaskRecord& task,
                                              const std::string& now) const {
-    corvelane::syncTaskToNotes(store, task, now);
+    corvelane::syncTaskToNotes(store, task, now, engine_);
 }
 
 std::shared_ptr<const NoteWriteHooks> standardNoteWriteHooks() {

@@ -1,10 +1,11 @@
 // The note write hooks every program gives its write gateways: note bodies
-// read by the note engine (see NoteBodyParsing.h), the rows derived from a
-// body by the note extractions (checklist tasks, event tasks, inline tags)
-// and a task's line rewritten by the note line sync.
+// read by a core engine (the process-wide one unless another is given, which
+// must then outlive the hooks), the rows derived from a body by the note
+// extractions (checklist tasks, event tasks, inline tags) and a task's line
+// rewritten by the note line sync with the same engine.
 //
-// One immutable object shared by every gateway; any thread that may use the
-// note engine (not the engine's own queue).
+// Immutable and shared by the gateways that hold it; any thread that may use
+// the engine (not the engine's own queue).
 #pragma once
 
 #include "core/store/NoteWriteHooks.h"
@@ -13,15 +14,23 @@
 
 namespace corvelane {
 
+class CoreEngine;
+
 class StandardNoteWriteHooks : public NoteWriteHooks {
 public:
+    StandardNoteWriteHooks();
+    explicit StandardNoteWriteHooks(CoreEngine& engine) : engine_(engine) {}
+
     EngineNoteBody parseNoteBody(const std::string& markdown) const override;
     void deriveNoteRows(SQLiteTaskStore& store, const NoteRecord& note, const std::string& now,
                         const EngineNoteBody& parsed, const NoteDerivationSteps& steps) const override;
     void syncTaskToNotes(SQLiteTaskStore& store, const TaskRecord& task, const std::string& now) const override;
+
+private:
+    CoreEngine& engine_;
 };
 
-// The one shared instance.
+// The one shared instance, over the process-wide engine.
 std::shared_ptr<const NoteWriteHooks> standardNoteWriteHooks();
 
 }  // namespace corvelane

@@ -99,8 +99,7 @@ bool SQLiteTaskStore::importGraph(const LegacyGraphImport& item, const std::stri
     if (localOnly) return true;
     nlohmann::json payload = graphPayload(table, *id, workspaceId);
     std::string entityType = table == "entity_tags" ? "entity_tag" : table.substr(0, table.size() - 1);
-    enqueueOutbox(workspaceId, entityType, *id, "upsert", payload, now);
-    recordAudit(workspaceId, entityType, *id, "import", payload, now, "migration");
+    recordChange({workspaceId, entityType, *id, "upsert", "import", "migration"}, payload, now);
     return true;
 }
 

@@ -12,18 +12,42 @@
 
 namespace corvelane {
 
+namespace {
+
+// One insert with every column. It ends in the same row as inserting with the
+// task's id as external id and then setting the optional columns, but writes
+// the row and its five indexes once instead of twice, and cannot fail on a
+// stored task whose external id happens to equal this task's id.
+const char* const kInsertImportedTask =
+    "insert into tasks(id,workspace_id,title,status,source,external_id,source_ref,created_at,updated_at,"
+    "completed_at,deleted_at,revision,description,priority,start_at,scheduled_at,due_at,recurrence,parent_id) "
+    "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+
+SQLiteValues importedTaskValues(const LegacyTaskImport& task, const std::string& workspaceId) {
+    return {task.id,          workspaceId,    task.title,       task.status,      task.source,
+            task.externalId,  task.sourceRef, task.createdAt,   task.updatedAt,   task.completedAt,
+            task.deletedAt,   task.revision,  task.description, task.priority,    task.startAt,
+            task.scheduledAt, task.dueAt,     task.recurrence,  task.parentId};
+}
+
+}  // namespace
+
 void SQLiteTaskStore::insertImportedTask(const LegacyTaskImport& task, const std::string& workspaceId) {
-    // One insert with every column. It ends in the same row as inserting with
-    // the task's id as external id and then setting the optional columns, but
-    // writes the row and its five indexes once instead of twice, and cannot
-    // fail on a stored task whose external id happens to equal this task's id.
-    database_->run(
-        "insert into tasks(id,workspace_id,title,status,source,external_id,source_ref,created_at,updated_at,"
-        "completed_at,deleted_at,revision,description,priority,start_at,scheduled_at,due_at,recurrence,parent_id) "
-        "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);",
-        {task.id, workspaceId, task.title, task.status, task.source, task.externalId, task.sourceRef, task.createdAt,
-         task.updatedAt, task.completedAt, task.deletedAt, task.revision, task.description, task.priority,
-         task.startAt, task.scheduledAt, task.dueAt, task.recurrence, task.parentId});
+    database_->run(std::string(kInsertImportedTask) + ";", importedTaskValues(task, workspaceId));
+}
+
+std::optional<TaskRecord> SQLiteTaskStore::importTaskUnlessStored(const LegacyTaskImport& task,
+                                                                  const std::string& workspaceId) {
+    // Only a stored id is let pass; a clash on source and external id still
+    // fails the insert. The row comes back as stored, defaults applied.
+    static const std::string sql =
+        std::string(kInsertImportedTask) + " on conflict(id) do nothing returning " + kTaskColumns + ";";
+    auto statement = database_->prepare(sql, importedTaskValues(task, workspaceId));
+    std::optional<TaskRecord> stored;
+    while (statement.step()) {
+        if (!stored) stored = readTaskRecord(statement);
+    }
+    return stored;
 }
 
 void SQLiteTaskStore::insertImportedNote(const LegacyNoteImport& note, const std::string& workspaceId) {
@@ -48,8 +72,8 @@ void SQLiteTaskStore::recordImportedNote(const LegacyNoteImport& note, const std
         {"revision", note.revision},
         {"deleted_at", note.deletedAt ? nlohmann::json(*note.deletedAt) : nlohmann::json(nullptr)},
     };
-    recordMigrationAudit("note", note.id, workspaceId, payload, now);
-    enqueueOutbox(workspaceId, "note", note.id, "upsert", std::move(payload), now);
+    recordChange({workspaceId, "note", note.id, "upsert", "import", "migration", false}, payload, now,
+                 ChangeOrder::auditFirst);
 }
 
 void SQLiteTaskStore::insertImportedCustomer(const LegacyCustomerImport& customer, const std::string& workspaceId) {
@@ -89,16 +113,6 @@ void SQLiteTaskStore::insertImportedAttachment(const LegacyAttachmentImport& att
          attachment.externalId, *attachment.fileName, attachment.mimeType, attachment.localPath, attachment.remoteURL,
          attachment.sizeBytes, *attachment.createdAt, *attachment.updatedAt, attachment.deletedAt,
          attachment.revision});
-}
-
-void SQLiteTaskStore::recordMigrationAudit(const std::string& entityType, const std::string& entityId,
-                                           const std::string& workspaceId, const nlohmann::json& payload,
-                                           const std::string& now) {
-    std::string json = repairUTF8(canonicalJSON(payload));
-    database_->run(
-        "insert into write_audit(id,workspace_id,entity_type,entity_id,operation,actor,payload_json,created_at) "
-        "values(?,?,?,?, 'import', 'migration', ?, ?);",
-        {uuidUppercase(), workspaceId, entityType, entityId, json, now});
 }
 
 }  // namespace corvelane

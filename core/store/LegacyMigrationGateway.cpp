@@ -2,7 +2,6 @@
 
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SyncPayloads.h"
-#include "core/base/TimeText.h"
 
 #include <string>
 
@@ -69,23 +68,21 @@ LegacyImportSummary MigrationGateway::commit(const LegacyImportBatch& batch, con
     LargerPageCache cache(store_.database());
     return store_.transaction([&] {
         LegacyImportSummary summary;
-        const std::string now = currentUTCTimeText();
+        const std::string now = clock_->nowISO8601();
         store_.ensureWorkspace(workspaceId, now);
 
         for (const auto& task : batch.tasks) {
-            if (isStored(store_, "tasks", task.id)) {
-                ++summary.skippedExisting;
-                continue;
-            }
-            store_.insertImportedTask(task, workspaceId);
             // The stored row, not the legacy record, is what the service must
             // see: defaults and the external id rule apply on the way in, and
             // a status the store cannot read fails here.
-            nlohmann::json payload = syncPayload(store_.task(task.id, workspaceId));
-            // The audit row first, so the outbox can take the payload over
-            // instead of copying it.
-            store_.recordMigrationAudit("task", task.id, workspaceId, payload, now);
-            store_.enqueueOutbox(workspaceId, "task", task.id, "upsert", std::move(payload), now);
+            std::optional<TaskRecord> stored = store_.importTaskUnlessStored(task, workspaceId);
+            if (!stored) {
+                ++summary.skippedExisting;
+                continue;
+            }
+            // The row was inserted without a server sequence just now.
+            store_.recordChange({workspaceId, "task", task.id, "upsert", "import", "migration", false},
+                                syncPayload(*stored), now, SQLiteTaskStore::ChangeOrder::auditFirst);
             ++summary.importedTasks;
         }
 

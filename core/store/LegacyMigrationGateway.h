@@ -8,16 +8,19 @@
 // audited as "import" by actor "migration" (outbox row first); customers,
 // messages and attachments get neither, nor do links that touch one of them.
 // Every row of one commit carries the same commit time, read once from the
-// system clock.
+// gateway's clock: the system clock unless another is given (never a write
+// gateway's).
 //
 // The gateway holds a reference to the store and no other state; it must not
 // outlive the store. Callers make one per import and use it on the thread that
 // owns the store.
 #pragma once
 
+#include "core/base/Clock.h"
 #include "core/store/LegacyImportRecords.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace corvelane {
@@ -38,7 +41,8 @@ struct LegacyImportSummary {
 
 class MigrationGateway {
 public:
-    explicit MigrationGateway(SQLiteTaskStore& store) : store_(store) {}
+    explicit MigrationGateway(SQLiteTaskStore& store, std::shared_ptr<const CorvelaneClock> clock = nullptr)
+        : store_(store), clock_(clock ? std::move(clock) : std::make_shared<SystemClock>()) {}
 
     // Joins an open transaction, else opens one ("begin immediate;"). Any
     // failure rolls the commit's own transaction back, so nothing of the batch
@@ -50,6 +54,7 @@ public:
 
 private:
     SQLiteTaskStore& store_;
+    std::shared_ptr<const CorvelaneClock> clock_;
 };
 
 }  // namespace corvelane

@@ -94,16 +94,14 @@ NoteCascadeHealResult repairNoteCascadeOrphans(SQLiteTaskStore& store, const std
         task.revision += 1;
         store.updateTask(task);
         const nlohmann::json payload = syncPayload(task);
-        store.enqueueOutbox(workspaceId, "task", task.id, "update", payload, now);
-        store.recordAudit(workspaceId, "task", task.id, "archive", payload, now, "local_user");
+        store.recordChange({workspaceId, "task", task.id, "update", "archive"}, payload, now);
         ++result.archivedTasks;
     }
 
     for (const auto& link : deletedExtractionLinks(store)) {
         store.database().run("update links set deleted_at = null, revision = revision + 1 where id = ?;", {link.id});
         const nlohmann::json payload = store.graphPayload("links", link.id, link.workspaceId);
-        store.enqueueOutbox(link.workspaceId, "link", link.id, "update", payload, now);
-        store.recordAudit(link.workspaceId, "link", link.id, "update", payload, now, "local_user");
+        store.recordChange({link.workspaceId, "link", link.id, "update", "update"}, payload, now);
         ++result.revivedLinks;
     }
 

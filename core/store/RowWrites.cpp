@@ -55,13 +55,8 @@ void SQLiteTaskStore::updateNote(const NoteRecord& note, bool allowArchived) {
 }
 
 void SQLiteTaskStore::recordNoteWrite(const NoteRecord& note, const std::string& operation) {
-    nlohmann::json payload = syncPayload(note);
-    enqueueOutbox(note.workspaceId, "note", note.id, operation == "create" ? "create" : "update", payload,
-                  note.updatedAt);
-    database_->run(
-        "insert into write_audit (id, workspace_id, entity_type, entity_id, operation, actor, payload_json, "
-        "created_at) values (?, ?, 'note', ?, ?, 'local_user', ?, ?);",
-        {uuidUppercase(), note.workspaceId, note.id, operation, repairUTF8(canonicalJSON(payload)), note.updatedAt});
+    recordChange({note.workspaceId, "note", note.id, operation == "create" ? "create" : "update", operation},
+                 syncPayload(note), note.updatedAt);
 }
 
 bool SQLiteTaskStore::softDeleteGraph(const std::string& table, const std::string& id,
@@ -82,8 +77,7 @@ bool SQLiteTaskStore::softDeleteGraph(const std::string& table, const std::strin
 
     const std::string entityType = table.substr(0, table.size() - 1);
     nlohmann::json payload = graphPayload(table, id, workspaceId);
-    enqueueOutbox(workspaceId, entityType, id, "delete", payload, now);
-    recordAudit(workspaceId, entityType, id, "delete", payload, now, "local_user");
+    recordChange({workspaceId, entityType, id, "delete", "delete"}, payload, now);
     return true;
 }
 

@@ -53,7 +53,8 @@ bool isKnownMigration(std::int64_t version, const std::string& name) {
 
 }  // namespace
 
-SQLiteTaskStore::SQLiteTaskStore(const std::string& path) {
+SQLiteTaskStore::SQLiteTaskStore(const std::string& path, std::shared_ptr<const CorvelaneClock> syncClock)
+    : syncClock_(syncClock ? std::move(syncClock) : std::make_shared<SystemClock>()) {
     transactionDepth_ = 0;
     ensureParentDirectoryExists(path);
     databasePath_ = path;
@@ -153,32 +154,72 @@ void SQLiteTaskStore::rollbackOutermost() noexcept {
     }
 }
 
+namespace {
+
+const char* const kInsertAudit =
+    "insert into write_audit(id,workspace_id,entity_type,entity_id,operation,actor,payload_json,created_at) "
+    "values(?,?,?,?,?,?,?,?);";
+const char* const kInsertOutbox =
+    "insert into sync_outbox (\n  id, workspace_id, entity_type, entity_id, operation, payload_json, status, "
+    "created_at\n) values (?, ?, ?, ?, ?, ?, 'pending', ?);";
+
+}  // namespace
+
 void SQLiteTaskStore::recordAudit(const std::string& workspaceId, const std::string& entityType,
                                   const std::string& entityId, const std::string& operation,
                                   const nlohmann::json& payload, const std::string& now, const std::string& actor) {
     std::string json = repairUTF8(canonicalJSON(payload));
-    database_->run(
-        "insert into write_audit(id,workspace_id,entity_type,entity_id,operation,actor,payload_json,created_at) "
-        "values(?,?,?,?,?,?,?,?);",
-        {uuidUppercase(), workspaceId, entityType, entityId, operation, actor, json, now});
+    database_->run(kInsertAudit, {uuidUppercase(), workspaceId, entityType, entityId, operation, actor, json, now});
+}
+
+std::optional<std::int64_t> SQLiteTaskStore::baseServerSequence(const std::string& workspaceId,
+                                                                 const std::string& entityType,
+                                                                 const std::string& entityId) {
+    if (entityType != "task" && entityType != "note") return std::nullopt;
+    const char* sql = entityType == "task" ? "select coalesce(server_seq, 0) from tasks where id = ? and workspace_id = ?;"
+                                           : "select coalesce(server_seq, 0) from notes where id = ? and workspace_id = ?;";
+    std::int64_t sequence = database_->int64(sql, {entityId, workspaceId});
+    if (sequence > 0) return sequence;
+    return std::nullopt;
+}
+
+void SQLiteTaskStore::recordChange(const Change& change, const nlohmann::json& payload, const std::string& now,
+                                   ChangeOrder order) {
+    const std::string auditJSON = canonicalJSON(payload);
+    if (!isValidUTF8(auditJSON)) throw SQLiteTaskStoreError::sqlite("Failed to encode sync payload.");
+    std::optional<std::int64_t> sequence;
+    if (change.mayHaveServerSequence) sequence = baseServerSequence(change.workspaceId, change.entityType, change.entityId);
+    std::string sequencedJSON;
+    if (sequence) {
+        nlohmann::json sequenced = payload;
+        sequenced["base_server_seq"] = *sequence;
+        sequencedJSON = canonicalJSON(sequenced);
+    }
+    const std::string& outboxJSON = sequence ? sequencedJSON : auditJSON;
+    auto audit = [&] {
+        database_->run(kInsertAudit, {uuidUppercase(), change.workspaceId, change.entityType, change.entityId,
+                                      change.auditOperation, change.actor, auditJSON, now});
+    };
+    auto outbox = [&] {
+        database_->run(kInsertOutbox, {newIdentifier("out_"), change.workspaceId, change.entityType,
+                                       change.entityId, change.outboxOperation, outboxJSON, now});
+    };
+    if (order == ChangeOrder::auditFirst) {
+        audit();
+        outbox();
+    } else {
+        outbox();
+        audit();
+    }
 }
 
 void SQLiteTaskStore::enqueueOutbox(const std::string& workspaceId, const std::string& entityType,
                                     const std::string& entityId, const std::string& operation,
                                     nlohmann::json payload, const std::string& createdAt) {
-    if (entityType == "task" || entityType == "note") {
-        std::string table = entityType == "task" ? "tasks" : "notes";
-        std::int64_t sequence = database_->int64(
-            "select coalesce(server_seq, 0) from " + table + " where id = ? and workspace_id = ?;",
-            {entityId, workspaceId});
-        if (sequence > 0) payload["base_server_seq"] = sequence;
-    }
+    if (auto sequence = baseServerSequence(workspaceId, entityType, entityId)) payload["base_server_seq"] = *sequence;
     std::string json = canonicalJSON(payload);
     if (!isValidUTF8(json)) throw SQLiteTaskStoreError::sqlite("Failed to encode sync payload.");
-    database_->run(
-        "insert into sync_outbox (\n  id, workspace_id, entity_type, entity_id, operation, payload_json, status, "
-        "created_at\n) values (?, ?, ?, ?, ?, ?, 'pending', ?);",
-        {newIdentifier("out_"), workspaceId, entityType, entityId, operation, json, createdAt});
+    database_->run(kInsertOutbox, {newIdentifier("out_"), workspaceId, entityType, entityId, operation, json, createdAt});
 }
 
 }  // namespace corvelane

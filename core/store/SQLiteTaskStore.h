@@ -50,7 +50,12 @@ struct LegacyGraphImport;
 
 class SQLiteTaskStore {
 public:
-    explicit SQLiteTaskStore(const std::string& path);
+    // `syncClock` dates what the store's sync side writes on its own (outbox
+    // delivery times, the cursor's workspace row, stale-base resolutions):
+    // the system clock unless given, never a write gateway's clock.
+    explicit SQLiteTaskStore(const std::string& path, std::shared_ptr<const CorvelaneClock> syncClock = nullptr);
+
+    const CorvelaneClock& syncClock() const { return *syncClock_; }
     SQLiteTaskStore(const SQLiteTaskStore&) = delete;
     SQLiteTaskStore& operator=(const SQLiteTaskStore&) = delete;
 
@@ -75,6 +80,28 @@ public:
     auto transaction(Body&& body) -> std::invoke_result_t<Body&>;
 
     int transactionDepth() const { return transactionDepth_; }
+
+    // One change of one row as the sync outbox and the write audit record it.
+    struct Change {
+        std::string workspaceId;
+        std::string entityType;
+        std::string entityId;
+        // The outbox's word ("create", "update", "delete", "upsert") and the
+        // audit's, which keeps the write's own ("archive", "import", ...).
+        std::string outboxOperation;
+        std::string auditOperation;
+        std::string actor = "local_user";
+        // Whether a task or note row may carry a server sequence to send as
+        // "base_server_seq"; false for rows this transaction inserted bare.
+        bool mayHaveServerSequence = true;
+    };
+    enum class ChangeOrder { outboxFirst, auditFirst };
+    // The one writer of a change's pair of rows: the pending outbox row
+    // (enqueueOutbox's rules) and the audit row (recordAudit's), both at
+    // `now`, the payload written once with sorted keys. A payload that is not
+    // valid UTF-8 fails as enqueueOutbox does, before either row is written.
+    void recordChange(const Change& change, const nlohmann::json& payload, const std::string& now,
+                      ChangeOrder order = ChangeOrder::outboxFirst);
 
     // One audit row (upper-case UUID id, payload with sorted keys).
     void recordAudit(const std::string& workspaceId, const std::string& entityType, const std::string& entityId,
@@ -166,6 +193,27 @@ public:
     // Another table name is a programming error (std::invalid_argument).
     bool softDeleteGraph(const std::string& table, const std::string& id, const std::string& workspaceId,
                          const std::string& now);
+    // The natural key of a link row: its ends and relation in a workspace.
+    struct LinkKey {
+        std::string workspaceId;
+        std::string fromType;
+        std::string fromId;
+        std::string toType;
+        std::string toId;
+        std::string relationType;
+    };
+    struct StoredLink {
+        std::string id;
+        bool deleted = false;
+    };
+    // The first link row of the key, live or soft-deleted.
+    std::optional<StoredLink> findLink(const LinkKey& key);
+    // Makes the key's link live: a live row is left alone (false); the first
+    // row, when soft-deleted, is revived at revision + 1 ("update"); without
+    // a row one is inserted with a new "lnk_" id at `now` ("create"). A
+    // revived or inserted row gets its outbox and audit rows (recordChange).
+    // Opens no transaction.
+    bool reviveOrInsertLink(const LinkKey& key, const std::string& now);
     // The payload of one graph row, deleted or not; empty when there is none.
     nlohmann::json graphPayload(const std::string& table, const std::string& id, const std::string& workspaceId);
     // Each graph table's synchronised columns, in payload order.
@@ -280,6 +328,9 @@ public:
     // The row ends with the record's external id (NULL without one); the
     // status is written as given.
     void insertImportedTask(const LegacyTaskImport& task, const std::string& workspaceId);
+    // The same insert unless a task of that id is stored in any workspace:
+    // the row as stored, or nothing (and nothing written) for a stored id.
+    std::optional<TaskRecord> importTaskUnlessStored(const LegacyTaskImport& task, const std::string& workspaceId);
     // created_via "electron-migration"; the note's id is its external id.
     void insertImportedNote(const LegacyNoteImport& note, const std::string& workspaceId);
     // The note's "upsert" outbox row, then its migration audit row.
@@ -292,10 +343,6 @@ public:
     // workspace, a tag attachment or link names an entity missing from the
     // workspace, or the row breaks a uniqueness or not-null rule.
     bool importGraph(const LegacyGraphImport& item, const std::string& workspaceId, const std::string& now);
-    // The audit row of an imported task or note: operation "import", actor
-    // "migration", the payload as sorted compact JSON.
-    void recordMigrationAudit(const std::string& entityType, const std::string& entityId,
-                              const std::string& workspaceId, const nlohmann::json& payload, const std::string& now);
     // Reads the interface's import document (lists of loosely typed row
     // objects under "tasks", "notes", "customers", "messages", "attachments",
     // "tags", "entityTags" or "entity_tags", "links") into a batch, commits it
@@ -360,6 +407,9 @@ public:
     static constexpr std::int64_t defaultWALCheckpointThresholdBytes = 4194304;
 
 private:
+    // The stored server sequence of a task or note row when above 0.
+    std::optional<std::int64_t> baseServerSequence(const std::string& workspaceId, const std::string& entityType,
+                                                   const std::string& entityId);
     void applyMigrations();
     static void ensureParentDirectoryExists(const std::string& path);
     void beginOutermost();
@@ -371,6 +421,7 @@ private:
     void rollbackInner(int depth) noexcept;
 
     std::unique_ptr<SQLiteDatabase> database_;
+    std::shared_ptr<const CorvelaneClock> syncClock_;
     std::string databasePath_;
     int transactionDepth_ = 0;
     // Draws task history row ids; empty means the standard draw.

@@ -47,8 +47,7 @@ void mergeAdoptedTags(SQLiteTaskStore& store, const std::string& from, const std
     auto recordGraphUpdate = [&](const std::string& table, const std::string& entityType, const std::string& id,
                                  const std::string& workspaceId) {
         nlohmann::json payload = store.graphPayload(table, id, workspaceId);
-        store.enqueueOutbox(workspaceId, entityType, id, "update", payload, now);
-        store.recordAudit(workspaceId, entityType, id, "update", payload, now, "local_user");
+        store.recordChange({workspaceId, entityType, id, "update", "update"}, payload, now);
     };
 
     for (const auto& pair : pairs) {

@@ -1,7 +1,6 @@
 // Delivery state of the sync outbox and the per-workspace pull cursor.
 #include "core/store/SQLiteTaskStore.h"
 
-#include "core/base/TimeText.h"
 
 namespace corvelane {
 
@@ -26,7 +25,7 @@ std::vector<SyncOutboxItem> SQLiteTaskStore::pendingOutboxItems(const std::strin
 void SQLiteTaskStore::markOutboxPushed(const std::vector<std::string>& ids, const std::string& workspaceId,
                                        const std::map<std::string, std::string>& rejected) {
     if (ids.empty() && rejected.empty()) return;
-    const std::string attemptedAt = currentUTCTimeText();
+    const std::string attemptedAt = syncClock().nowISO8601();
     transaction([&] {
         for (const auto& id : ids) {
             database_->run(
@@ -44,7 +43,7 @@ void SQLiteTaskStore::markOutboxPushed(const std::vector<std::string>& ids, cons
 void SQLiteTaskStore::failOutbox(const std::vector<std::string>& ids, const std::string& workspaceId,
                                  const std::string& message) {
     if (ids.empty()) return;
-    const std::string attemptedAt = currentUTCTimeText();
+    const std::string attemptedAt = syncClock().nowISO8601();
     transaction([&] {
         for (const auto& id : ids) database_->run(kMarkFailed, {attemptedAt, message, id, workspaceId});
     });
@@ -59,7 +58,7 @@ void SQLiteTaskStore::setSyncCursor(const std::string& cursor, const std::string
     // The cursor row references its workspace; a pull into a workspace that
     // has no row yet (a fresh account) must not fail on the foreign key. An
     // existing workspace row is left as it is.
-    const std::string now = currentUTCTimeText();
+    const std::string now = syncClock().nowISO8601();
     transaction([&] {
         database_->run(
             "insert into workspaces (id, name, region, created_at, updated_at, revision)\n"

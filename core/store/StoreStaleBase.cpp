@@ -112,7 +112,7 @@ void SQLiteTaskStore::resolveStaleBaseRejection(const std::string& workspaceId, 
 
     if (syncUpdatedAtNewer(localTime, serverTime)) {
         payload["base_server_seq"] = lastSequence.value_or(0);
-        const std::string now = currentUTCTimeText();
+        const std::string now = syncClock().nowISO8601();
         const std::string table = entityType == "task" ? "tasks" : "notes";
         transaction([&] {
             // The service has seen up to lastSequence: remember it as the row's

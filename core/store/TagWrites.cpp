@@ -21,8 +21,7 @@ void recordGraphRow(SQLiteTaskStore& store, const std::string& table, const std:
                     const std::string& workspaceId, const std::string& operation, const std::string& now) {
     const std::string entityType = table == "tags" ? "tag" : "entity_tag";
     nlohmann::json payload = store.graphPayload(table, id, workspaceId);
-    store.enqueueOutbox(workspaceId, entityType, id, operation, payload, now);
-    store.recordAudit(workspaceId, entityType, id, operation, payload, now, kActor);
+    store.recordChange({workspaceId, entityType, id, operation, operation, kActor}, payload, now);
 }
 
 // The live tag of that id; invalidField("tag_id") for a missing or deleted one.

@@ -21,18 +21,10 @@ std::string WriteGateway::outboxOperation(const std::string& operation) {
 
 void WriteGateway::recordTaskWrite(const TaskRecord& task, const std::string& operation, const std::string& now,
                                    RecordOrder order) {
-    nlohmann::json payload = syncPayload(task);
-    auto audit = [&] { store_->recordAudit(task.workspaceId, "task", task.id, operation, payload, now, "local_user"); };
-    auto outbox = [&] {
-        store_->enqueueOutbox(task.workspaceId, "task", task.id, outboxOperation(operation), payload, now);
-    };
-    if (order == RecordOrder::auditFirst) {
-        audit();
-        outbox();
-    } else {
-        outbox();
-        audit();
-    }
+    store_->recordChange({task.workspaceId, "task", task.id, outboxOperation(operation), operation}, syncPayload(task),
+                         now,
+                         order == RecordOrder::auditFirst ? SQLiteTaskStore::ChangeOrder::auditFirst
+                                                          : SQLiteTaskStore::ChangeOrder::outboxFirst);
 }
 
 }  // namespace corvelane

@@ -79,7 +79,9 @@ public:
     // Rewrites title and body of a live note whose source is one of
     // `allowedSources`, at expectedRevision + 1. `eventRenames` maps an
     // event's new title to its former one, so its task is kept. The body is
-    // parsed inside the transaction (the write lock is held meanwhile).
+    // parsed before the transaction begins, so an engine failure comes before
+    // the checks and writes nothing, and no write lock is held while the
+    // engine runs.
     NoteRecord updateNote(const std::string& noteId, const std::string& workspaceId, const std::string& title,
                           const std::string& bodyMarkdown, std::int64_t expectedRevision, bool extractTasks,
                           bool syncEvents, const std::map<std::string, std::string>& eventRenames,

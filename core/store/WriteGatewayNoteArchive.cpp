@@ -98,8 +98,7 @@ void WriteGateway::archiveTasksCascadingFromNote(const NoteRecord& note) {
         task->revision += 1;
         store().updateTask(*task);
         nlohmann::json payload = syncPayload(*task);
-        store().enqueueOutbox(note.workspaceId, "task", task->id, "update", payload, time);
-        store().recordAudit(note.workspaceId, "task", task->id, "archive", payload, time, "local_user");
+        store().recordChange({note.workspaceId, "task", task->id, "update", "archive"}, payload, time);
     }
 }
 

@@ -52,6 +52,9 @@ NoteRecord WriteGateway::updateNote(const std::string& noteId, const std::string
                                     const std::map<std::string, std::string>& eventRenames,
                                     const std::set<std::string>& allowedSources) {
     const std::string trimmedTitle = validatedNoteTitle(title);
+    // Parsed before the transaction, so the write lock is not held while the
+    // engine runs and an engine failure writes nothing.
+    const EngineNoteBody parsed = noteHooks().parseNoteBody(bodyMarkdown);
     return store().transaction([&] {
         NoteRecord note = store().note(noteId, workspaceId, false);
         if (allowedSources.count(note.source) == 0) throw SQLiteTaskStoreError::readOnlySource();
@@ -61,9 +64,6 @@ NoteRecord WriteGateway::updateNote(const std::string& noteId, const std::string
         note.bodyMarkdown = bodyMarkdown;
         note.updatedAt = now;
         note.revision = expectedRevision + 1;
-
-        // Parsed inside the transaction, so the write lock is held meanwhile.
-        const EngineNoteBody parsed = noteHooks().parseNoteBody(bodyMarkdown);
 
         NoteWriteSteps steps;
         steps.row = NoteWriteSteps::Row::update;

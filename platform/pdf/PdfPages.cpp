@@ -1,5 +1,7 @@
 #include "platform/pdf/PdfPages.h"
 
+#include "platform/glib/GObjectOwner.h"
+
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <poppler.h>
@@ -17,24 +19,20 @@ class OpenedPdf {
 public:
     explicit OpenedPdf(std::string_view pdf) {
         GBytes* bytes = g_bytes_new(pdf.data(), pdf.size());
-        doc_ = poppler_document_new_from_bytes(bytes, nullptr, nullptr);
-        g_bytes_unref(bytes);
+        doc_.reset(poppler_document_new_from_bytes(bytes, nullptr, nullptr));
+        g_bytes_unref(bytes);  // a boxed type; poppler keeps its own reference
     }
-    ~OpenedPdf() {
-        if (doc_) g_object_unref(doc_);
-    }
-    OpenedPdf(const OpenedPdf&) = delete;
-    OpenedPdf& operator=(const OpenedPdf&) = delete;
 
-    PopplerDocument* get() const { return doc_; }
-    int pageCount() const { return doc_ ? poppler_document_get_n_pages(doc_) : 0; }
-    // A new reference to page `index`, or null.
-    PopplerPage* page(int index) const {
-        return doc_ && index < pageCount() ? poppler_document_get_page(doc_, index) : nullptr;
+    PopplerDocument* get() const { return doc_.get(); }
+    int pageCount() const { return doc_ ? poppler_document_get_n_pages(doc_.get()) : 0; }
+    // Page `index`, or an empty owner.
+    GObjectOwner<PopplerPage> page(int index) const {
+        if (!doc_ || index >= pageCount()) return {};
+        return GObjectOwner<PopplerPage>(poppler_document_get_page(doc_.get(), index));
     }
 
 private:
-    PopplerDocument* doc_ = nullptr;
+    GObjectOwner<PopplerDocument> doc_;
 };
 
 cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
@@ -62,14 +60,11 @@ PdfDocumentBuilder::~PdfDocumentBuilder() = default;
 bool PdfDocumentBuilder::appendPage(std::string_view pdf, double width, double height) {
     if (finished_ || !(width > 0) || !(height > 0)) return false;
     auto source = std::make_unique<OpenedPdf>(pdf);
-    PopplerPage* page = source->page(0);
+    GObjectOwner<PopplerPage> page = source->page(0);
     if (!page) return false;
     double sourceWidth = 0, sourceHeight = 0;
-    poppler_page_get_size(page, &sourceWidth, &sourceHeight);
-    if (!(sourceWidth > 0) || !(sourceHeight > 0)) {
-        g_object_unref(page);
-        return false;
-    }
+    poppler_page_get_size(page.get(), &sourceWidth, &sourceHeight);
+    if (!(sourceWidth > 0) || !(sourceHeight > 0)) return false;
 
     if (!output_->surface)
         output_->surface = cairo_pdf_surface_create_for_stream(appendBytes, &output_->bytes, width, height);
@@ -84,11 +79,10 @@ bool PdfDocumentBuilder::appendPage(std::string_view pdf, double width, double h
     // so a page that comes out smaller is moved down to that corner.
     cairo_translate(cr, 0, height - sourceHeight * scale);
     cairo_scale(cr, scale, scale);
-    poppler_page_render(page, cr);
+    poppler_page_render(page.get(), cr);
     cairo_show_page(cr);
     const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cr);
-    g_object_unref(page);
     if (!ok) return false;
     output_->sources.push_back(std::move(source));
     ++pages_;
@@ -112,15 +106,14 @@ std::optional<std::vector<PdfPageInfo>> readPdfPages(std::string_view pdf) {
     if (!doc.get()) return std::nullopt;
     std::vector<PdfPageInfo> pages;
     for (int i = 0; i < doc.pageCount(); ++i) {
-        PopplerPage* page = doc.page(i);
+        GObjectOwner<PopplerPage> page = doc.page(i);
         if (!page) return std::nullopt;
         PdfPageInfo info;
-        poppler_page_get_size(page, &info.width, &info.height);
-        if (gchar* text = poppler_page_get_text(page)) {
+        poppler_page_get_size(page.get(), &info.width, &info.height);
+        if (gchar* text = poppler_page_get_text(page.get())) {
             info.text = text;
             g_free(text);
         }
-        g_object_unref(page);
         pages.push_back(std::move(info));
     }
     return pages;
@@ -129,15 +122,12 @@ std::optional<std::vector<PdfPageInfo>> readPdfPages(std::string_view pdf) {
 std::optional<PdfPageImage> renderPdfPage(std::string_view pdf, int index, double pixelsPerPoint) {
     if (index < 0 || !(pixelsPerPoint > 0)) return std::nullopt;
     OpenedPdf doc(pdf);
-    PopplerPage* page = doc.page(index);
+    GObjectOwner<PopplerPage> page = doc.page(index);
     if (!page) return std::nullopt;
     double width = 0, height = 0;
-    poppler_page_get_size(page, &width, &height);
+    poppler_page_get_size(page.get(), &width, &height);
     const double pixelsWide = std::ceil(width * pixelsPerPoint), pixelsHigh = std::ceil(height * pixelsPerPoint);
-    if (!(pixelsWide >= 1 && pixelsHigh >= 1 && pixelsWide * pixelsHigh <= 1e8)) {
-        g_object_unref(page);
-        return std::nullopt;
-    }
+    if (!(pixelsWide >= 1 && pixelsHigh >= 1 && pixelsWide * pixelsHigh <= 1e8)) return std::nullopt;
     PdfPageImage image;
     image.width = static_cast<int>(pixelsWide);
     image.height = static_cast<int>(pixelsHigh);
@@ -146,10 +136,10 @@ std::optional<PdfPageImage> renderPdfPage(std::string_view pdf, int index, doubl
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     cairo_scale(cr, pixelsPerPoint, pixelsPerPoint);
-    poppler_page_render(page, cr);
+    poppler_page_render(page.get(), cr);
     const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cr);
-    g_object_unref(page);
+    page.reset();
     if (ok) {
         cairo_surface_flush(surface);
         const unsigned char* data = cairo_image_surface_get_data(surface);

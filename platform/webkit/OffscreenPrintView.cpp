@@ -1,5 +1,6 @@
 #include "platform/webkit/OffscreenPrintView.h"
 
+#include "platform/glib/GObjectOwner.h"
 #include "platform/webkit/GLibError.h"
 #include "platform/webkit/GtkRuntime.h"
 
@@ -38,9 +39,9 @@ struct GCharDeleter {
 
 struct OffscreenPrintView::State {
     std::chrono::milliseconds timeout;
-    WebKitWebContext* context = nullptr;
-    WebKitNetworkSession* session = nullptr;
-    WebKitWebView* view = nullptr;
+    GObjectOwner<WebKitWebContext> context;
+    GObjectOwner<WebKitNetworkSession> session;
+    GObjectOwner<WebKitWebView> view;
     Wait* loadWait = nullptr;
     Wait* printWait = nullptr;
     bool busy = false;
@@ -138,40 +139,39 @@ private:
 OffscreenPrintView::OffscreenPrintView(Options options) : state_(std::make_unique<State>()) {
     if (!startGtk()) throw GLibError(kViewDomain, 2, "no display: the print view needs one (run under xvfb-run -a)");
     state_->timeout = options.timeout;
-    state_->context = webkit_web_context_new();
+    state_->context.reset(webkit_web_context_new());
     // The sheets live in the user's temporary directory, which the sandboxed
     // web process cannot read unless it is mounted for it before it starts.
-    webkit_web_context_add_path_to_sandbox(state_->context, g_get_tmp_dir(), TRUE);
-    state_->session = webkit_network_session_new_ephemeral();
+    webkit_web_context_add_path_to_sandbox(state_->context.get(), g_get_tmp_dir(), TRUE);
+    state_->session.reset(webkit_network_session_new_ephemeral());
 
-    WebKitSettings* settings = webkit_settings_new();
-    webkit_settings_set_enable_javascript(settings, FALSE);
-    webkit_settings_set_print_backgrounds(settings, TRUE);
-    webkit_settings_set_enable_page_cache(settings, FALSE);
+    GObjectOwner<WebKitSettings> settings(webkit_settings_new());
+    webkit_settings_set_enable_javascript(settings.get(), FALSE);
+    webkit_settings_set_print_backgrounds(settings.get(), TRUE);
+    webkit_settings_set_enable_page_cache(settings.get(), FALSE);
     if (!options.sansSerifFamily.empty())
-        webkit_settings_set_sans_serif_font_family(settings, options.sansSerifFamily.c_str());
+        webkit_settings_set_sans_serif_font_family(settings.get(), options.sansSerifFamily.c_str());
     if (!options.monospaceFamily.empty())
-        webkit_settings_set_monospace_font_family(settings, options.monospaceFamily.c_str());
+        webkit_settings_set_monospace_font_family(settings.get(), options.monospaceFamily.c_str());
 
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    GObjectOwner<WebKitUserContentManager> content(webkit_user_content_manager_new());
     if (!options.userStyleSheet.empty()) {
         WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
             options.userStyleSheet.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_STYLE_LEVEL_USER,
             nullptr, nullptr);
-        webkit_user_content_manager_add_style_sheet(content, sheet);
-        webkit_user_style_sheet_unref(sheet);
+        webkit_user_content_manager_add_style_sheet(content.get(), sheet);
+        webkit_user_style_sheet_unref(sheet);  // a boxed type, not a GObject
     }
 
-    state_->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", state_->context,
-                                                "network-session", state_->session, "settings", settings,
-                                                "user-content-manager", content, nullptr));
-    g_object_ref_sink(state_->view);
-    g_object_unref(settings);
-    g_object_unref(content);
+    state_->view = GObjectOwner<WebKitWebView>::sink(WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", state_->context.get(), "network-session",
+                     state_->session.get(), "settings", settings.get(), "user-content-manager", content.get(),
+                     nullptr)));
 
-    g_signal_connect(state_->view, "load-changed", G_CALLBACK(onLoadChanged), state_.get());
-    g_signal_connect(state_->view, "load-failed", G_CALLBACK(onLoadFailed), state_.get());
-    g_signal_connect(state_->view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), state_.get());
+    g_signal_connect(state_->view.get(), "load-changed", G_CALLBACK(onLoadChanged), state_.get());
+    g_signal_connect(state_->view.get(), "load-failed", G_CALLBACK(onLoadFailed), state_.get());
+    g_signal_connect(state_->view.get(), "web-process-terminated", G_CALLBACK(onWebProcessTerminated),
+                     state_.get());
 }
 
 OffscreenPrintView::~OffscreenPrintView() {
@@ -179,12 +179,11 @@ OffscreenPrintView::~OffscreenPrintView() {
     for (int i = 0; i < 100 && g_main_context_pending(nullptr); ++i) g_main_context_iteration(nullptr, FALSE);
     state_->forgetPrintedFiles();
     if (state_->forgetTimer) g_source_remove(state_->forgetTimer);
-    if (state_->view) {
-        g_signal_handlers_disconnect_by_data(state_->view, state_.get());
-        g_object_unref(state_->view);
-    }
-    if (state_->session) g_object_unref(state_->session);
-    if (state_->context) g_object_unref(state_->context);
+    if (state_->view) g_signal_handlers_disconnect_by_data(state_->view.get(), state_.get());
+    // The view before the session and context it was made with.
+    state_->view.reset();
+    state_->session.reset();
+    state_->context.reset();
 }
 
 void OffscreenPrintView::load(const std::filesystem::path& htmlFile) {
@@ -199,10 +198,10 @@ void OffscreenPrintView::load(const std::filesystem::path& htmlFile) {
 
     Wait wait;
     state_->loadWait = &wait;
-    webkit_web_view_load_uri(state_->view, uri.get());
+    webkit_web_view_load_uri(state_->view.get(), uri.get());
     await(wait, state_->timeout);
     state_->loadWait = nullptr;
-    if (wait.timedOut) webkit_web_view_stop_loading(state_->view);
+    if (wait.timedOut) webkit_web_view_stop_loading(state_->view.get());
     if (wait.error) throw *wait.error;
 }
 
@@ -216,43 +215,42 @@ void OffscreenPrintView::printToPdf(const std::filesystem::path& pdfFile, bool l
         throw failure;
     }
 
-    GtkPrintSettings* settings = gtk_print_settings_new();
-    gtk_print_settings_set_printer(settings, "Print to File");
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
-    gtk_print_settings_set_orientation(settings,
+    GObjectOwner<GtkPrintSettings> settings(gtk_print_settings_new());
+    gtk_print_settings_set_printer(settings.get(), "Print to File");
+    gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
+    gtk_print_settings_set_orientation(settings.get(),
                                        landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT);
     if (firstPageOnly) {
         GtkPageRange first{0, 0};
-        gtk_print_settings_set_print_pages(settings, GTK_PRINT_PAGES_RANGES);
-        gtk_print_settings_set_page_ranges(settings, &first, 1);
+        gtk_print_settings_set_print_pages(settings.get(), GTK_PRINT_PAGES_RANGES);
+        gtk_print_settings_set_page_ranges(settings.get(), &first, 1);
     }
 
-    GtkPageSetup* setup = gtk_page_setup_new();
+    GObjectOwner<GtkPageSetup> setup(gtk_page_setup_new());
     GtkPaperSize* a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
-    gtk_page_setup_set_paper_size(setup, a4);
-    gtk_paper_size_free(a4);
-    gtk_page_setup_set_orientation(setup, landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT);
-    gtk_page_setup_set_top_margin(setup, 0, GTK_UNIT_MM);
-    gtk_page_setup_set_bottom_margin(setup, 0, GTK_UNIT_MM);
-    gtk_page_setup_set_left_margin(setup, 0, GTK_UNIT_MM);
-    gtk_page_setup_set_right_margin(setup, 0, GTK_UNIT_MM);
+    gtk_page_setup_set_paper_size(setup.get(), a4);
+    gtk_paper_size_free(a4);  // a boxed type, not a GObject
+    gtk_page_setup_set_orientation(setup.get(),
+                                   landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT);
+    gtk_page_setup_set_top_margin(setup.get(), 0, GTK_UNIT_MM);
+    gtk_page_setup_set_bottom_margin(setup.get(), 0, GTK_UNIT_MM);
+    gtk_page_setup_set_left_margin(setup.get(), 0, GTK_UNIT_MM);
+    gtk_page_setup_set_right_margin(setup.get(), 0, GTK_UNIT_MM);
 
-    WebKitPrintOperation* operation = webkit_print_operation_new(state_->view);
-    webkit_print_operation_set_print_settings(operation, settings);
-    webkit_print_operation_set_page_setup(operation, setup);
-    g_object_unref(settings);
-    g_object_unref(setup);
+    GObjectOwner<WebKitPrintOperation> operation(webkit_print_operation_new(state_->view.get()));
+    webkit_print_operation_set_print_settings(operation.get(), settings.get());
+    webkit_print_operation_set_page_setup(operation.get(), setup.get());
 
     Wait wait;
-    g_signal_connect(operation, "failed", G_CALLBACK(onPrintFailed), &wait);
-    g_signal_connect(operation, "finished", G_CALLBACK(onPrintFinished), &wait);
+    g_signal_connect(operation.get(), "failed", G_CALLBACK(onPrintFailed), &wait);
+    g_signal_connect(operation.get(), "finished", G_CALLBACK(onPrintFinished), &wait);
     state_->printWait = &wait;
-    webkit_print_operation_print(operation);
+    webkit_print_operation_print(operation.get());
     await(wait, state_->timeout);
     state_->printWait = nullptr;
-    g_signal_handlers_disconnect_by_data(operation, &wait);
-    g_object_unref(operation);
+    g_signal_handlers_disconnect_by_data(operation.get(), &wait);
+    operation.reset();
 
     state_->printedUris.push_back(uri.get());
     state_->forgetPrintedFiles();

@@ -3,6 +3,7 @@
 #include "app/bridge/BridgeError.h"
 #include "app/bridge/BridgeErrorText.h"
 #include "app/bridge/BridgeJSON.h"
+#include "core/base/Text.h"
 #include "app/bridge/BridgeReply.h"
 #include "core/base/CanonicalJSON.h"
 #include "core/store/SQLiteTaskStoreError.h"
@@ -37,8 +38,8 @@ TEST(BridgeJSON, RepairsEachIllFormedSequence) {
         {"\xE2\x82", kReplacement},  // one maximal subpart
     };
     for (const auto& [input, expected] : rows) {
-        EXPECT_EQ(isWellFormedUTF8(input), input == expected) << input;
-        EXPECT_EQ(repairedUTF8(input), expected) << input;
+        EXPECT_EQ(isValidUTF8(input), input == expected) << input;
+        EXPECT_EQ(repairUTF8(input), expected) << input;
     }
 }
 
@@ -87,7 +88,7 @@ TEST(BridgeJSON, ReplyWriterMatchesTheSystemWriterAndTheRepair) {
     // The same replacements as the ICU repair, in every position.
     for (const std::string bad : {"\xFF", "a\xC3", "\xE0\x80\x80z", "\xED\xA0\x80", "\xF0\x9F\x98", "\xF4\x90\x80\x80",
                                   "\xC3\xA9\x80\xE2\x82\xAC\xE2\x82", "\xC1\xBF", "\xF8\x88\x80\x80\x80"}) {
-        EXPECT_EQ(replyJSON(json(bad)), jsonQuoted(repairedUTF8(bad))) << json(repairedUTF8(bad)).dump();
+        EXPECT_EQ(replyJSON(json(bad)), jsonQuoted(repairUTF8(bad))) << json(repairUTF8(bad)).dump();
     }
 }
 
@@ -114,7 +115,7 @@ TEST(BridgeJSON, ReadingThenWritingIsStable) {
         auto reread = parseMessageJSON(written);
         ASSERT_TRUE(reread.has_value()) << written;
         EXPECT_EQ(*reread, *document) << written;
-        EXPECT_TRUE(isWellFormedUTF8(written)) << written;
+        EXPECT_TRUE(isValidUTF8(written)) << written;
     }
     EXPECT_GT(read, 1000);  // the generator reaches the interesting side
 }

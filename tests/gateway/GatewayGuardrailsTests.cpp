@@ -159,14 +159,14 @@ TEST_F(GatewayGuardrailsTest, EventDatesAreCheckedWithTheEngineAndTheWindow) {
 
 TEST_F(GatewayGuardrailsTest, AnEngineThatCannotRunRefusesEveryDatedEventWrite) {
     CoreEngine unavailable(std::nullopt);
-    ScopedNoteEngine scoped(unavailable);
+    LocalToolGateway offline(store, clock, unavailable);
     try {
-        validate("event.create", {{"title", "S"}, {"start_at", "2025-03-04"}});
+        offline.validateWrite("event.create", {{"title", "S"}, {"start_at", "2025-03-04"}}, kWorkspace);
         ADD_FAILURE() << "validated without an engine";
     } catch (const CoreEngineError& error) {
         EXPECT_EQ(error.code(), CoreEngineErrorCode::engineUnavailable);
     }
-    EXPECT_NO_THROW(validate("task.create", {{"title", "No dates, no engine"}}));
+    EXPECT_NO_THROW(offline.validateWrite("task.create", {{"title", "No dates, no engine"}}, kWorkspace));
 }
 
 TEST_F(GatewayGuardrailsTest, PayloadReadersNeverTurnOtherValuesIntoText) {

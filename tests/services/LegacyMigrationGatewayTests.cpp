@@ -1,6 +1,7 @@
 // The migration commit: one transaction per batch, rows already stored are
 // skipped and counted, imported tasks, notes and graph rows are queued and
 // audited, and a refused row leaves nothing of the batch behind.
+#include "core/base/Clock.h"
 #include "LegacyFixture.h"
 #include "LegacyStoreChecks.h"
 
@@ -60,6 +61,16 @@ protected:
     TempDir dir;
     std::unique_ptr<SQLiteTaskStore> store;
 };
+
+TEST_F(MigrationGatewayTest, TheCommitTimeComesFromTheGatewaysClock) {
+    MigrationGateway(*store, std::make_shared<FixedClock>("2030-01-02T03:04:05Z")).commit(legacyBatch(), kWorkspace);
+    for (const char* table : {"sync_outbox", "write_audit"}) {
+        SCOPED_TRACE(table);
+        EXPECT_EQ(count(std::string("select count(*) from ") + table + " where created_at <> '2030-01-02T03:04:05Z';"),
+                  0);
+        EXPECT_GT(count(std::string("select count(*) from ") + table + ";"), 0);
+    }
+}
 
 TEST_F(MigrationGatewayTest, ImportsEveryKindWithOneCommitTime) {
     LegacyImportBatch batch = legacyBatch();

@@ -27,7 +27,6 @@ protected:
     static constexpr const char* kOtherWorkspace = "ws_2";
     static constexpr const char* kEarlier = "2025-02-01T00:00:00Z";
 
-    WriteGateway gateway{store, clock, standardNoteWriteHooks()};
 
     NoteRecord noteWithTask(const std::string& title, const std::string& line,
                             const std::string& workspaceId = kWorkspace) {

@@ -24,7 +24,6 @@ namespace {
 
 class NoteGraphSaveTest : public test::NoteStoreTest {
 protected:
-    WriteGateway gateway{store, clock, standardNoteWriteHooks()};
 
     NoteRecord save(const std::optional<std::string>& id, const std::string& title, const std::string& body,
                     bool extractTasks = true, bool syncEvents = true,
@@ -216,7 +215,8 @@ TEST_F(NoteGraphSaveTest, AnEngineFailureFailsTheSaveAndWritesNothing) {
     NoteRecord existing = save(std::nullopt, "Kept", "- [ ] old");
     const std::int64_t before = writtenRows();
     CoreEngine missing(std::nullopt);
-    ScopedNoteEngine scoped(missing);
+    // The writes below go through a gateway whose hooks read with it.
+    gateway = WriteGateway(store, clock, std::make_shared<StandardNoteWriteHooks>(missing));
     for (const auto& id : std::vector<std::optional<std::string>>{std::nullopt, existing.id}) {
         SCOPED_TRACE(id ? "update" : "create");
         try {

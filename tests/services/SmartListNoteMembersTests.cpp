@@ -1,6 +1,6 @@
 #include "core/services/SmartListNoteMembers.h"
 #include "core/store/SQLiteTaskStoreError.h"
-#include "store/StoreFixture.h"
+#include "support/StoreFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
+#include "support/StoreFixture.h"
 #include "core/services/SmartListWrites.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/services/StandardNoteWriteHooks.h"
-#include "store/StoreFixture.h"
+#include "support/StoreFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +12,9 @@ using namespace corvelane;
 
 namespace {
 
-class SmartListWritesTest : public ::testing::Test {
+class SmartListWritesTest : public test::StoreTest {
 protected:
-    test::TempDir dir;
-    std::shared_ptr<SQLiteTaskStore> store = std::make_shared<SQLiteTaskStore>(dir.file("store.sqlite"));
-    std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>("2025-05-01T08:00:00Z");
-    WriteGateway gateway{store, clock, standardNoteWriteHooks()};
-    SQLiteDatabase& db = store->database();
+    SmartListWritesTest() : StoreTest("2025-05-01T08:00:00Z") {}
 
     SmartListRecord create(const std::string& name = "Work", const SmartListFilters& filters = {},
                            const std::optional<std::string>& filtersJson = std::nullopt,

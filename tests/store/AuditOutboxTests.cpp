@@ -1,5 +1,6 @@
 #include "core/base/Clock.h"
-#include "StoreFixture.h"
+#include "core/store/SQLiteTaskStoreError.h"
+#include "support/StoreFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,87 @@ TEST_F(AuditOutboxTest, FailingOutboxRowRollsBackTheWrite) {
     }));
     EXPECT_EQ(db.int64("select count(*) from tasks where id = 'n';"), 0);
     EXPECT_EQ(db.int64("select count(*) from write_audit;"), 0);
+}
+
+TEST_F(AuditOutboxTest, OneChangeWritesBothRowsWithTheSequenceOnlyInTheOutbox) {
+    struct Case {
+        const char* name;
+        SQLiteTaskStore::Change change;
+        SQLiteTaskStore::ChangeOrder order;
+        const char* outboxPayload;
+    };
+    const Case cases[] = {
+        {"a sequenced task", {"w", "task", "t-seven", "update", "archive"}, SQLiteTaskStore::ChangeOrder::outboxFirst,
+         R"({"base_server_seq":7,"title":"x"})"},
+        {"a row said to be bare", {"w", "task", "t-seven", "upsert", "import", "migration", false},
+         SQLiteTaskStore::ChangeOrder::auditFirst, R"({"title":"x"})"},
+        {"a graph row", {"w", "tag", "t-seven", "create", "create"}, SQLiteTaskStore::ChangeOrder::outboxFirst,
+         R"({"title":"x"})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.execute("delete from write_audit; delete from sync_outbox;");
+        store.transaction([&] { store.recordChange(c.change, {{"title", "x"}}, "2024-05-01T08:30:00Z", c.order); });
+        auto outbox = db.prepare("select entity_type, entity_id, operation, payload_json, created_at from sync_outbox;");
+        ASSERT_TRUE(outbox.step());
+        EXPECT_EQ(outbox.text(0), c.change.entityType);
+        EXPECT_EQ(outbox.text(1), c.change.entityId);
+        EXPECT_EQ(outbox.text(2), c.change.outboxOperation);
+        EXPECT_EQ(outbox.text(3), c.outboxPayload);
+        EXPECT_EQ(outbox.text(4), "2024-05-01T08:30:00Z");
+        EXPECT_FALSE(outbox.step());
+        auto audit = db.prepare("select entity_type, entity_id, operation, actor, payload_json, created_at "
+                                "from write_audit;");
+        ASSERT_TRUE(audit.step());
+        EXPECT_EQ(audit.text(0), c.change.entityType);
+        EXPECT_EQ(audit.text(1), c.change.entityId);
+        EXPECT_EQ(audit.text(2), c.change.auditOperation);
+        EXPECT_EQ(audit.text(3), c.change.actor);
+        EXPECT_EQ(audit.text(4), R"({"title":"x"})");
+        EXPECT_EQ(audit.text(5), "2024-05-01T08:30:00Z");
+        EXPECT_FALSE(audit.step());
+    }
+}
+
+TEST_F(AuditOutboxTest, AChangeWhosePayloadIsNotUTF8WritesNeitherRow) {
+    for (auto order : {SQLiteTaskStore::ChangeOrder::outboxFirst, SQLiteTaskStore::ChangeOrder::auditFirst}) {
+        try {
+            store.recordChange({"w", "task", "t-null", "update", "update"}, {{"title", "bad \xFF"}}, "now", order);
+            ADD_FAILURE() << "an invalid payload was written";
+        } catch (const SQLiteTaskStoreError& error) {
+            EXPECT_EQ(error, SQLiteTaskStoreError::sqlite("Failed to encode sync payload."));
+        }
+        EXPECT_EQ(db.int64("select count(*) from write_audit;"), 0);
+        EXPECT_EQ(db.int64("select count(*) from sync_outbox;"), 0);
+    }
+}
+
+TEST_F(AuditOutboxTest, ALinkIsInsertedOnceRevivedWhenDeletedAndLeftAloneWhenLive) {
+    const SQLiteTaskStore::LinkKey key{"w", "task", "t-null", "note", "n-1", "related"};
+    auto linkRows = [&] { return db.int64("select count(*) from links;"); };
+    auto outboxWords = [&] { return test::textColumn(db, "select operation from sync_outbox order by rowid;"); };
+
+    EXPECT_FALSE(store.findLink(key));
+    EXPECT_TRUE(store.reviveOrInsertLink(key, "t1"));
+    const auto inserted = store.findLink(key);
+    ASSERT_TRUE(inserted);
+    EXPECT_FALSE(inserted->deleted);
+    EXPECT_EQ(inserted->id.rfind("lnk_", 0), 0u);
+    EXPECT_FALSE(store.reviveOrInsertLink(key, "t2")) << "a live link was written again";
+
+    ASSERT_TRUE(store.softDeleteGraph("links", inserted->id, "w", "t3"));
+    EXPECT_TRUE(store.findLink(key)->deleted);
+    EXPECT_TRUE(store.reviveOrInsertLink(key, "t4"));
+    EXPECT_FALSE(store.findLink(key)->deleted);
+    EXPECT_EQ(store.findLink(key)->id, inserted->id) << "the deleted row is revived, not replaced";
+    EXPECT_EQ(linkRows(), 1);
+    EXPECT_EQ(db.int64("select revision from links;"), 2);
+    EXPECT_EQ(outboxWords(), (std::vector<std::string>{"create", "delete", "update"}));
+    EXPECT_EQ(db.int64("select count(*) from write_audit where entity_type = 'link';"), 3);
+
+    const SQLiteTaskStore::LinkKey otherRelation{"w", "task", "t-null", "note", "n-1", "context-note"};
+    EXPECT_TRUE(store.reviveOrInsertLink(otherRelation, "t5"));
+    EXPECT_EQ(linkRows(), 2) << "another relation is another link";
 }
 
 TEST(SystemClockText, IsTwentyCharactersOfUTC) {

@@ -1,7 +1,7 @@
 #include "core/base/Clock.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/store/StoreMaintenance.h"
-#include "StoreFixture.h"
+#include "support/StoreFixture.h"
 
 #include <gtest/gtest.h>
 

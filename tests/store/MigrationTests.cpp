@@ -1,6 +1,6 @@
 #include "core/store/Schema.h"
 #include "core/store/SQLiteTaskStoreError.h"
-#include "StoreFixture.h"
+#include "support/StoreFixture.h"
 
 #include <gtest/gtest.h>
 

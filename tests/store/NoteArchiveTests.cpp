@@ -13,7 +13,6 @@ namespace {
 
 class NoteArchiveTest : public test::NoteStoreTest {
 protected:
-    WriteGateway gateway{store, clock, standardNoteWriteHooks()};
     NoteRecord note = gateway.createNote("Note", "- [ ] Extracted", kWorkspace, true, true);
     std::string extractedId = extracted(note).front().task.id;
 

@@ -24,7 +24,6 @@ const std::set<std::string> kLocalOnly = {"local"};
 
 class NoteWriteTest : public test::NoteStoreTest {
 protected:
-    WriteGateway gateway{store, clock, standardNoteWriteHooks()};
 
     std::int64_t writtenRows() {
         return rows("notes") + rows("tasks") + rows("links") + rows("note_task_items") + rows("tags") +
@@ -102,7 +101,8 @@ TEST_F(NoteWriteTest, AnUnavailableEngineFailsTheWriteAndWritesNothing) {
     NoteRecord existing = gateway.createNote("Kept", "- [ ] old", kWorkspace, true, true);
     const std::int64_t before = writtenRows();
     CoreEngine missing(std::nullopt);
-    ScopedNoteEngine scoped(missing);
+    // The writes below go through a gateway whose hooks read with it.
+    gateway = WriteGateway(store, clock, std::make_shared<StandardNoteWriteHooks>(missing));
     for (const auto& write : std::vector<std::function<void()>>{
              [&] { gateway.createNote("New", "- [ ] x", kWorkspace, true, true); },
              [&] { update(existing, "- [ ] new"); },
@@ -117,6 +117,39 @@ TEST_F(NoteWriteTest, AnUnavailableEngineFailsTheWriteAndWritesNothing) {
     }
     EXPECT_EQ(writtenRows(), before);
     EXPECT_EQ(store->note(existing.id, kWorkspace, false), existing);
+}
+
+// The standard hooks, noting how deep in a store transaction each parse of
+// a note body ran.
+class DepthNotingHooks : public StandardNoteWriteHooks {
+public:
+    explicit DepthNotingHooks(const SQLiteTaskStore& store) : store_(store) {}
+    EngineNoteBody parseNoteBody(const std::string& markdown) const override {
+        depths.push_back(store_.transactionDepth());
+        return StandardNoteWriteHooks::parseNoteBody(markdown);
+    }
+    mutable std::vector<int> depths;
+
+private:
+    const SQLiteTaskStore& store_;
+};
+
+TEST_F(NoteWriteTest, CreateAndUpdateParseTheBodyBeforeTheirTransaction) {
+    auto hooks = std::make_shared<DepthNotingHooks>(*store);
+    WriteGateway noting(store, clock, hooks);
+    NoteRecord note = noting.createNote("N", "- [ ] a", kWorkspace, true, true);
+    note = noting.updateNote(note.id, kWorkspace, "N", "- [ ] b", note.revision, true, true, {}, kLocalOnly);
+    EXPECT_EQ(hooks->depths, (std::vector<int>{0, 0}));
+    EXPECT_EQ(store->note(note.id, kWorkspace, false).bodyMarkdown, "- [ ] b");
+    EXPECT_EQ(rows("note_task_items"), 1);
+
+    // Inside a caller's transaction the parse runs at that caller's depth,
+    // never deeper.
+    hooks->depths.clear();
+    store->transaction([&] {
+        noting.updateNote(note.id, kWorkspace, "N", "- [ ] c", note.revision, true, true, {}, kLocalOnly);
+    });
+    EXPECT_EQ(hooks->depths, std::vector<int>{1});
 }
 
 TEST_F(NoteWriteTest, UpdateChecksComeInOrderAndChangeNothing) {

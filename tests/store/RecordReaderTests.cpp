@@ -1,5 +1,5 @@
 #include "core/store/SQLiteTaskStoreError.h"
-#include "StoreFixture.h"
+#include "support/StoreFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/base/JSONValue.h"
 #include "core/sync/SyncV1Change.h"
-#include "StoreFixture.h"
+#include "support/StoreFixture.h"
 
 #include <gtest/gtest.h>
 

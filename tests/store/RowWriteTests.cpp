@@ -1,7 +1,7 @@
 #include "core/base/CanonicalJSON.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/store/SyncPayloads.h"
-#include "StoreFixture.h"
+#include "support/StoreFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -68,6 +68,34 @@ TEST(TextHelpers, NormalisationAndGraphemes) {
     EXPECT_TRUE(isValidUTF8("任务"));
 }
 
+TEST(TextHelpers, OneEqualityForEveryLayer) {
+    const struct Case {
+        const char* name;
+        std::string a;
+        std::string b;
+        bool equal;
+    } cases[] = {
+        {"same bytes", "任务", "任务", true},
+        {"different ASCII", "Open", "open", false},
+        {"composed and decomposed", "Caf\u00e9", "Cafe\u0301", true},
+        {"Hangul syllable and jamo", "\uAC00", "\u1100\u1161", true},
+        {"two different texts in NFC", "\u00e9", "\u00e8", false},
+        {"compatibility forms stay apart", "\uFB01", "fi", false},
+        {"ill-formed bytes read as U+FFFD", "a\xFF", "a\uFFFD", true},
+        {"an ill-formed text and another", "a\xFF", "a", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(unicodeEquals(c.a, c.b), c.equal);
+        EXPECT_EQ(unicodeEquals(c.b, c.a), c.equal);
+        EXPECT_EQ(nfcKey(c.a) == nfcKey(c.b), c.equal) << "keys and equality agree";
+    }
+    EXPECT_TRUE(isNFC("\u00e9"));
+    EXPECT_FALSE(isNFC("e\u0301"));
+    EXPECT_FALSE(isNFC("a\xFF")) << "ill-formed text is not NFC";
+    EXPECT_EQ(nfcKey("e\u0301"), "\u00e9");
+}
+
 TEST(Identifiers, PrefixedLowerCaseUUIDsAreUnique) {
     std::set<std::string> seen;
     for (int i = 0; i < 1000; ++i) {

@@ -1,6 +1,6 @@
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/base/TimeText.h"
-#include "StoreFixture.h"
+#include "support/StoreFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -208,6 +208,32 @@ TEST_F(StoreOutboxTest, CursorOfAWorkspaceWithoutItsRowCreatesTheRowFirst) {
     EXPECT_TRUE(isStoreTime(row.text(2)));
     EXPECT_EQ(row.text(3), row.text(2));
     EXPECT_EQ(row.int64(4), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The sync side dates its own writes with the clock the store was given, so
+// a store opened with a fixed clock (as the two-device tests do) writes
+// reproducible delivery times; without one it reads the system clock.
+TEST(StoreSyncClock, DeliveryTimesComeFromTheStoresSyncClock) {
+    test::TempDir dir;
+    SQLiteTaskStore fixed(dir.file("fixed.sqlite"), std::make_shared<FixedClock>("2031-07-04T12:00:00Z"));
+    SQLiteDatabase& db = fixed.database();
+    db.run("insert into workspaces (id, name, created_at, updated_at) values ('w', 'W', 't', 't');");
+    fixed.transaction([&] { fixed.enqueueOutbox("w", "tag", "a", "update", {{"id", "a"}}, "2026-03-01T08:00:00Z"); });
+    fixed.transaction([&] { fixed.enqueueOutbox("w", "tag", "b", "update", {{"id", "b"}}, "2026-03-01T08:00:00Z"); });
+    const auto ids = test::textColumn(db, "select id from sync_outbox order by rowid;");
+    fixed.markOutboxPushed({ids[0]}, "w", {});
+    fixed.failOutbox({ids[1]}, "w", "refused");
+    EXPECT_EQ(test::textColumn(db, "select attempted_at from sync_outbox order by rowid;"),
+              (std::vector<std::string>{"2031-07-04T12:00:00Z", "2031-07-04T12:00:00Z"}));
+    EXPECT_EQ(fixed.syncClock().nowISO8601(), "2031-07-04T12:00:00Z");
+
+    SQLiteTaskStore system(dir.file("system.sqlite"));
+    EXPECT_TRUE(isStoreTime(system.syncClock().nowISO8601()));
+    EXPECT_NE(system.syncClock().nowISO8601(), "2031-07-04T12:00:00Z");
 }
 
 }  // namespace

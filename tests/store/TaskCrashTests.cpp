@@ -3,7 +3,7 @@
 // must open, pass SQLite's integrity check, hold every task the child
 // reported with its audit, history and outbox rows, and hold no row of a
 // creation that did not commit whole.
-#include "StoreFixture.h"
+#include "support/StoreFixture.h"
 
 #include <gtest/gtest.h>
 

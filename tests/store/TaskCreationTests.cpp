@@ -4,7 +4,7 @@
 #include "core/store/SyncPayloads.h"
 #include "core/store/WriteGateway.h"
 #include "core/services/StandardNoteWriteHooks.h"
-#include "StoreFixture.h"
+#include "support/StoreFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +14,9 @@ using namespace corvelane;
 
 namespace {
 
-class TaskCreationTest : public ::testing::Test {
+class TaskCreationTest : public test::StoreTest {
 protected:
-    test::TempDir dir;
-    std::shared_ptr<SQLiteTaskStore> store = std::make_shared<SQLiteTaskStore>(dir.file("store.sqlite"));
-    std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>("2024-05-01T08:30:00Z");
-    WriteGateway gateway{store, clock, standardNoteWriteHooks()};
-    SQLiteDatabase& db = store->database();
+    TaskCreationTest() : StoreTest("2024-05-01T08:30:00Z") {}
 
     std::int64_t count(const std::string& table) { return db.int64("select count(*) from " + table + ";"); }
     std::int64_t rowsOfAllFour() {

@@ -1,7 +1,7 @@
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/store/WriteGateway.h"
 #include "core/services/StandardNoteWriteHooks.h"
-#include "StoreFixture.h"
+#include "support/StoreFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +11,9 @@ using namespace corvelane;
 
 namespace {
 
-class TaskNoteLinksTest : public ::testing::Test {
+class TaskNoteLinksTest : public test::StoreTest {
 protected:
-    test::TempDir dir;
-    std::shared_ptr<SQLiteTaskStore> store = std::make_shared<SQLiteTaskStore>(dir.file("store.sqlite"));
-    std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>("2025-05-01T08:00:00Z");
-    WriteGateway gateway{store, clock, standardNoteWriteHooks()};
-    SQLiteDatabase& db = store->database();
+    TaskNoteLinksTest() : StoreTest("2025-05-01T08:00:00Z") {}
 
     void SetUp() override {
         db.run("insert into workspaces (id, name, created_at, updated_at) values ('w', 'W', 't', 't'), "

@@ -3,7 +3,7 @@
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/store/WriteGateway.h"
 #include "core/services/StandardNoteWriteHooks.h"
-#include "StoreFixture.h"
+#include "support/StoreFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +13,9 @@ using namespace corvelane;
 
 namespace {
 
-class TaskUpdateTest : public ::testing::Test {
+class TaskUpdateTest : public test::StoreTest {
 protected:
-    test::TempDir dir;
-    std::shared_ptr<SQLiteTaskStore> store = std::make_shared<SQLiteTaskStore>(dir.file("store.sqlite"));
-    std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>("2024-05-01T08:00:00Z");
-    WriteGateway gateway{store, clock, standardNoteWriteHooks()};
-    SQLiteDatabase& db = store->database();
+    TaskUpdateTest() : StoreTest("2024-05-01T08:00:00Z") {}
     const std::string ws = "ws";
 
     TaskRecord local(const std::string& title = "Task") { return gateway.createTask(title, ws, "local"); }

@@ -1,12 +1,11 @@
-// A store with one local note for tests of the note derivations and note
-// writes, with small readers of the rows they write (outbox, audit, links,
-// items). Bodies are parsed by the real engine script; "today" is fixed.
+// The store fixture for tests of the note derivations and note writes, with
+// a note inserter and small readers of the rows they write (outbox, audit,
+// links, items). Bodies are parsed by the real engine script; "today" is
+// fixed.
 #pragma once
 
 #include "core/services/NoteTaskExtraction.h"
-#include "core/base/Clock.h"
-#include "core/store/SQLiteTaskStore.h"
-#include "support/TempDir.h"
+#include "support/StoreFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,27 +19,12 @@ namespace corvelane::test {
 // One outbox or audit row: entity type, entity id, operation.
 using RowChange = std::tuple<std::string, std::string, std::string>;
 
-class NoteStoreTest : public ::testing::Test {
+class NoteStoreTest : public StoreTest {
 protected:
     static constexpr const char* kToday = "2025-03-04";
     static constexpr const char* kWorkspace = "ws_1";
 
-    TempDir dir;
-    std::shared_ptr<SQLiteTaskStore> store = std::make_shared<SQLiteTaskStore>(dir.file("notes.sqlite"));
-    std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>("2025-03-04T08:00:00Z");
-    SQLiteDatabase& db = store->database();
-
-    std::string now() const { return clock->nowISO8601(); }
-
-    std::int64_t count(const std::string& sql, const SQLiteValues& values = {}) { return db.int64(sql, values); }
-    std::int64_t rows(const std::string& table) { return count("select count(*) from " + table + ";"); }
-
-    std::vector<std::string> texts(const std::string& sql, const SQLiteValues& values = {}) {
-        std::vector<std::string> out;
-        auto statement = db.prepare(sql, values);
-        while (statement.step()) out.push_back(statement.text(0));
-        return out;
-    }
+    NoteStoreTest() : StoreTest("2025-03-04T08:00:00Z", "notes.sqlite") {}
 
     // A note row as the store holds it, without any derivation; the record
     // returned equals the one the store reads back.

@@ -2,8 +2,7 @@
 
 #include "core/engine/print/PrintPDFError.h"
 #include "core/engine/print/PrintScratchFolder.h"
-
-#include <unicode/utf8.h>
+#include "core/base/Text.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,18 +14,6 @@
 
 namespace corvelane::PrintPDFComposer {
 namespace {
-
-bool isValidUTF8(const std::string& text) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    int32_t length = static_cast<int32_t>(text.size());
-    if (static_cast<std::size_t>(length) != text.size()) return false;
-    for (int32_t i = 0; i < length;) {
-        UChar32 c = 0;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0) return false;
-    }
-    return true;
-}
 
 [[noreturn]] void throwFileError(const char* what, const std::filesystem::path& path) {
     throw std::filesystem::filesystem_error(what, path, std::error_code(errno, std::generic_category()));
