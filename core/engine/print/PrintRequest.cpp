@@ -1,5 +1,7 @@
 #include "core/engine/print/PrintRequest.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 namespace corvelane {
