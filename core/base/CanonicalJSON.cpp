@@ -1,5 +1,7 @@
 #include "core/base/CanonicalJSON.h"
 
+#include <nlohmann/json.hpp>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>

@@ -1,5 +1,7 @@
 #include "core/base/JSONText.h"
 
+#include <nlohmann/json.hpp>
+
 namespace corvelane {
 
 nlohmann::json parseJSONText(std::string_view text) {

@@ -9,7 +9,7 @@
 #include "core/base/CanonicalJSON.h"
 #include "core/base/JSONDecodingError.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <string>
 #include <string_view>

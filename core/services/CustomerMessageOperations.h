@@ -5,7 +5,7 @@
 // the store (the bridge's database queue).
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <string>
 

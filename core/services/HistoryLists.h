@@ -2,7 +2,7 @@
 // map of imported source identities. Called on the owner's thread of the store.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <optional>

@@ -5,7 +5,7 @@
 // workspace with the sync coordinator. Called on the owner's thread of the store.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <optional>

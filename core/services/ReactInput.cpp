@@ -1,5 +1,7 @@
 #include "core/services/ReactInput.h"
 
+#include <nlohmann/json.hpp>
+
 namespace corvelane::react {
 
 std::optional<std::string> text(const nlohmann::json& input, const std::string& key) {

@@ -3,7 +3,7 @@
 // Called on the owner's thread of the store.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <optional>
 #include <string>

@@ -8,7 +8,7 @@
 
 #include "core/store/Records.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace corvelane {
 

@@ -4,6 +4,7 @@
 #include "core/base/TimeText.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <set>

@@ -1,5 +1,7 @@
 #include "core/engine/print/EnginePrintPage.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <limits>
 

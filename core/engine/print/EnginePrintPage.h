@@ -7,7 +7,7 @@
 
 #include "core/base/CorvelaneError.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <optional>

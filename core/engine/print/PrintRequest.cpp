@@ -2,6 +2,8 @@
 
 #include "core/base/JSONNesting.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 namespace corvelane {

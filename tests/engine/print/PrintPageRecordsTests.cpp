@@ -1,6 +1,8 @@
 // Reading and writing the engine's print page documents.
 #include "core/engine/print/EnginePrintPage.h"
 
+#include <nlohmann/json.hpp>
+
 #include "PrintTestPages.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,8 @@
 // What of a print request reaches the engine and what only the sheets use.
 #include "core/engine/print/PrintRequest.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 namespace corvelane {
