@@ -21,6 +21,30 @@ nlohmann::json orNull(const std::optional<T>& value) {
     return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
 }
 
+// Builds one row object with its members emplaced in place. Lists and the
+// snapshot build tens of thousands of rows, and the initializer-list form
+// copies every member through temporary pairs; keys given in ascending
+// order go in at the end of the map without a search.
+class RowBuilder {
+public:
+    RowBuilder() : row_(nlohmann::json::object()), members_(row_.get_ref<nlohmann::json::object_t&>()) {}
+    template <typename Value>
+    RowBuilder& add(const char* key, Value&& value) {
+        members_.emplace_hint(members_.end(), key, nlohmann::json(std::forward<Value>(value)));
+        return *this;
+    }
+    template <typename T>
+    RowBuilder& optional(const char* key, const std::optional<T>& value) {
+        members_.emplace_hint(members_.end(), key, orNull(value));
+        return *this;
+    }
+    nlohmann::json take() { return std::move(row_); }
+
+private:
+    nlohmann::json row_;
+    nlohmann::json::object_t& members_;
+};
+
 struct Preview {
     std::string text;
     bool truncated = false;
@@ -66,55 +90,55 @@ Preview previewOf(const std::string& body, std::size_t length) {
 }  // namespace
 
 nlohmann::json taskRow(const TaskRecord& task) {
-    return {
-        {"id", task.id},
-        {"workspace_id", task.workspaceId},
-        {"title", task.title},
-        {"description", orNull(task.description)},
-        {"status", task.status == TaskStatus::completed ? "completed" : "open"},
-        {"priority", orNull(task.priority)},
-        {"start_at", orNull(task.startAt)},
-        {"scheduled_at", orNull(task.scheduledAt)},
-        {"due_at", orNull(task.dueAt)},
-        {"completed_at", orNull(task.completedAt)},
-        {"recurrence", orNull(task.recurrence)},
-        {"source", task.source},
-        {"source_ref", task.sourceRef},
-        {"created_at", task.createdAt},
-        {"updated_at", task.updatedAt},
-        {"deleted_at", orNull(task.deletedAt)},
-        {"revision", task.revision},
-        {"parent_id", orNull(task.parentId)},
-        {"reminder_enabled", orNull(task.reminderEnabled)},
-        {"reminder_anchor", orNull(task.reminderAnchor)},
-        {"reminder_offset_minutes", orNull(task.reminderOffsetMinutes)},
-        {"manual_order", orNull(task.manualOrder)},
-        {"location", orNull(task.location)},
-    };
+    // Keys in ascending order (see RowBuilder).
+    return RowBuilder()
+        .optional("completed_at", task.completedAt)
+        .add("created_at", task.createdAt)
+        .optional("deleted_at", task.deletedAt)
+        .optional("description", task.description)
+        .optional("due_at", task.dueAt)
+        .add("id", task.id)
+        .optional("location", task.location)
+        .optional("manual_order", task.manualOrder)
+        .optional("parent_id", task.parentId)
+        .optional("priority", task.priority)
+        .optional("recurrence", task.recurrence)
+        .optional("reminder_anchor", task.reminderAnchor)
+        .optional("reminder_enabled", task.reminderEnabled)
+        .optional("reminder_offset_minutes", task.reminderOffsetMinutes)
+        .add("revision", task.revision)
+        .optional("scheduled_at", task.scheduledAt)
+        .add("source", task.source)
+        .add("source_ref", task.sourceRef)
+        .optional("start_at", task.startAt)
+        .add("status", task.status == TaskStatus::completed ? "completed" : "open")
+        .add("title", task.title)
+        .add("updated_at", task.updatedAt)
+        .add("workspace_id", task.workspaceId)
+        .take();
 }
 
 nlohmann::json noteRow(const NoteRecord& note, bool includeBody) {
     Preview preview = previewOf(note.bodyMarkdown, kNotePreviewLength);
-    nlohmann::json row = {
-        {"id", note.id},
-        {"workspace_id", note.workspaceId},
-        {"title", note.title},
-        {"body_preview", std::move(preview.text)},
-        {"body_truncated", preview.truncated},
-        {"kind", "markdown"},
-        {"source", note.source},
-        {"external_id", ""},
-        {"imported_path", kNoteLinkPrefix + note.id},
-        {"created_at", note.createdAt},
-        {"updated_at", note.updatedAt},
-        {"deleted_at", orNull(note.deletedAt)},
-        {"revision", note.revision},
-        {"created_by_type", note.createdByType.value_or("user")},
-        {"created_via", orNull(note.createdVia)},
-        {"task_mention_ids", taskMentionIds(note.bodyMarkdown)},
-    };
-    if (includeBody) row["body_markdown"] = note.bodyMarkdown;
-    return row;
+    RowBuilder row;
+    if (includeBody) row.add("body_markdown", note.bodyMarkdown);
+    return row.add("body_preview", std::move(preview.text))
+        .add("body_truncated", preview.truncated)
+        .add("created_at", note.createdAt)
+        .add("created_by_type", note.createdByType.value_or("user"))
+        .optional("created_via", note.createdVia)
+        .optional("deleted_at", note.deletedAt)
+        .add("external_id", "")
+        .add("id", note.id)
+        .add("imported_path", kNoteLinkPrefix + note.id)
+        .add("kind", "markdown")
+        .add("revision", note.revision)
+        .add("source", note.source)
+        .add("task_mention_ids", taskMentionIds(note.bodyMarkdown))
+        .add("title", note.title)
+        .add("updated_at", note.updatedAt)
+        .add("workspace_id", note.workspaceId)
+        .take();
 }
 
 nlohmann::json tagRow(const TagRecord& tag) {
