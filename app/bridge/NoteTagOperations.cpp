@@ -145,6 +145,9 @@ nlohmann::json renameDatabaseTag(SQLiteTaskStore& store, WriteGateway& gateway, 
         if (type == "note" && seenNotes.insert(entityId).second) noteIds.push_back(entityId);
     }
 
+    // Made before the first write, so nothing is written when it cannot be.
+    const auto pattern = hashtagPattern(oldName, !descendants.empty());
+
     std::string replyId;
     bool merged = false;
     if (source && newName != oldName) {
@@ -162,7 +165,6 @@ nlohmann::json renameDatabaseTag(SQLiteTaskStore& store, WriteGateway& gateway, 
         }
     }
 
-    const auto pattern = hashtagPattern(oldName, !descendants.empty());
     const icu::UnicodeString replacement = icu::UnicodeString::fromUTF8("#" + newName);
     const auto& allowedSources = TaskSourceCatalog::locallyArchivableSources();
     for (const auto& noteId : noteIds) {

@@ -118,6 +118,17 @@ TEST_F(NoteTagChannelTest, OnlyDescendantsAndMergingTheTopTag) {
     (void)plan;
 }
 
+// Descendants go shortest first by user-perceived characters, not bytes:
+// "work/\u00e9\u00e9" (7 characters, 9 bytes) before "work/abc" (8 and 8), so
+// "work/abc" is written last and answers.
+TEST_F(NoteTagChannelTest, DescendantsSortedByCharactersNotBytes) {
+    const std::string ascii = tagId("work/abc");
+    tagId("work/\xC3\xA9\xC3\xA9");
+    json reply = rename("work", "job");
+    EXPECT_EQ(reply["tag"]["id"], ascii);
+    EXPECT_EQ(tagNames(), (std::set<std::string>{"job/abc", "job/\xC3\xA9\xC3\xA9"}));
+}
+
 TEST_F(NoteTagChannelTest, NamesWithPatternCharactersMatchOnlyThemselves) {
     struct Case {
         std::string from, to, body, expected;
