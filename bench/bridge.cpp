@@ -4,13 +4,13 @@
 //
 // 1. 10,000 round trips of a database handler that returns [] (the spine
 //    alone): spine_median_us=<median µs>.
-// 2. 2,000 round trips of a handler that lists 100 tasks of a file database
-//    as JSON rows, against the same handler called directly on this thread,
-//    alternating, in the same run: ratio=<bridge/direct> of the medians.
-//    The task list channel itself comes with the database channels; until
-//    then this handler stands in for it (list_handler=stand-in).
+// 2. 2,000 round trips of "list_database_tasks" over 100 tasks of a file
+//    database, against the same channel called directly on this thread
+//    through the dispatcher, alternating, in the same run:
+//    ratio=<bridge/direct> of the medians.
 // Targets: spine median under 100 µs, ratio at most 1.5.
 #include "BenchStats.h"
+#include "app/bridge/DatabaseChannelTable.h"
 #include "app/bridge/ReactNativeBridge.h"
 #include "core/services/StandardNoteWriteHooks.h"
 #include "fakes/FakeWebView.h"
@@ -36,32 +36,6 @@ double microsecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
 
-nlohmann::json taskRows(SQLiteTaskStore& store, const std::string& workspaceId) {
-    nlohmann::json rows = nlohmann::json::array();
-    for (const auto& task : store.listTasks(workspaceId, false)) {
-        auto optional = [](const std::optional<std::string>& value) {
-            return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
-        };
-        rows.push_back({{"id", task.id},
-                        {"workspace_id", task.workspaceId},
-                        {"title", task.title},
-                        {"status", task.status == TaskStatus::open ? "open" : "completed"},
-                        {"source", task.source},
-                        {"source_ref", task.sourceRef},
-                        {"created_at", task.createdAt},
-                        {"updated_at", task.updatedAt},
-                        {"completed_at", optional(task.completedAt)},
-                        {"revision", task.revision},
-                        {"description", optional(task.description)},
-                        {"priority", optional(task.priority)},
-                        {"due_at", optional(task.dueAt)},
-                        {"scheduled_at", optional(task.scheduledAt)},
-                        {"deleted_at", optional(task.deletedAt)},
-                        {"manual_order", task.manualOrder ? nlohmann::json(*task.manualOrder) : nlohmann::json(nullptr)}});
-    }
-    return rows;
-}
-
 }  // namespace
 
 int main() {
@@ -74,6 +48,7 @@ int main() {
     ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
 
+    auto defaults = std::make_shared<UserDefaults>(UserDefaults::standard(BundleInfo::main().identifierOrRelease()));
     auto store = std::make_shared<SQLiteTaskStore>((folder / "bench.sqlite3").string());
     {
         WriteGateway gateway(store, std::make_shared<SystemClock>(), standardNoteWriteHooks());
@@ -82,6 +57,9 @@ int main() {
         });
     }
     auto directStore = std::make_shared<SQLiteTaskStore>((folder / "bench.sqlite3").string());
+    WriteGateway directGateway(directStore, std::make_shared<SystemClock>(), standardNoteWriteHooks());
+    const std::string benchWorkspace = "bench";
+    BridgeStoreContext directContext{*directStore, directGateway, benchWorkspace, *defaults, BundleInfo::main()};
 
     auto queue = std::make_shared<test::ManualMainQueue>();
     auto view = std::make_shared<test::FakeWebView>();
@@ -93,10 +71,11 @@ int main() {
     });
     BridgeServices services;
     services.mainQueue = queue;
+    services.defaults = defaults;
     services.databaseChannels = [](BridgeStoreContext& context, const std::string& channel,
                                    const nlohmann::json&) -> nlohmann::json {
-        if (channel == "bench_list_tasks") return taskRows(context.store, context.workspaceId);
-        return nlohmann::json::array();
+        if (channel == "bench_empty") return nlohmann::json::array();
+        return handleDatabaseChannel(context, channel, nlohmann::json::object());
     };
     auto bridge = ReactNativeBridge::create(store, "bench", services);
 
@@ -125,7 +104,7 @@ int main() {
     spine.reserve(10000);
     for (int i = 0; i < 10000; ++i) spine.push_back(roundTrip(spineMessage));
 
-    const std::string listMessage = R"({"id":"b2","channel":"bench_list_tasks","payload":{}})";
+    const std::string listMessage = R"({"id":"b2","channel":"list_database_tasks","payload":{}})";
     std::vector<double> throughBridge, direct;
     std::size_t directBytes = 0;
     for (int i = 0; i < 100; ++i) roundTrip(listMessage, true);
@@ -134,7 +113,7 @@ int main() {
         const auto start = Clock::now();
         {
             // The result is dropped inside the timing, as the bridge drops its own.
-            nlohmann::json rows = taskRows(*directStore, "bench");
+            nlohmann::json rows = handleDatabaseChannel(directContext, "list_database_tasks", nlohmann::json::object());
             directBytes = rows.size();
         }
         direct.push_back(microsecondsSince(start));
@@ -151,7 +130,7 @@ int main() {
 
     std::printf("round_trips=%zu list_round_trips=%zu tasks_listed=%zu reply_bytes=%zu\n", spine.size(),
                 throughBridge.size(), directBytes, replyBytes);
-    std::printf("list_handler=stand-in (the task list channel is not built yet)\n");
+    std::printf("list_handler=list_database_tasks\n");
     std::printf("list_direct_median_us=%.1f\n", directMedian);
     std::printf("list_bridge_median_us=%.1f\n", bridgeMedian);
     std::printf("elapsed_s=%.2f\n", bench::secondsSince(started));

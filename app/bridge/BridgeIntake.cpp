@@ -124,8 +124,6 @@ void ReactNativeBridge::routeDatabaseChannel(std::string channel, nlohmann::json
             error = bridgeErrorText(std::current_exception());
         }
         SerializedReply reply = serializedReply(id, result, error);
-        result = nullptr;
-        payload = nullptr;
         std::shared_ptr<MainQueue> mainQueue = self->services_.mainQueue;
         std::shared_ptr<WebViewRegistry> registry = self->services_.registry;
         std::weak_ptr<ReactNativeBridge> weak = self;
@@ -137,6 +135,10 @@ void ReactNativeBridge::routeDatabaseChannel(std::string channel, nlohmann::json
             if (weak.expired()) return;
             deliver(reply, target, *registry);
         });
+        // A large result (the snapshot) takes a while to free: that happens
+        // here, on this queue, while the page already has its reply.
+        result = nullptr;
+        payload = nullptr;
     });
 }
 

@@ -1,5 +1,6 @@
 #include "app/bridge/ReactNativeBridge.h"
 
+#include "app/bridge/DatabaseChannelTable.h"
 #include "app/bridge/LegacyPreparation.h"
 #include "core/services/StandardNoteWriteHooks.h"
 
@@ -14,7 +15,7 @@ void fillDefaults(BridgeServices& services) {
     if (!services.registry) services.registry = std::make_shared<WebViewRegistry>();
     if (!services.mainThreadChannels) services.mainThreadChannels = std::make_shared<MainThreadChannels>();
     if (!services.taskChannels) services.taskChannels = std::make_shared<TaskChannels>();
-    if (!services.databaseChannels) services.databaseChannels = unsupportedDatabaseChannel;
+    if (!services.databaseChannels) services.databaseChannels = handleDatabaseChannel;
     if (!services.defaults) {
         services.defaults =
             std::make_shared<UserDefaults>(UserDefaults::standard(services.bundle.identifierOrRelease()));

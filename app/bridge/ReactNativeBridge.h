@@ -65,8 +65,9 @@ class ReactNativeBridge;
 
 // Everything the bridge reaches outside itself. Only `mainQueue` is
 // required; the rest has a default: an empty registry of its own, no event
-// bus (events are answered and dropped), no channel handlers (code 1), the
-// gateway off, no hot-key hook, this build's bundle, and the standard user
+// bus (events are answered and dropped), the standard database channels
+// (handleDatabaseChannel), no main-thread or task channel handlers (code 1),
+// the gateway off, no hot-key hook, this build's bundle, and the standard user
 // defaults of that bundle.
 struct BridgeServices {
     std::shared_ptr<MainQueue> mainQueue;

@@ -17,11 +17,6 @@ namespace {
 
 using Error = SQLiteTaskStoreError;
 
-nlohmann::ordered_json optionalText(const SQLiteStatement& s, int column) {
-    auto value = s.optionalText(column);
-    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-}
-
 void queueAndAudit(SQLiteTaskStore& store, const std::string& workspaceId, const std::string& entityType,
                    const std::string& id, const std::string& operation, const nlohmann::ordered_json& map,
                    const std::string& now) {
@@ -53,63 +48,68 @@ nlohmann::ordered_json archiveReactEntity(SQLiteTaskStore& store, const std::str
 
 }  // namespace
 
+namespace {
+
+template <typename T>
+nlohmann::ordered_json optionalValue(const std::optional<T>& value) {
+    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+}
+
+}  // namespace
+
+nlohmann::ordered_json customerReactRow(const CustomerRecord& c) {
+    nlohmann::ordered_json row;
+    row["id"] = c.id;
+    row["workspace_id"] = c.workspaceId;
+    row["display_name"] = c.displayName;
+    row["company"] = optionalValue(c.company);
+    row["phone"] = optionalValue(c.phone);
+    row["email"] = optionalValue(c.email);
+    row["source"] = c.source;
+    row["external_id"] = optionalValue(c.externalId);
+    row["source_ref"] = optionalValue(c.sourceRef);
+    row["created_at"] = optionalValue(c.createdAt);
+    row["updated_at"] = optionalValue(c.updatedAt);
+    row["deleted_at"] = optionalValue(c.deletedAt);
+    row["revision"] = c.revision;
+    return row;
+}
+
+nlohmann::ordered_json messageReactRow(const MessageRecord& m) {
+    nlohmann::ordered_json row;
+    row["id"] = m.id;
+    row["workspace_id"] = m.workspaceId;
+    row["customer_id"] = optionalValue(m.customerId);
+    row["conversation_id"] = m.conversationId;
+    row["source"] = m.source;
+    row["external_id"] = m.externalId;
+    row["sender_type"] = m.senderType;
+    row["sender_id"] = optionalValue(m.senderId);
+    row["body_text"] = optionalValue(m.bodyText);
+    row["body_json"] = optionalValue(m.bodyJSON);
+    row["sent_at"] = m.sentAt;
+    row["imported_at"] = m.importedAt;
+    row["deleted_at"] = optionalValue(m.deletedAt);
+    row["revision"] = m.revision;
+    return row;
+}
+
 nlohmann::ordered_json customerReactRow(SQLiteTaskStore& store, const std::string& id,
                                         const std::string& workspaceId) {
-    auto s = store.database().prepare(
-        "select id,workspace_id,display_name,company,phone,email,source,external_id,source_ref,created_at,"
-        "updated_at,deleted_at,revision from customers where id=? and workspace_id=?;",
-        {id, workspaceId});
-    std::optional<nlohmann::ordered_json> first;
-    while (s.step()) {
-        if (first) continue;
-        nlohmann::ordered_json row;
-        row["id"] = s.text(0);
-        row["workspace_id"] = s.text(1);
-        row["display_name"] = s.text(2);
-        row["company"] = optionalText(s, 3);
-        row["phone"] = optionalText(s, 4);
-        row["email"] = optionalText(s, 5);
-        row["source"] = s.text(6);
-        row["external_id"] = optionalText(s, 7);
-        row["source_ref"] = optionalText(s, 8);
-        row["created_at"] = s.text(9);
-        row["updated_at"] = s.text(10);
-        row["deleted_at"] = optionalText(s, 11);
-        row["revision"] = s.int64(12);
-        first = std::move(row);
-    }
-    if (!first) throw Error::invalidField("id");
-    return *first;
+    auto s = store.database().prepare(std::string("select ") + kCustomerColumns +
+                                          " from customers where id=? and workspace_id=?;",
+                                      {id, workspaceId});
+    if (!s.step()) throw Error::invalidField("id");
+    return customerReactRow(readCustomerRecord(s));
 }
 
 nlohmann::ordered_json messageReactRow(SQLiteTaskStore& store, const std::string& id,
                                        const std::string& workspaceId) {
-    auto s = store.database().prepare(
-        "select id,workspace_id,customer_id,conversation_id,source,external_id,sender_type,sender_id,body_text,"
-        "body_json,sent_at,imported_at,deleted_at,revision from messages where id=? and workspace_id=?;",
-        {id, workspaceId});
-    std::optional<nlohmann::ordered_json> first;
-    while (s.step()) {
-        if (first) continue;
-        nlohmann::ordered_json row;
-        row["id"] = s.text(0);
-        row["workspace_id"] = s.text(1);
-        row["customer_id"] = optionalText(s, 2);
-        row["conversation_id"] = s.text(3);
-        row["source"] = s.text(4);
-        row["external_id"] = s.text(5);
-        row["sender_type"] = s.text(6);
-        row["sender_id"] = optionalText(s, 7);
-        row["body_text"] = optionalText(s, 8);
-        row["body_json"] = optionalText(s, 9);
-        row["sent_at"] = s.text(10);
-        row["imported_at"] = s.text(11);
-        row["deleted_at"] = optionalText(s, 12);
-        row["revision"] = s.int64(13);
-        first = std::move(row);
-    }
-    if (!first) throw Error::invalidField("id");
-    return *first;
+    auto s = store.database().prepare(std::string("select ") + kMessageColumns +
+                                          " from messages where id=? and workspace_id=?;",
+                                      {id, workspaceId});
+    if (!s.step()) throw Error::invalidField("id");
+    return messageReactRow(readMessageRecord(s));
 }
 
 nlohmann::ordered_json createReactCustomer(SQLiteTaskStore& store, const nlohmann::json& input,

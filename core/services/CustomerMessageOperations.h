@@ -5,6 +5,8 @@
 // the store (the bridge's database queue).
 #pragma once
 
+#include "core/store/Records.h"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <string>
@@ -28,6 +30,11 @@ nlohmann::ordered_json createReactMessage(SQLiteTaskStore& store, const nlohmann
                                           const std::string& workspaceId);
 nlohmann::ordered_json archiveReactMessage(SQLiteTaskStore& store, const std::string& id,
                                            const std::string& workspaceId);
+
+// The reply form of a record: every key present, absent fields null. Pure;
+// the web bridge's customer and message rows are these.
+nlohmann::ordered_json customerReactRow(const CustomerRecord& customer);
+nlohmann::ordered_json messageReactRow(const MessageRecord& message);
 
 // The stored rows in reply form; archived rows are found too. Throw
 // invalidField("id") when there is none.

@@ -57,8 +57,9 @@ TEST(BridgeReplay, AnswersEachWellFormedLineOnce) {
     EXPECT_NE(byId["3"].error.value_or("").find("Unsupported native channel: notify"), std::string::npos);
     EXPECT_TRUE(byId["4"].result.is_null());
     EXPECT_EQ(byId["4"].error, std::nullopt);
-    EXPECT_NE(byId["1"].error.value_or("").find("Code=1 \"Unsupported native channel: list_database_tasks\""),
-              std::string::npos);
+    // The program's bridge has the standard database channels: an empty file lists no task.
+    EXPECT_EQ(byId["1"].error, std::nullopt);
+    EXPECT_EQ(byId["1"].result, nlohmann::json::array());
     // The inline replies keep the order of their messages.
     auto position = [&](const std::string& id) {
         return std::find_if(run.lines.begin(), run.lines.end(),

@@ -316,7 +316,8 @@ TEST_F(BridgeRoutingTest, DefaultHandlersAnswerCodeOne) {
     bare.mainQueue = queue;
     bridge = ReactNativeBridge::create(std::make_shared<SQLiteTaskStore>(folders.dir().file("bare.sqlite3")),
                                        "wsp_test", bare);
-    const std::vector<std::string> names = {"list_database_tasks", "LIST_DATABASE_TASKS", "", "notify",
+    // The default database handler is the standard table: only names outside it are unsupported.
+    const std::vector<std::string> names = {"list_database_task", "LIST_DATABASE_TASKS", "", "notify",
                                             "window:hide", "fetch_url", "print_preview"};
     for (std::size_t i = 0; i < names.size(); ++i) bridge->receive(message(std::to_string(i), names[i]), view);
     drain(*queue);

@@ -1,0 +1,57 @@
+// The database channels by name: one exact-match table (no prefixes, no
+// trimming, no case folding) that each channel family fills with its
+// handlers. A name the table does not hold fails with BridgeError code 1,
+// "Unsupported native channel: " and the name as received.
+//
+// A handler gets the bridge's store context, the channel name (handlers
+// serving several names look at it) and the payload as the page sent it;
+// most read their keys from `BridgePayload::inputPayload(payload)`.
+//
+// Tables are filled before use and only read afterwards; reading is safe on
+// any thread. Handlers run on the bridge's database queue.
+#pragma once
+
+#include "app/bridge/BridgeChannels.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <unordered_map>
+
+namespace corvelane {
+
+class DatabaseChannelTable {
+public:
+    using Handler = DatabaseChannelHandler;
+
+    // Throws std::invalid_argument for a name already in the table.
+    void add(const std::string& channel, Handler handler);
+    bool has(const std::string& channel) const { return handlers_.count(channel) != 0; }
+    std::size_t size() const { return handlers_.size(); }
+
+    nlohmann::json handle(BridgeStoreContext& context, const std::string& channel,
+                          const nlohmann::json& payload) const;
+
+private:
+    std::unordered_map<std::string, Handler> handlers_;
+};
+
+// The families built so far, each adding its names.
+// "initialize_local_database", "get_database_status", "get_schema_migrations",
+// "load_database_snapshot", "detect_legacy_database",
+// "commit_legacy_database_import".
+void addStatusChannels(DatabaseChannelTable& table);
+// The list and read channels.
+void addReadChannels(DatabaseChannelTable& table);
+// "rename_database_tag", "archive_database_note", "restore_database_note".
+void addNoteTagChannels(DatabaseChannelTable& table);
+
+// Every family above, built once.
+const DatabaseChannelTable& standardDatabaseChannels();
+
+// The bridge's database dispatcher over the standard table; the default
+// database handler of a bridge.
+nlohmann::json handleDatabaseChannel(BridgeStoreContext& context, const std::string& channel,
+                                     const nlohmann::json& payload);
+
+}  // namespace corvelane
