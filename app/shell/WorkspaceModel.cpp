@@ -100,6 +100,8 @@ WorkspaceModel::WorkspaceModel(ShellEnvironment environment) : environment_(std:
 
 WorkspaceModel::~WorkspaceModel() {
     if (syncTask_) syncTask_->cancel();
+    // The last snapshot taken still reaches the disk.
+    flushWidgetSnapshot();
 }
 
 void WorkspaceModel::giveStartValues() {

@@ -16,6 +16,8 @@
 // - A sync run does its network and store work on a worker thread over a
 //   connection of its own; only its outcome comes back to the main context.
 //   A cancelled run publishes nothing.
+// - Widget snapshots are taken on the main context and written, in order,
+//   by a writer thread of the model's own; the last one taken wins.
 //
 // Threads: main context only, for every member. The model is shared
 // (std::shared_ptr) so that a sync run can hold it weakly.
@@ -182,6 +184,8 @@ public:
     std::shared_ptr<SyncCoordinator> syncCoordinator() const;
     const std::optional<NoteRecord>& savedNote() const { return savedNote_; }
     const std::shared_ptr<EventKitSourceHandle>& eventKitSource() const { return eventKitSource_; }
+    // Waits until every widget snapshot handed to the writer is on disk.
+    void flushWidgetSnapshot();
 
 private:
     using SyncWorker = WorkspaceSyncWorker;
@@ -222,6 +226,9 @@ private:
     bool devSandbox_ = false;
     // Whether the account lookup may go beyond the model's own session store.
     bool mayUseAccount_ = true;
+    // Encodes and writes the widget snapshots in the order they were taken,
+    // so a large list never holds the main context on the disk.
+    std::unique_ptr<SerialQueue> snapshotWriter_;
 };
 
 }  // namespace corvelane

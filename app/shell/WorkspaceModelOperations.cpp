@@ -50,7 +50,14 @@ void WorkspaceModel::writeWidgetSnapshot() {
     for (const auto& task : tasks()) {
         snapshot.tasks.push_back({task.id, task.title, task.status == TaskStatus::completed});
     }
-    WidgetSnapshotStore::write(snapshot, *environment_.appGroup);
+    if (!snapshotWriter_) snapshotWriter_ = std::make_unique<SerialQueue>("app.corvelane.snapshot");
+    snapshotWriter_->async([container = environment_.appGroup, snapshot = std::move(snapshot)] {
+        WidgetSnapshotStore::write(snapshot, *container);
+    });
+}
+
+void WorkspaceModel::flushWidgetSnapshot() {
+    if (snapshotWriter_) snapshotWriter_->sync([] {});
 }
 
 void WorkspaceModel::restoreAgentTranscript() {

@@ -23,12 +23,14 @@ TEST(WidgetSnapshotModel, TheModelWritesEveryTaskInListOrderAsSortedCompactJSON)
                     (task.id == done.id ? "true" : "false") + R"(,"title":")" + title + R"("})";
     }
     expected += R"(],"workspaceId":"wsp_macos_local"})";
+    model->flushWidgetSnapshot();
     EXPECT_EQ(test::fileText(fixture.home.snapshotFile()), expected);
 }
 
 TEST(WidgetSnapshotModel, AnEmptyWorkspaceStillWritesEveryKey) {
     test::ModelOnFile fixture;
     auto model = fixture.open();
+    model->flushWidgetSnapshot();
     EXPECT_EQ(test::fileText(fixture.home.snapshotFile()),
               R"({"generatedAt":"2026-03-01T09:00:00Z","tasks":[],"workspaceId":"wsp_macos_local"})");
 }
@@ -42,6 +44,7 @@ TEST(WidgetSnapshotModel, WithoutAContainerTheReloadSucceedsAndNothingIsWritten)
     EXPECT_TRUE(model->ready());
     model->toggleTask(model->tasks()[0]);
     EXPECT_EQ(model->errorMessage(), std::nullopt);
+    model->flushWidgetSnapshot();
     EXPECT_FALSE(std::filesystem::exists(fixture.home.snapshotFile()));
 }
 

@@ -59,6 +59,7 @@ TEST(WorkspaceModelAccount, ASessionTextInTheDefaultsIsAdoptedStoredAndSynced) {
     const auto pushes = service.requestsTo("/api/v1/sync/push");
     ASSERT_EQ(pushes.size(), 1u);
     EXPECT_EQ(*pushes[0].header("Authorization"), "Bearer tok_1");
+    model->flushWidgetSnapshot();
     const auto snapshot = WidgetSnapshotCodec::decode(test::fileText(home.snapshotFile()));
     EXPECT_EQ(snapshot.workspaceId, kAccountWorkspace);
     EXPECT_EQ(snapshot.tasks.size(), 3u);
@@ -162,6 +163,7 @@ TEST(WorkspaceModelEndToEnd, OpenDefaultOverAThousandTasksSyncsInTheBackgroundAn
     EXPECT_EQ(service.withSync([](test::FakeSyncService& sync) { return sync.changeCount(); }), 1000u);
     EXPECT_EQ(model->store()->pendingOutboxItems(kAccountWorkspace).size(), 0u);
 
+    model->flushWidgetSnapshot();
     const auto snapshot = WidgetSnapshotStore::read(FixedAppGroupContainer(home.groupFolder()));
     EXPECT_EQ(snapshot.workspaceId, kAccountWorkspace);
     ASSERT_EQ(snapshot.tasks.size(), 1000u);

@@ -210,6 +210,7 @@ TEST(WorkspaceModelReload, AFailingListEndsTheReloadWithoutASnapshot) {
     fixture.gateway.createTask("New", kLocal, "local");
     auto model = fixture.open();
     ASSERT_EQ(model->tasks().size(), 1u);
+    model->flushWidgetSnapshot();
     ASSERT_TRUE(std::filesystem::exists(fixture.home.snapshotFile()));
     std::filesystem::remove(fixture.home.snapshotFile());
     fixture.gateway.createNote("N", "body", kLocal, false, false);
@@ -225,12 +226,14 @@ TEST(WorkspaceModelReload, AFailingListEndsTheReloadWithoutASnapshot) {
     EXPECT_EQ(model->tasks()[0].status, TaskStatus::completed);
     EXPECT_EQ(model->notes().size(), 1u);
     EXPECT_EQ(refreshes, 0);
+    model->flushWidgetSnapshot();
     EXPECT_FALSE(std::filesystem::exists(fixture.home.snapshotFile()));
 
     fixture.side->database().execute("alter table customers_gone rename to customers;");
     model->toggleTask(model->tasks()[0]);
     EXPECT_EQ(model->errorMessage(), std::nullopt);
     EXPECT_EQ(refreshes, 1);
+    model->flushWidgetSnapshot();
     EXPECT_TRUE(std::filesystem::exists(fixture.home.snapshotFile()));
 }
 

@@ -51,6 +51,7 @@ TEST(WorkspaceModelStartup, TheDefaultModelOpensTheChannelFileAndLoads) {
     EXPECT_EQ(model->taskFilter(), WorkspaceModel::TaskFilter::open);
     EXPECT_EQ(model->agentConversationId().size(), 36u);
     // The first reload wrote the widget snapshot.
+    model->flushWidgetSnapshot();
     EXPECT_NE(test::fileText(home.snapshotFile()).find("\"workspaceId\":\"wsp_chosen\""), std::string::npos);
 }
 
@@ -132,6 +133,7 @@ TEST(WorkspaceModelStartup, AnUnusableDataHomeGivesTheFallbackModel) {
     EXPECT_EQ(model->taskTitle(), "Something");
     model->syncNow();
     EXPECT_EQ(model->errorMessage(), std::string(ErrorReport::kSyncNotConfigured));
+    model->flushWidgetSnapshot();
     EXPECT_FALSE(std::filesystem::exists(home.snapshotFile()));
 }
 
@@ -153,6 +155,7 @@ TEST(WorkspaceModelStartup, AKeychainThatCannotAnswerNeverStopsTheLocalWorkspace
         EXPECT_TRUE(model->ready());
         EXPECT_EQ(model->errorMessage(), std::string("本地读写失败：status(-25308)。未保存的草稿会保留，请重试。"));
         EXPECT_EQ(model->accountSession(), std::nullopt);
+        model->flushWidgetSnapshot();
         EXPECT_TRUE(std::filesystem::exists(home.snapshotFile()));
     }
 }
