@@ -65,6 +65,31 @@ TEST(WorkspaceModelAccount, ASessionTextInTheDefaultsIsAdoptedStoredAndSynced) {
     EXPECT_EQ(snapshot.tasks.size(), 3u);
 }
 
+TEST(WorkspaceModelAccount, UnusableSessionTextsAreNoSession) {
+    const char* texts[] = {
+        "not json",
+        R"(["token","workspaceId"])",
+        R"({"workspaceId":"wsp_account"})",
+        R"({"token":"","workspaceId":"wsp_account"})",
+        R"({"token":"tok","workspaceId":""})",
+        R"({"token":5,"workspaceId":"wsp_account"})",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        ShellHome home;
+        home.defaults->setString(WorkspaceModel::kSessionTextKey, text);
+        auto model = WorkspaceModel::openDefault(home.environment());
+        ASSERT_TRUE(model->ready());
+        model->syncInBackground();
+        EXPECT_EQ(model->errorMessage(), std::nullopt);
+        model->syncNow();
+        EXPECT_EQ(model->errorMessage(), std::string(ErrorReport::kSyncNotConfigured));
+        EXPECT_EQ(model->syncState(), SyncState::idle());
+        EXPECT_EQ(home.secrets->itemCount(), 0u);
+        EXPECT_EQ(model->workspaceId(), kLocal);
+    }
+}
+
 TEST(WorkspaceModelAccount, AnAdoptionConflictMovesNothing) {
     ShellHome home;
     test::FakeAccountService service(kAccountWorkspace);
