@@ -1,0 +1,77 @@
+#include "app/shell/DeepLinks.h"
+
+#include <gtest/gtest.h>
+
+namespace corvelane {
+namespace {
+
+using RouteKind = CorvelaneURLRoute::Kind;
+using LinkKind = CorvelaneDeepLink::Kind;
+
+struct LinkCase {
+    const char* url;
+    CorvelaneURLRoute route;
+    std::optional<CorvelaneDeepLink> link;
+};
+
+const LinkCase kCases[] = {
+    {"corvelane://today", {RouteKind::today, ""}, CorvelaneDeepLink{LinkKind::today, ""}},
+    {"CORVELANE://Today", {RouteKind::today, ""}, CorvelaneDeepLink{LinkKind::today, ""}},
+    {"corvelane://today/anything", {RouteKind::today, ""}, CorvelaneDeepLink{LinkKind::today, ""}},
+    {"corvelane://compose", {RouteKind::compose, ""}, CorvelaneDeepLink{LinkKind::compose, ""}},
+    {"corvelane://notes", {RouteKind::unknown, ""}, CorvelaneDeepLink{LinkKind::notes, ""}},
+    {"corvelane:///today", {RouteKind::unknown, ""}, CorvelaneDeepLink{LinkKind::today, ""}},
+    {"corvelane:///notes", {RouteKind::unknown, ""}, CorvelaneDeepLink{LinkKind::notes, ""}},
+    {"corvelane:///capture/voice?text=hi", {RouteKind::unknown, ""}, CorvelaneDeepLink{LinkKind::voiceCapture, "hi"}},
+    {"corvelane:today", {RouteKind::unknown, ""}, CorvelaneDeepLink{LinkKind::today, ""}},
+    {"corvelane://capture/voice?text=Buy%20milk", {RouteKind::captureTask, "Buy milk"},
+     CorvelaneDeepLink{LinkKind::voiceCapture, "Buy milk"}},
+    // "+" is no space outside a form body.
+    {"corvelane://capture/voice?text=a+b", {RouteKind::captureTask, "a+b"},
+     CorvelaneDeepLink{LinkKind::voiceCapture, "a+b"}},
+    // The route keeps the text untrimmed; a blank one composes.
+    {"corvelane://capture/voice?text=%20x%20", {RouteKind::captureTask, " x "},
+     CorvelaneDeepLink{LinkKind::voiceCapture, " x "}},
+    {"corvelane://capture/voice?text=%20%20", {RouteKind::compose, ""},
+     CorvelaneDeepLink{LinkKind::voiceCapture, "  "}},
+    {"corvelane://capture/VOICE?text=x", {RouteKind::captureTask, "x"}, std::nullopt},
+    {"corvelane://capture/voice", {RouteKind::compose, ""}, CorvelaneDeepLink{LinkKind::voiceCapture, ""}},
+    {"corvelane://capture/voice?other=1", {RouteKind::compose, ""}, CorvelaneDeepLink{LinkKind::voiceCapture, ""}},
+    {"corvelane://capture/voice?text", {RouteKind::compose, ""}, CorvelaneDeepLink{LinkKind::voiceCapture, ""}},
+    // The first "text" counts.
+    {"corvelane://capture/voice?text=first&text=second", {RouteKind::captureTask, "first"},
+     CorvelaneDeepLink{LinkKind::voiceCapture, "first"}},
+    // A "%" sent as %25 reaches the route; the deep link's second decoding fails.
+    {"corvelane://capture/voice?text=100%25", {RouteKind::captureTask, "100%"},
+     CorvelaneDeepLink{LinkKind::voiceCapture, ""}},
+    // Sent twice-encoded, the deep link decodes to the text itself.
+    {"corvelane://capture/voice?text=a%2520b", {RouteKind::captureTask, "a%20b"},
+     CorvelaneDeepLink{LinkKind::voiceCapture, "a b"}},
+    // A lone "%" and an escape that is not UTF-8 are a missing value.
+    {"corvelane://capture/voice?text=50%", {RouteKind::compose, ""}, CorvelaneDeepLink{LinkKind::voiceCapture, ""}},
+    {"corvelane://capture/voice?text=%FF", {RouteKind::compose, ""}, CorvelaneDeepLink{LinkKind::voiceCapture, ""}},
+    {"corvelane://capture", {RouteKind::unknown, ""}, std::nullopt},
+    {"corvelane://capture/voice/extra", {RouteKind::unknown, ""}, std::nullopt},
+    {"corvelane://elsewhere", {RouteKind::unknown, ""}, std::nullopt},
+    {"corvelane:", {RouteKind::unknown, ""}, std::nullopt},
+    {"https://today", {RouteKind::unknown, ""}, std::nullopt},
+    {"today", {RouteKind::unknown, ""}, std::nullopt},
+    {"", {RouteKind::unknown, ""}, std::nullopt},
+};
+
+TEST(DeepLinkTable, BothParsersReadEachLinkAsTheTableSays) {
+    for (const auto& entry : kCases) {
+        SCOPED_TRACE(entry.url);
+        EXPECT_EQ(CorvelaneURLRoute::fromURL(entry.url), entry.route);
+        EXPECT_EQ(CorvelaneDeepLink::fromURL(entry.url), entry.link);
+    }
+}
+
+TEST(DeepLinkRoute, RoutesCompareByCaseAndText) {
+    EXPECT_EQ(CorvelaneURLRoute::fromURL("corvelane://capture/voice?text=a"), (CorvelaneURLRoute{RouteKind::captureTask, "a"}));
+    EXPECT_NE(CorvelaneURLRoute::fromURL("corvelane://capture/voice?text=a"), (CorvelaneURLRoute{RouteKind::captureTask, "b"}));
+    EXPECT_NE(CorvelaneURLRoute::fromURL("corvelane://today"), CorvelaneURLRoute::fromURL("corvelane://compose"));
+}
+
+}  // namespace
+}  // namespace corvelane
