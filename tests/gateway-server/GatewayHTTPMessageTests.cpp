@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace corvelane::test {
@@ -24,6 +25,7 @@ struct FrameCase {
     int status;           // when an answer
     const char* code;     // when an answer
     const char* message;  // when an answer
+    friend void PrintTo(const FrameCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class GatewayHTTPFrameTable : public ::testing::TestWithParam<FrameCase> {};

@@ -245,5 +245,16 @@ TEST_F(GatewayHTTPLifecycle, takenPortLeavesItStoppedAndStopFreesThePort) {
     EXPECT_TRUE(server->isRunning());
 }
 
+// The one test on the fixed port; ctest serialises it with a resource lock.
+TEST_F(GatewayHTTPLifecycle, listensOnTheFixedPortByDefault) {
+    server = std::make_unique<LocalGatewayHTTPServer>(runner(), kWorkspace);
+    server->start();
+    ASSERT_TRUE(server->isRunning()) << "port 8794 is taken on this machine";
+    EXPECT_EQ(server->baseURL(), "http://127.0.0.1:8794");
+    EXPECT_EQ(raw("GET " + kPrefix + "health HTTP/1.1\r\nHost: localhost:8794\r\n\r\n").status, 200);
+    server->stop();
+    EXPECT_EQ(server->port(), 0);
+}
+
 }  // namespace
 }  // namespace corvelane::test
