@@ -52,7 +52,7 @@ struct Connection {
 class AsioLoopbackListener final : public LoopbackListener {
 public:
     AsioLoopbackListener(const std::string& address, std::uint16_t port, ListenerLimits limits, Handler handler)
-        : limits_(std::move(limits)), handler_(std::move(handler)), acceptor_(io_) {
+        : limits_(std::move(limits)), handler_(std::move(handler)), acceptor_(io_), acceptPause_(io_) {
         const tcp::endpoint endpoint(asio::ip::make_address(address), port);
         acceptor_.open(endpoint.protocol());
         // Lets a new listener take the port while old connections of a
@@ -84,6 +84,7 @@ public:
         asio::post(io_, [this] {
             asio::error_code ignored;
             acceptor_.close(ignored);
+            acceptPause_.cancel();
             auto open = std::move(connections_);
             for (auto& [id, connection] : open) closeConnection(connection);
             io_.stop();
@@ -115,8 +116,17 @@ private:
     void accept() {
         acceptor_.async_accept([this](const asio::error_code& error, tcp::socket socket) {
             if (!acceptor_.is_open()) return;
-            if (!error) admit(std::move(socket));
-            accept();
+            if (!error) {
+                admit(std::move(socket));
+                accept();
+                return;
+            }
+            // Out of descriptors or memory: pause instead of spinning on
+            // the same failure.
+            acceptPause_.expires_after(std::chrono::milliseconds(50));
+            acceptPause_.async_wait([this](const asio::error_code& waitError) {
+                if (!waitError && acceptor_.is_open()) accept();
+            });
         });
     }
 
@@ -215,6 +225,7 @@ private:
     Handler handler_;
     asio::io_context io_;
     tcp::acceptor acceptor_;
+    asio::steady_timer acceptPause_;
     std::map<std::uint64_t, std::shared_ptr<Connection>> connections_;
     std::uint64_t nextId_ = 1;
     std::shared_ptr<AnswerGate> gate_;
