@@ -14,6 +14,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace corvelane {
 
@@ -23,6 +25,8 @@ public:
     // Both return at once; a running server ignores `start`.
     virtual void start() = 0;
     virtual void stop() = 0;
+    // "http://127.0.0.1:<port>" while it serves; any thread.
+    virtual std::optional<std::string> baseURL() const { return std::nullopt; }
 };
 
 struct LocalGatewayHooks {

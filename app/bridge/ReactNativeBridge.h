@@ -139,6 +139,8 @@ public:
     // A running server is left alone. Main thread; never fails.
     void syncLocalGatewayServer();
     bool hasLocalGatewayServer() const { return localGatewayServer_ != nullptr; }
+    // The running server, or null. Main thread.
+    const LocalGatewayServer* localGatewayServer() const { return localGatewayServer_.get(); }
 
     // The folder of the running channel under the data folder.
     static std::string applicationSupportDirectoryName(const BundleInfo& bundle) {

@@ -1,0 +1,56 @@
+// The headless program as a tool author runs it: the first line names the
+// base URL once it listens, it serves, and a stop signal ends it cleanly.
+#include "support/TempDir.h"
+#include "platform/net/CurlURLSession.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+namespace corvelane::test {
+namespace {
+
+TEST(GatewayHTTPProgram, printsTheBaseURLFirstServesAndStopsOnSIGTERM) {
+    TempDir dir;
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const std::string database = dir.file("program.sqlite");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::execl(CORVELANE_GATEWAY_PROGRAM, CORVELANE_GATEWAY_PROGRAM, "--database", database.c_str(), "--workspace",
+                "ws_program", "--port", "0", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    FILE* lines = ::fdopen(out[0], "r");
+    char line[256] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, lines), nullptr);
+    const std::string first(line);
+    ASSERT_EQ(first.rfind("base_url=http://127.0.0.1:", 0), 0u) << first;
+    const std::string baseURL = first.substr(9, first.size() - 10);
+
+    platform::CurlURLSession session;
+    platform::HTTPRequest request;
+    request.url = baseURL + "/api/local-gateway/v0/health";
+    auto response = session.data(request);
+    EXPECT_EQ(response.status, 200);
+    EXPECT_NE(response.body.find("\"auth_required\":true"), std::string::npos);
+
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::fclose(lines);
+}
+
+}  // namespace
+}  // namespace corvelane::test
