@@ -36,6 +36,7 @@ struct CalendarInfo {
 struct CalendarItem {
     std::string id;  // the item's identifier (its UID)
     std::string calendarId;
+    std::string calendarTitle;
     CalendarEntityKind kind = CalendarEntityKind::event;
     std::string title;
     // Events: start is always set; end is absent when the item has none.

@@ -113,32 +113,37 @@ std::string contentStamp(const fs::path& path, const std::string& bytes) {
     return path.string() + "\n" + std::to_string(bytes.size()) + ":" + std::to_string(std::hash<std::string>{}(bytes));
 }
 
-ParsedFile readFile(const fs::path& path, const std::string& shownName) {
+ParsedFile readFile(const fs::path& path, const std::string& shownName, ParseCache* cache) {
     std::ifstream stream(path, std::ios::binary);
     if (!stream) throw CalendarStoreError(shownName, std::strerror(errno));
     std::ostringstream buffer;
     buffer << stream.rdbuf();
     if (stream.bad()) throw CalendarStoreError(shownName, "read failed");
     ParsedFile file{path, buffer.str(), nullptr};
+    if (cache) {
+        auto known = cache->find(path);
+        if (known != cache->end() && known->second.bytes == file.bytes) return known->second;
+    }
     const std::string text = repairUtf8(file.bytes);
     icalcomponent* parsed = icalparser_parse_string(text.c_str());
     if (!parsed) throw CalendarStoreError(shownName, "not an iCalendar file");
     ComponentPtr owned(parsed);
     if (icalcomponent_isa(parsed) == ICAL_VCALENDAR_COMPONENT) {
-        file.root = std::move(owned);
+        file.root = std::shared_ptr<icalcomponent>(owned.release(), ComponentFree{});
     } else if (icalcomponent_isa(parsed) == ICAL_XROOT_COMPONENT) {
         // Several calendars in one file: keep the first.
         icalcomponent* first = icalcomponent_get_first_component(parsed, ICAL_VCALENDAR_COMPONENT);
         if (!first) throw CalendarStoreError(shownName, "not an iCalendar file");
         icalcomponent_remove_component(parsed, first);
-        file.root.reset(first);
+        file.root = std::shared_ptr<icalcomponent>(first, ComponentFree{});
     } else {
         throw CalendarStoreError(shownName, "not an iCalendar file");
     }
+    if (cache) (*cache)[path] = file;
     return file;
 }
 
-std::vector<CalendarSource> readFolder(const fs::path& folder) {
+std::vector<CalendarSource> readFolder(const fs::path& folder, ParseCache* cache) {
     std::vector<CalendarSource> sources;
     for (const auto& entry : sortedEntries(folder, folder.filename().string())) {
         const std::string name = entry.path().filename().string();
@@ -146,7 +151,7 @@ std::vector<CalendarSource> readFolder(const fs::path& folder) {
         if (isIcsFile(entry)) {
             CalendarSource source;
             source.path = entry.path();
-            source.files.push_back(readFile(entry.path(), name));
+            source.files.push_back(readFile(entry.path(), name, cache));
             source.info.id = name;
             source.info.title = calendarName(source.files.front().root.get()).value_or(entry.path().stem().string());
             source.info.allowsModifications = canWrite(entry.path());
@@ -158,7 +163,7 @@ std::vector<CalendarSource> readFolder(const fs::path& folder) {
             source.info.id = name;
             for (const auto& inner : sortedEntries(entry.path(), name)) {
                 if (isIcsFile(inner)) {
-                    source.files.push_back(readFile(inner.path(), name + "/" + inner.path().filename().string()));
+                    source.files.push_back(readFile(inner.path(), name + "/" + inner.path().filename().string(), cache));
                 }
             }
             std::optional<std::string> title;
@@ -253,7 +258,10 @@ std::vector<CalendarItem> itemsOf(const CalendarSource& source, CalendarEntityKi
             if (!hasProperty(component, ICAL_RECURRENCEID_PROPERTY)) masters.push_back(component);
         }
         for (icalcomponent* master : masters) {
-            if (auto item = itemFrom(root, master, kind, source.info.id, stamp)) items.push_back(std::move(*item));
+            if (auto item = itemFrom(root, master, kind, source.info.id, stamp)) {
+                item->calendarTitle = source.info.title;
+                items.push_back(std::move(*item));
+            }
         }
     }
     return items;

@@ -9,6 +9,7 @@
 #include <libical/ical.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,8 +24,14 @@ using ComponentPtr = std::unique_ptr<icalcomponent, ComponentFree>;
 struct ParsedFile {
     std::filesystem::path path;
     std::string bytes;  // as read, before repair
-    ComponentPtr root;  // a VCALENDAR
+    // A VCALENDAR. Shared between reads of unchanged bytes; a save works on
+    // a parse of its own.
+    std::shared_ptr<icalcomponent> root;
 };
+
+// Parses kept by file, reused only while a file's bytes stay the same: every
+// read still reads every file, and what it returns is what the bytes say.
+using ParseCache = std::map<std::filesystem::path, ParsedFile>;
 
 struct CalendarSource {
     CalendarInfo info;
@@ -34,10 +41,10 @@ struct CalendarSource {
 
 // Every calendar of the folder, files parsed. Throws CalendarStoreError
 // naming the file (relative to the folder) that cannot be read or parsed.
-std::vector<CalendarSource> readFolder(const std::filesystem::path& folder);
+std::vector<CalendarSource> readFolder(const std::filesystem::path& folder, ParseCache* cache = nullptr);
 
 // Reads and parses one file; throws CalendarStoreError with `shownName`.
-ParsedFile readFile(const std::filesystem::path& path, const std::string& shownName);
+ParsedFile readFile(const std::filesystem::path& path, const std::string& shownName, ParseCache* cache = nullptr);
 
 std::string contentStamp(const std::filesystem::path& path, const std::string& bytes);
 

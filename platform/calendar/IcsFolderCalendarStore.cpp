@@ -166,7 +166,7 @@ bool IcsFolderCalendarStore::requestAccess(CalendarEntityKind) {
 
 std::vector<CalendarInfo> IcsFolderCalendarStore::calendars(CalendarEntityKind kind) {
     std::vector<CalendarInfo> found;
-    for (const auto& source : readFolder(folder_)) {
+    for (const auto& source : readFolder(folder_, &cache_)) {
         if (kind == CalendarEntityKind::event ? source.info.holdsEvents : source.info.holdsReminders) {
             found.push_back(source.info);
         }
@@ -176,7 +176,7 @@ std::vector<CalendarInfo> IcsFolderCalendarStore::calendars(CalendarEntityKind k
 
 std::vector<CalendarItem> IcsFolderCalendarStore::items(CalendarEntityKind kind) {
     std::vector<CalendarItem> found;
-    for (const auto& source : readFolder(folder_)) {
+    for (const auto& source : readFolder(folder_, &cache_)) {
         auto items = itemsOf(source, kind);
         found.insert(found.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
     }
@@ -184,7 +184,7 @@ std::vector<CalendarItem> IcsFolderCalendarStore::items(CalendarEntityKind kind)
 }
 
 std::optional<CalendarItem> IcsFolderCalendarStore::item(const std::string& id) {
-    for (const auto& source : readFolder(folder_)) {
+    for (const auto& source : readFolder(folder_, &cache_)) {
         for (CalendarEntityKind kind : {CalendarEntityKind::reminder, CalendarEntityKind::event}) {
             for (auto& item : itemsOf(source, kind)) {
                 if (item.id == id) return std::move(item);
@@ -195,7 +195,7 @@ std::optional<CalendarItem> IcsFolderCalendarStore::item(const std::string& id) 
 }
 
 std::optional<CalendarInfo> IcsFolderCalendarStore::calendar(const std::string& id) {
-    for (const auto& source : readFolder(folder_)) {
+    for (const auto& source : readFolder(folder_, &cache_)) {
         if (source.info.id == id) return source.info;
     }
     return std::nullopt;

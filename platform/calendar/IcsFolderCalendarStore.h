@@ -20,10 +20,13 @@
 // the override of its first occurrence. A save is refused when the file
 // changed since the item was read, so another program's edit is never lost.
 //
-// Every call reads the folder afresh. One thread at a time per instance.
+// Every call reads the folder afresh; a file whose bytes are the same as at
+// this instance's last read is not parsed again. One thread at a time per
+// instance.
 #pragma once
 
 #include "platform/calendar/CalendarStore.h"
+#include "platform/calendar/IcsCalendarFiles.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -53,6 +56,7 @@ public:
 private:
     std::filesystem::path folder_;
     std::function<std::int64_t()> now_;
+    ics::ParseCache cache_;
 };
 
 }  // namespace corvelane::platform

@@ -15,7 +15,9 @@ std::vector<CalendarInfo> InMemoryCalendarStore::calendars(CalendarEntityKind ki
 std::vector<CalendarItem> InMemoryCalendarStore::items(CalendarEntityKind kind) {
     std::vector<CalendarItem> found;
     for (const auto& item : itemList) {
-        if (item.kind == kind) found.push_back(item);
+        if (item.kind != kind) continue;
+        found.push_back(item);
+        if (auto owner = calendar(item.calendarId)) found.back().calendarTitle = owner->title;
     }
     return found;
 }

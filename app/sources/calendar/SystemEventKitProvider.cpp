@@ -4,7 +4,6 @@
 #include "app/sources/calendar/EventKitSourceError.h"
 #include "platform/calendar/IcsFolderCalendarStore.h"
 
-#include <map>
 
 namespace corvelane {
 namespace {
@@ -18,17 +17,6 @@ auto readingStore(Read read) -> decltype(read()) {
     } catch (const platform::CalendarStoreError& error) {
         throw EventKitSourceError::provider(error.what());
     }
-}
-
-std::map<std::string, std::string> titles(platform::CalendarStore& store, CalendarEntityKind kind) {
-    std::map<std::string, std::string> byId;
-    for (const auto& calendar : store.calendars(kind)) byId.emplace(calendar.id, calendar.title);
-    return byId;
-}
-
-std::string titleOf(const std::map<std::string, std::string>& titles, const std::string& id) {
-    auto found = titles.find(id);
-    return found == titles.end() ? id : found->second;
 }
 
 }  // namespace
@@ -46,10 +34,9 @@ bool SystemEventKitProvider::requestAccess(AppleSourceKind kind) {
 
 std::vector<AppleReminderRecord> SystemEventKitProvider::reminders() {
     return readingStore([&] {
-        const auto lists = titles(*store_, CalendarEntityKind::reminder);
         std::vector<AppleReminderRecord> records;
         for (const auto& item : store_->items(CalendarEntityKind::reminder)) {
-            AppleReminderRecord record{item.id, titleOf(lists, item.calendarId), item.title, item.completed, {}};
+            AppleReminderRecord record{item.id, item.calendarTitle, item.title, item.completed, {}};
             if (item.due) record.dueAt = appleDateText(*item.due);
             records.push_back(std::move(record));
         }
@@ -59,13 +46,12 @@ std::vector<AppleReminderRecord> SystemEventKitProvider::reminders() {
 
 std::vector<AppleCalendarRecord> SystemEventKitProvider::calendarEvents() {
     return readingStore([&] {
-        const auto calendars = titles(*store_, CalendarEntityKind::event);
         std::vector<AppleCalendarRecord> records;
         for (const auto& item : store_->items(CalendarEntityKind::event)) {
             if (!item.start) continue;
             std::int64_t end = *item.start;
             if (item.end) end = item.allDay ? *item.end - 86400 : *item.end;
-            records.push_back({item.id, titleOf(calendars, item.calendarId), item.title, appleDateText(*item.start),
+            records.push_back({item.id, item.calendarTitle, item.title, appleDateText(*item.start),
                                appleDateText(end)});
         }
         return records;
