@@ -200,6 +200,7 @@ icalcomponent* findFirstOverride(icalcomponent* root, icalcomponent* master) {
     const char* uid = icalcomponent_get_uid(master);
     if (!uid) return nullptr;
     const auto first = unixTime(icalcomponent_get_dtstart(master));
+    if (!first) return nullptr;  // no first occurrence to override
     const icalcomponent_kind kind = icalcomponent_isa(master);
     for (icalcomponent* component = icalcomponent_get_first_component(root, kind); component;
          component = icalcomponent_get_next_component(root, kind)) {

@@ -62,13 +62,16 @@ icaltimetype timeLike(const icaltimetype& old, std::int64_t seconds) {
 // the master when the file has none yet.
 icalcomponent* firstOccurrence(icalcomponent* root, icalcomponent* master) {
     if (icalcomponent* existing = findFirstOverride(root, master)) return existing;
+    // Without a start there is no occurrence to single out: the item itself
+    // is what the page sees, and what changes.
+    icalproperty* start = icalcomponent_get_first_property(master, ICAL_DTSTART_PROPERTY);
+    if (!start) return master;
     icalcomponent* occurrence = icalcomponent_new_clone(master);
     removeAll(occurrence, ICAL_RRULE_PROPERTY);
     removeAll(occurrence, ICAL_RDATE_PROPERTY);
     removeAll(occurrence, ICAL_EXDATE_PROPERTY);
     removeAll(occurrence, ICAL_EXRULE_PROPERTY);
     // The recurrence id repeats the master's start exactly, zone included.
-    icalproperty* start = icalcomponent_get_first_property(master, ICAL_DTSTART_PROPERTY);
     icalproperty* id = icalproperty_new_recurrenceid(icalproperty_get_dtstart(start));
     if (icalparameter* zone = icalproperty_get_first_parameter(start, ICAL_TZID_PARAMETER)) {
         icalproperty_add_parameter(id, icalparameter_new_clone(zone));
@@ -87,9 +90,7 @@ void applyChanges(icalcomponent* target, const CalendarItem& before, const Calen
         }
         if (after.end && after.end != before.end) {
             removeAll(target, ICAL_DURATION_PROPERTY);
-            // An all-day end is exclusive: the day after the last one.
-            const std::int64_t end = before.allDay ? *after.end + 86400 : *after.end;
-            replace(target, icalproperty_new_dtend(timeLike(oldStart, end)));
+            replace(target, icalproperty_new_dtend(timeLike(oldStart, *after.end)));
         }
     } else {
         if (after.completed != before.completed || after.completionDate != before.completionDate) {

@@ -5,6 +5,7 @@
 #include "app/sources/calendar/AppleDates.h"
 #include "app/sources/calendar/AppleWriteback.h"
 #include "app/sources/calendar/AppleWritebackError.h"
+#include "app/sources/calendar/SystemEventKitProvider.h"
 #include "platform/calendar/IcsFolderCalendarStore.h"
 #include "platform/calendar/InMemoryCalendarStore.h"
 #include "support/TempDir.h"
@@ -184,6 +185,28 @@ TEST_F(CalendarWritebackFiles, SavesRewriteOneFileAndReadBack) {
     EXPECT_EQ(occurrence.title, "Moved");
     EXPECT_EQ(appleDateText(*occurrence.start), "2026-01-05T11:00:00Z");
     EXPECT_EQ(appleDateText(*occurrence.end), "2026-01-05T10:00:00Z");
+}
+
+TEST_F(CalendarWritebackFiles, AllDayEndsAndRepeatingRemindersWithoutStart) {
+    test::writeFile(folder() / "days.ics",
+                    test::calendarText("BEGIN:VEVENT\nUID:trip\nSUMMARY:Trip\nDTSTART;VALUE=DATE:20260301\n"
+                                       "DTEND;VALUE=DATE:20260302\nEND:VEVENT\n"
+                                       "BEGIN:VTODO\nUID:water\nSUMMARY:Water plants\nRRULE:FREQ=DAILY\nEND:VTODO\n"));
+    writebackAppleTask({{"source", "apple-calendar"}, {"external_id", "trip"}, {"change", "update_fields"},
+                        {"end_at", "2026-03-03"}},
+                       seams());
+    EXPECT_NE(fileText("days.ics").find("DTEND;VALUE=DATE:20260304"), std::string::npos) << fileText("days.ics");
+    SystemEventKitProvider provider([where = folder()] {
+        return std::make_shared<platform::IcsFolderCalendarStore>(where);
+    });
+    auto events = provider.calendarEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].endAt, appleDateText(test::localTime(2026, 3, 3)));
+
+    writebackAppleTask({{"source", "apple-reminders"}, {"external_id", "water"}, {"change", "complete"}}, seams());
+    auto reminders = provider.reminders();
+    ASSERT_EQ(reminders.size(), 1u);
+    EXPECT_TRUE(reminders[0].completed);
 }
 
 TEST_F(CalendarWritebackFiles, AnotherProgramsEditSinceTheReadIsKept) {

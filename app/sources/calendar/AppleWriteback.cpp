@@ -62,7 +62,9 @@ void changeEvent(platform::CalendarItem& item, const std::string& change, const 
         if (auto moment = parseAppleDate(*start)) item.start = *moment;
     }
     if (auto end = text(input, "end_at")) {
-        if (auto moment = parseAppleDate(*end)) item.end = *moment;
+        // The page sees an all-day event end on its last day; the calendar
+        // keeps the day after it.
+        if (auto moment = parseAppleDate(*end)) item.end = item.allDay ? *moment + 86400 : *moment;
     }
 }
 
