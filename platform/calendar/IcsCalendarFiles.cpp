@@ -136,6 +136,7 @@ ParsedFile readFile(const fs::path& path, const std::string& shownName, ParseCac
         if (!first) throw CalendarStoreError(shownName, "not an iCalendar file");
         icalcomponent_remove_component(parsed, first);
         file.root = std::shared_ptr<icalcomponent>(first, ComponentFree{});
+        file.wholeFile = false;
     } else {
         throw CalendarStoreError(shownName, "not an iCalendar file");
     }

@@ -27,6 +27,9 @@ struct ParsedFile {
     // A VCALENDAR. Shared between reads of unchanged bytes; a save works on
     // a parse of its own.
     std::shared_ptr<icalcomponent> root;
+    // False when the file holds further calendars after `root`: rewriting it
+    // from `root` alone would lose them.
+    bool wholeFile = true;
 };
 
 // Parses kept by file, reused only while a file's bytes stay the same: every

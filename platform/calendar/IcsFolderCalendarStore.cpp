@@ -210,7 +210,7 @@ bool IcsFolderCalendarStore::save(const CalendarItem& item) {
         auto owner = calendar(item.calendarId);
         if (!owner || !owner->allowsModifications) return false;
         ParsedFile file = readFile(path, path.filename().string());
-        if (contentStamp(path, file.bytes) != item.stamp) return false;
+        if (contentStamp(path, file.bytes) != item.stamp || !file.wholeFile) return false;
         icalcomponent* root = file.root.get();
         icalcomponent* master = findMaster(root, item.id, item.kind);
         if (!master) return false;

@@ -232,6 +232,16 @@ TEST_F(CalendarWritebackFiles, AnotherProgramsEditSinceTheReadIsKept) {
         }(),
         Case::saveFailed);
     EXPECT_EQ(fileText("tasks.ics"), theirs);
+
+    // A file of two calendars is never rewritten from the first alone.
+    const std::string two = test::calendarText("BEGIN:VTODO\nUID:a\nSUMMARY:A\nEND:VTODO\n") +
+                            test::calendarText("BEGIN:VTODO\nUID:b\nSUMMARY:B\nEND:VTODO\n");
+    test::writeFile(folder() / "two.ics", two);
+    platform::IcsFolderCalendarStore again(folder());
+    auto first = *again.item("a");
+    first.title = "A2";
+    EXPECT_FALSE(again.save(first));
+    EXPECT_EQ(fileText("two.ics"), two);
 }
 
 }  // namespace
