@@ -182,6 +182,25 @@ TEST_F(CalendarImport, TaskOfAnotherSourceStopsTheImportBeforeAnyDeletion) {
     EXPECT_EQ(task("r9").title, "Other");
 }
 
+TEST_F(CalendarImport, PurgedTaskIsNeitherRecreatedNorDeletedAgain) {
+    events({{"e1", "Work", "A", "2026-03-01T09:00:00Z", "2026-03-01T09:00:00Z"},
+            {"e2", "Work", "B", "2026-03-02T09:00:00Z", "2026-03-02T09:00:00Z"}});
+    events({{"e1", "Work", "A", "2026-03-01T09:00:00Z", "2026-03-01T09:00:00Z"}});
+    sqlite3* db = nullptr;
+    sqlite3_open(dir_.file("store.sqlite3").c_str(), &db);
+    ASSERT_EQ(sqlite3_exec(db, "update tasks set purged_at = '2026-01-02T00:00:00Z' where id = 'e2';", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const TaskRecord purged = task("e2");
+
+    clock_.set("2026-01-09T10:00:00Z");
+    events({{"e2", "Work", "B", "2026-03-02T09:00:00Z", "2026-03-02T09:00:00Z"}});
+    EXPECT_EQ(task("e2"), purged);
+    events({{"e1", "Work", "A", "2026-03-01T09:00:00Z", "2026-03-01T09:00:00Z"}});
+    EXPECT_EQ(task("e2"), purged);
+}
+
 TEST_F(CalendarImport, SameIdTwiceAppliesTheSecondOverTheFirst) {
     reminders({{"r1", "Inbox", "First", false, std::nullopt}, {"r1", "Inbox", "Second", false, std::nullopt}});
     TaskRecord row = task("r1");
