@@ -37,7 +37,7 @@ std::string gzipped(const std::string& plain) {
     return out;
 }
 
-class FetchURL : public ::testing::Test {
+class FetchURLChannelFetch : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"}) {
@@ -98,7 +98,7 @@ protected:
     }
 };
 
-TEST_F(FetchURL, ValidationTable) {
+TEST_F(FetchURLChannelFetch, ValidationTable) {
     EXPECT_EQ(validateFetchURL("  https://example.com/a.ics\n"), "https://example.com/a.ics");
     EXPECT_EQ(validateFetchURL("HTTPS://EXAMPLE.com"), "HTTPS://EXAMPLE.com");
     for (const char* bad : {"ftp://example.com/a", "mailto:a@example.com", "https://", "file:///etc/passwd", "5",
@@ -112,7 +112,7 @@ TEST_F(FetchURL, ValidationTable) {
     }
 }
 
-TEST_F(FetchURL, StatusesAndBodies) {
+TEST_F(FetchURLChannelFetch, StatusesAndBodies) {
     EXPECT_EQ(fetchText(session, server.url("/empty")), "");
     EXPECT_EQ(failure(server.url("/missing")), FetchURLError::httpStatus(404));
     EXPECT_EQ(FetchURLError::httpStatus(404).describe(), "http-404: 订阅地址返回非 2xx");
@@ -120,7 +120,7 @@ TEST_F(FetchURL, StatusesAndBodies) {
     EXPECT_EQ(fetchText(session, server.url("/hop")), "hello");
 }
 
-TEST_F(FetchURL, SizeCapCountsDecodedBytesWhileReceiving) {
+TEST_F(FetchURLChannelFetch, SizeCapCountsDecodedBytesWhileReceiving) {
     EXPECT_EQ(fetchText(session, server.url("/exact")).size(), kFetchURLMaxBytes);
     for (const char* path : {"/announced", "/unannounced", "/bomb"}) {
         auto error = failure(server.url(path));
@@ -129,7 +129,7 @@ TEST_F(FetchURL, SizeCapCountsDecodedBytesWhileReceiving) {
     }
 }
 
-TEST_F(FetchURL, RedirectLoopsForeignSchemesAndStallsAreNetworkFailures) {
+TEST_F(FetchURLChannelFetch, RedirectLoopsForeignSchemesAndStallsAreNetworkFailures) {
     for (const char* path : {"/loop", "/file"}) {
         auto error = failure(server.url(path));
         ASSERT_TRUE(error) << path;
