@@ -28,13 +28,50 @@ void globalInit() {
 // Collected by the C callbacks; exceptions never cross libcurl's frames, so
 // a failed append is remembered and reported once the transfer is back.
 struct Transfer {
+  const HTTPRequest* request = nullptr;
+  CURL* easy = nullptr;
   HTTPResponse response;
   bool outOfMemory = false;
+  // Ended on purpose by a callback: the response so far is the answer.
+  bool stoppedEarly = false;
 };
+
+bool successful(long status) { return status >= 200 && status <= 299; }
+
+// At the end of each header block: whether the exchange goes on to a body.
+bool continueAfterHeaders(Transfer& transfer) {
+  long status = 0;
+  curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+  if (status < 200) return true;  // an interim 1xx; the real one follows
+  const HTTPRequest& request = *transfer.request;
+  if (request.maxRedirects > 0 && status >= 300 && status <= 399 && transfer.response.header("Location")) {
+    return true;  // libcurl follows it (and bounds the count)
+  }
+  if (request.bodyOnlyOnSuccess && !successful(status)) return false;
+  if (request.maxBodyBytes && !transfer.response.header("Content-Encoding")) {
+    if (const std::string* length = transfer.response.header("Content-Length")) {
+      try {
+        if (std::stoull(*length) > *request.maxBodyBytes) {
+          transfer.response.bodyTooLarge = true;
+          return false;
+        }
+      } catch (const std::exception&) {
+        // An unreadable length is checked against the body as it comes.
+      }
+    }
+  }
+  return true;
+}
 
 size_t onBody(char* data, size_t size, size_t count, void* context) {
   auto* transfer = static_cast<Transfer*>(context);
   try {
+    const auto& limit = transfer->request->maxBodyBytes;
+    if (limit && transfer->response.body.size() + size * count > *limit) {
+      transfer->response.bodyTooLarge = true;
+      transfer->stoppedEarly = true;
+      return 0;
+    }
     transfer->response.body.append(data, size * count);
     return size * count;
   } catch (...) {
@@ -55,6 +92,11 @@ size_t onHeader(char* data, size_t size, size_t count, void* context) {
   const size_t length = size * count;
   try {
     std::string line(data, length);
+    if (line == "\r\n" || line == "\n") {
+      if (continueAfterHeaders(*transfer)) return length;
+      transfer->stoppedEarly = true;
+      return 0;
+    }
     if (line.rfind("HTTP/", 0) == 0) {
       // A new status line (after a 100 Continue, say) starts the headers over.
       transfer->response.headers.clear();
@@ -157,6 +199,8 @@ HTTPResponse CurlURLSession::data(const HTTPRequest& request) {
   curl_easy_reset(easy);
 
   Transfer transfer;
+  transfer.request = &request;
+  transfer.easy = easy;
   char errorText[CURL_ERROR_SIZE] = {0};
   HeaderList headers;
   for (const auto& header : request.headers) headers.add(header.name + ": " + header.value);
@@ -166,7 +210,19 @@ HTTPResponse CurlURLSession::data(const HTTPRequest& request) {
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  if (request.maxRedirects > 0) {
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(request.maxRedirects));
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  } else {
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  }
+  if (request.lowSpeedBytesPerSecond > 0 && request.lowSpeedTime.count() > 0) {
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, request.lowSpeedBytesPerSecond);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.lowSpeedTime.count()));
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.lowSpeedTime.count()));
+  }
+  if (request.maxBodyBytes) curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(easy, CURLOPT_NOPROXY, kNoProxy);
@@ -195,14 +251,15 @@ HTTPResponse CurlURLSession::data(const HTTPRequest& request) {
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
   if (transfer.outOfMemory) throw std::bad_alloc();
-  if (code != CURLE_OK) {
+  if (code != CURLE_OK && !(transfer.stoppedEarly && code == CURLE_WRITE_ERROR)) {
     std::string detail = errorText[0] != '\0' ? std::string(errorText) : std::string(curl_easy_strerror(code));
     throw URLSessionError(caseOf(code), detail);
   }
   long status = 0;
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
   transfer.response.status = status;
-  returnHandle(std::move(handle));
+  // A transfer cut short leaves its connection in an unknown state.
+  if (!transfer.stoppedEarly) returnHandle(std::move(handle));
   return std::move(transfer.response);
 }
 

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -26,13 +28,27 @@ struct HTTPRequest {
   std::string url;                     // absolute, already percent-encoded
   std::vector<HTTPHeader> headers;     // sent in this order
   std::string body;                    // bytes; empty sends none
-  std::chrono::milliseconds timeout{60'000};
+  std::chrono::milliseconds timeout{60'000};  // whole exchange; 0: no limit
+  // Redirects followed, over http and https only; 0 returns a 3xx as the
+  // response, so credentials never travel to another host by themselves.
+  int maxRedirects = 0;
+  // Fewer than this many bytes a second for `lowSpeedTime` (and a connection
+  // not made within it) is timedOut; 0 sets no such rule.
+  long lowSpeedBytesPerSecond = 0;
+  std::chrono::seconds lowSpeedTime{0};
+  // Content encodings are decoded and the decoded body may not grow past
+  // this: the exchange ends early with HTTPResponse::bodyTooLarge.
+  std::optional<std::size_t> maxBodyBytes;
+  // A status outside 200-299 ends the exchange after its headers (no body).
+  bool bodyOnlyOnSuccess = false;
 };
 
 struct HTTPResponse {
   long status = 0;
   std::vector<HTTPHeader> headers;     // names as the peer sent them
   std::string body;                    // bytes, not necessarily UTF-8
+  // The body (decoded, or as announced) passed maxBodyBytes; body is cut.
+  bool bodyTooLarge = false;
   // First header of that name, compared without regard to ASCII case.
   const std::string* header(const std::string& name) const;
 };

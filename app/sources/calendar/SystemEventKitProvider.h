@@ -1,0 +1,40 @@
+// The provider over this machine's calendar store. Each provider opens its
+// own store when it is made (the iCalendar folder by default) and reads it
+// afresh on every call. An unreadable or unparsable calendar file fails the
+// read with EventKitSourceError::provider("<file>: <reason>"), so an import
+// never mistakes a broken file for items that have gone.
+// One thread at a time; blocks on the folder.
+#pragma once
+
+#include "app/sources/calendar/EventKitProvider.h"
+#include "platform/calendar/CalendarStore.h"
+
+#include <functional>
+#include <memory>
+
+namespace corvelane {
+
+class SystemEventKitProvider final : public EventKitProvider {
+public:
+    // Makes a new store for each provider.
+    using StoreFactory = std::function<std::shared_ptr<platform::CalendarStore>()>;
+
+    // Over the folder IcsFolderCalendarStore::defaultFolder gives for the
+    // database file.
+    static StoreFactory folderStores(const std::string& databaseFile);
+
+    explicit SystemEventKitProvider(const StoreFactory& makeStore) : store_(makeStore()) {}
+
+    bool requestAccess(AppleSourceKind kind) override;
+    std::vector<AppleReminderRecord> reminders() override;
+    std::vector<AppleCalendarRecord> calendarEvents() override;
+    // The number of event calendars the store lists.
+    int eventCalendarCount();
+
+    platform::CalendarStore& store() const { return *store_; }
+
+private:
+    std::shared_ptr<platform::CalendarStore> store_;
+};
+
+}  // namespace corvelane

@@ -1,0 +1,62 @@
+// The calendar store of this machine: a folder of iCalendar files, as
+// calendar sync tools write them. Each top-level .ics file is one calendar,
+// and so is each sub-folder of .ics files. A calendar is titled by its
+// X-WR-CALNAME, a folder's "displayname" file, else its name; it refuses
+// modifications when its file or folder cannot be written or has no write
+// bit at all (so a file made read-only stays so even for root). A calendar
+// with any VEVENT, or with no item at all, holds events; one with any VTODO
+// holds reminders.
+//
+// Times: a DATE value is local midnight; a TZID is read through the file's
+// VTIMEZONE, else the system zones, else as local time; an event without
+// DTEND ends at DTSTART + DURATION, or has no end. A recurring item stands
+// for its first occurrence, with that occurrence's override when the file has
+// one. Events without DTSTART and items without UID are left out. File text
+// is repaired to UTF-8 before parsing.
+//
+// A save rewrites the one file the item came from (a temporary file, then a
+// rename, the file's mode kept), changing only the properties that differ,
+// raising SEQUENCE and setting LAST-MODIFIED; a recurring event's save writes
+// the override of its first occurrence. A save is refused when the file
+// changed since the item was read, so another program's edit is never lost.
+//
+// Every call reads the folder afresh; a file whose bytes are the same as at
+// this instance's last read is not parsed again. One thread at a time per
+// instance.
+#pragma once
+
+#include "platform/calendar/CalendarStore.h"
+#include "platform/calendar/IcsCalendarFiles.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace corvelane::platform {
+
+class IcsFolderCalendarStore final : public CalendarStore {
+public:
+    // `now` gives the LAST-MODIFIED moment of a save (Unix seconds).
+    explicit IcsFolderCalendarStore(std::filesystem::path folder, std::function<std::int64_t()> now = {});
+
+    // CORVELANE_CALENDAR_DIR when set and not empty, else "calendars" in the
+    // folder of the database file.
+    static std::filesystem::path defaultFolder(const std::filesystem::path& databaseFile);
+
+    bool requestAccess(CalendarEntityKind kind) override;
+    std::vector<CalendarInfo> calendars(CalendarEntityKind kind) override;
+    std::vector<CalendarItem> items(CalendarEntityKind kind) override;
+    std::optional<CalendarItem> item(const std::string& id) override;
+    std::optional<CalendarInfo> calendar(const std::string& id) override;
+    bool save(const CalendarItem& item) override;
+
+    const std::filesystem::path& folder() const { return folder_; }
+
+private:
+    std::filesystem::path folder_;
+    std::function<std::int64_t()> now_;
+    ics::ParseCache cache_;
+};
+
+}  // namespace corvelane::platform
