@@ -130,13 +130,19 @@ GatewayDocument LocalToolGateway::invokeWrite(const std::string& tool, const Gat
         settings.autoApplyEnabled && tool == "task.create" && PayloadReader::isTrue(payload, "auto_apply");
     if (!autoApply) {
         GatewayOperation record = buildOperation(tool, payload, scope, credential, workspaceId, requestId, "pending");
-        insertOperation(record, "pending", std::nullopt, std::nullopt);
+        // With authentication off no credential has made the workspace's row
+        // yet; the operation's row needs it.
+        store_->transaction([&] {
+            store_->ensureWorkspace(workspaceId, record.createdAt);
+            insertOperation(record, "pending", std::nullopt, std::nullopt);
+        });
         return GatewayOperations::operationResponse(record);
     }
 
     GatewayOperation record = buildOperation(tool, payload, scope, credential, workspaceId, requestId, "applied");
     const std::string now = clock_->nowISO8601();
     std::optional<std::string> entityId = store_->transaction([&] {
+        store_->ensureWorkspace(workspaceId, now);
         insertOperation(record, "applied", now, now);
         std::optional<std::string> applied = apply(record, workspaceId);
         store_->database().run("update gateway_operations set entity_id=? where id=? and workspace_id=?;",

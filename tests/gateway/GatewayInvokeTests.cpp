@@ -153,6 +153,20 @@ TEST_F(GatewayInvokeTest, WithoutAuthenticationOnlyLoopbackCallsRunAndNothingIsA
     EXPECT_EQ(rows("notes"), 1);
 }
 
+TEST_F(GatewayInvokeTest, WithoutAuthenticationAWriteToAWorkspaceWithNoRowYetIsProposed) {
+    auto settings = openSettings();
+    settings.authRequired = false;
+    gateway.updateSettings(settings);
+    const std::string fresh = "ws_never_seen";
+    ASSERT_EQ(count("select count(*) from workspaces where id=?;", {fresh}), 0);
+    const auto answer = gateway.invoke("task.create", {{"title", "First"}}, "cli", "", fresh, "", true);
+    EXPECT_EQ(answer["status"], "pending");
+    EXPECT_EQ(count("select count(*) from gateway_operations where id=? and workspace_id=?;",
+                    {answer["operation_id"].get<std::string>(), fresh}),
+              1);
+    EXPECT_EQ(count("select count(*) from workspaces where id=?;", {fresh}), 1);
+}
+
 TEST_F(GatewayInvokeTest, OperationToolsAnswerTheirCallers) {
     const std::string mine = call("task.create", {{"title", "Mine"}}, mcp, "", "mcp")["operation_id"];
     const std::string theirs = call("task.create", {{"title", "Theirs"}}, cli)["operation_id"];
