@@ -4,6 +4,8 @@
 #include "app/shell/ErrorReport.h"
 #include "app/shell/WorkspaceSyncWorker.h"
 #include "app/sources/agent/AgentTranscriptRestore.h"
+#include "app/sources/calendar/MockEventKitProvider.h"
+#include "app/sources/calendar/SystemEventKitProvider.h"
 #include "core/account/AuthV1Client.h"
 #include "core/account/AuthV1Error.h"
 #include "core/account/InMemoryAccountSessionStore.h"
@@ -131,6 +133,8 @@ std::shared_ptr<WorkspaceModel> WorkspaceModel::makeFallback(std::exception_ptr 
     };
     model->draftJournal_ = std::make_shared<InMemoryNoteDraftJournal>();
     model->agentTranscriptStore_ = std::make_shared<InMemoryAgentTranscriptStore>();
+    model->eventKitSource_ = std::make_shared<EventKitSource>(
+        std::make_shared<MockEventKitProvider>(std::vector<AppleReminderRecord>{}, std::vector<AppleCalendarRecord>{}));
     model->mayUseAccount_ = false;
     model->report(error);
     return model;
@@ -203,6 +207,10 @@ std::shared_ptr<WorkspaceModel> WorkspaceModel::openDefault(ShellEnvironment env
     auto defaults = environment.standardDefaults;
     Collaborators collaborators;
     collaborators.store = store;
+    // The calendar and reminder files beside the database (or where
+    // CORVELANE_CALENDAR_DIR says).
+    collaborators.eventKitSource = std::make_shared<EventKitSource>(
+        std::make_shared<SystemEventKitProvider>(SystemEventKitProvider::folderStores(store->databasePath())));
     collaborators.makeAuthClient = [session = environment.urlSession](const std::string& baseURL) {
         return std::shared_ptr<AuthService>(std::make_shared<AuthV1Client>(baseURL, session));
     };

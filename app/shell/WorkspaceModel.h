@@ -23,7 +23,7 @@
 // (std::shared_ptr) so that a sync run can hold it weakly.
 #pragma once
 
-#include "app/shell/EventKitSourceHandle.h"
+#include "app/sources/calendar/EventKitSource.h"
 #include "app/shell/Published.h"
 #include "app/shell/ShellEnvironment.h"
 #include "app/shell/WorkspacePreferenceStore.h"
@@ -87,7 +87,7 @@ public:
         std::shared_ptr<AccountSessionStore> sessionStore;
         std::shared_ptr<WorkspacePreferenceStore> workspacePreference;
         AuthClientMaker makeAuthClient;
-        std::shared_ptr<EventKitSourceHandle> eventKitSource;
+        std::shared_ptr<EventKitSource> eventKitSource;
         std::shared_ptr<NoteDraftJournalStore> draftJournal;
         std::shared_ptr<AgentTranscriptStore> agentTranscriptStore;
         std::optional<std::string> bundleIdentifier;
@@ -183,7 +183,7 @@ public:
     bool hasSyncCoordinator() const { return syncWorker_ != nullptr; }
     std::shared_ptr<SyncCoordinator> syncCoordinator() const;
     const std::optional<NoteRecord>& savedNote() const { return savedNote_; }
-    const std::shared_ptr<EventKitSourceHandle>& eventKitSource() const { return eventKitSource_; }
+    const std::shared_ptr<EventKitSource>& eventKitSource() const { return eventKitSource_; }
     // Waits until every widget snapshot handed to the writer is on disk.
     void flushWidgetSnapshot();
 
@@ -215,7 +215,7 @@ private:
     std::shared_ptr<AccountSessionStore> sessionStore_;
     std::shared_ptr<WorkspacePreferenceStore> workspacePreference_;
     AuthClientMaker makeAuthClient_;
-    std::shared_ptr<EventKitSourceHandle> eventKitSource_;
+    std::shared_ptr<EventKitSource> eventKitSource_;
     std::shared_ptr<SQLiteTaskStore> store_;
     std::shared_ptr<WriteGateway> gateway_;
     std::shared_ptr<NoteDraftJournalStore> draftJournal_;

@@ -26,31 +26,18 @@ LegacyStatement::Step LegacyStatement::step() {
     return Step::failed;
 }
 
-bool LegacyStatement::isNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
+bool LegacyStatement::columnIsNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
 
-std::string LegacyStatement::text(int column) const {
+std::optional<std::string_view> LegacyStatement::columnBytes(int column) const {
     const auto* bytes = sqlite3_column_text(statement_, column);
-    if (bytes == nullptr) return {};
-    int length = sqlite3_column_bytes(statement_, column);
-    return repairUTF8(std::string_view(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length)));
+    if (bytes == nullptr) return std::nullopt;
+    const int length = sqlite3_column_bytes(statement_, column);
+    return std::string_view(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
 }
 
-std::optional<std::string> LegacyStatement::optionalText(int column) const {
-    if (isNull(column)) return std::nullopt;
-    return text(column);
-}
+std::int64_t LegacyStatement::columnInt64(int column) const { return sqlite3_column_int64(statement_, column); }
 
-std::int64_t LegacyStatement::int64(int column) const { return sqlite3_column_int64(statement_, column); }
-
-std::optional<std::int64_t> LegacyStatement::optionalInt64(int column) const {
-    if (isNull(column)) return std::nullopt;
-    return sqlite3_column_int64(statement_, column);
-}
-
-std::optional<double> LegacyStatement::optionalDouble(int column) const {
-    if (isNull(column)) return std::nullopt;
-    return sqlite3_column_double(statement_, column);
-}
+double LegacyStatement::columnDouble(int column) const { return sqlite3_column_double(statement_, column); }
 
 namespace {
 

@@ -18,6 +18,8 @@
 // them as "no rows". One thread at a time per connection.
 #pragma once
 
+#include "core/store/SQLiteColumnReader.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -29,7 +31,7 @@ struct sqlite3_stmt;
 
 namespace corvelane {
 
-class LegacyStatement {
+class LegacyStatement : public SQLiteColumnReader<LegacyStatement> {
 public:
     enum class Step { row, done, failed };
 
@@ -43,17 +45,15 @@ public:
     bool bindText(int index, const std::string& text);
     Step step();
 
-    bool isNull(int column) const;
-    // Text is UTF-8 with each ill-formed sequence replaced by U+FFFD; NULL
-    // reads as the empty text (required) or absent (optional).
-    std::string text(int column) const;
-    std::optional<std::string> optionalText(int column) const;
-    // 64-bit integer reading; NULL reads 0 (required) or absent (optional).
-    std::int64_t int64(int column) const;
-    std::optional<std::int64_t> optionalInt64(int column) const;
-    std::optional<double> optionalDouble(int column) const;
+    // Columns are read by the rules of SQLiteColumnReader, as the store's.
 
 private:
+    friend class SQLiteColumnReader<LegacyStatement>;
+    bool columnIsNull(int column) const;
+    std::optional<std::string_view> columnBytes(int column) const;
+    std::int64_t columnInt64(int column) const;
+    double columnDouble(int column) const;
+
     sqlite3_stmt* statement_;
 };
 

@@ -123,35 +123,20 @@ bool SQLiteStatement::step() {
 
 int SQLiteStatement::columnCount() const { return sqlite3_column_count(statement_); }
 
-bool SQLiteStatement::isNull(int column) const {
+bool SQLiteStatement::columnIsNull(int column) const {
     return sqlite3_column_type(statement_, column) == SQLITE_NULL;
 }
 
-std::string SQLiteStatement::text(int column) const {
+std::optional<std::string_view> SQLiteStatement::columnBytes(int column) const {
     const auto* bytes = sqlite3_column_text(statement_, column);
-    if (bytes == nullptr) return {};
-    int length = sqlite3_column_bytes(statement_, column);
-    return repairUTF8(std::string_view(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length)));
+    if (bytes == nullptr) return std::nullopt;
+    const int length = sqlite3_column_bytes(statement_, column);
+    return std::string_view(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
 }
 
-std::optional<std::string> SQLiteStatement::optionalText(int column) const {
-    if (sqlite3_column_text(statement_, column) == nullptr) return std::nullopt;
-    return text(column);
-}
+std::int64_t SQLiteStatement::columnInt64(int column) const { return sqlite3_column_int64(statement_, column); }
 
-std::int64_t SQLiteStatement::int64(int column) const { return sqlite3_column_int64(statement_, column); }
-
-std::optional<std::int64_t> SQLiteStatement::optionalInt64(int column) const {
-    if (isNull(column)) return std::nullopt;
-    return sqlite3_column_int64(statement_, column);
-}
-
-double SQLiteStatement::real(int column) const { return sqlite3_column_double(statement_, column); }
-
-std::optional<double> SQLiteStatement::optionalDouble(int column) const {
-    if (isNull(column)) return std::nullopt;
-    return sqlite3_column_double(statement_, column);
-}
+double SQLiteStatement::columnDouble(int column) const { return sqlite3_column_double(statement_, column); }
 
 nlohmann::json SQLiteStatement::dictionary() const {
     nlohmann::json row = nlohmann::json::object();

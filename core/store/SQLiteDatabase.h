@@ -16,6 +16,7 @@
 // that owns it is used by one thread at a time.
 #pragma once
 
+#include "core/store/SQLiteColumnReader.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/store/SQLiteValue.h"
 
@@ -36,7 +37,7 @@ struct SQLiteStatementPool;
 // The connection's current row filter (see SQLiteRowFilter.h).
 struct SQLiteRowFilterSlot;
 
-class SQLiteStatement {
+class SQLiteStatement : public SQLiteColumnReader<SQLiteStatement> {
 public:
     SQLiteStatement(sqlite3* database, sqlite3_stmt* statement) : database_(database), statement_(statement) {}
     SQLiteStatement(SQLiteStatement&& other) noexcept;
@@ -51,15 +52,8 @@ public:
     bool step();
 
     int columnCount() const;
-    bool isNull(int column) const;
-    // Column-reading rule: text is UTF-8 repaired; NULL reads "" (required)
-    // or absent (optional); integers by 64-bit read.
-    std::string text(int column) const;
-    std::optional<std::string> optionalText(int column) const;
-    std::int64_t int64(int column) const;
-    std::optional<std::int64_t> optionalInt64(int column) const;
-    double real(int column) const;
-    std::optional<double> optionalDouble(int column) const;
+    // Columns are read by the rules of SQLiteColumnReader (isNull, text,
+    // optionalText, int64, optionalInt64, real, optionalDouble).
     // The current row as a map from column name to a JSON-ready value
     // (null, integer, double, text); a later duplicate name wins.
     nlohmann::json dictionary() const;
@@ -68,8 +62,14 @@ public:
 
 private:
     friend class SQLiteDatabase;
+    friend class SQLiteColumnReader<SQLiteStatement>;
     SQLiteStatement(sqlite3* database, sqlite3_stmt* statement, std::weak_ptr<SQLiteStatementPool> pool)
         : database_(database), statement_(statement), pool_(std::move(pool)) {}
+
+    bool columnIsNull(int column) const;
+    std::optional<std::string_view> columnBytes(int column) const;
+    std::int64_t columnInt64(int column) const;
+    double columnDouble(int column) const;
 
     sqlite3* database_;
     sqlite3_stmt* statement_;

@@ -50,30 +50,17 @@ void SQLiteRowFilter::rethrowFailure() const {
     if (failure_) std::rethrow_exception(failure_);
 }
 
-bool SQLiteArguments::isNull(int index) const { return sqlite3_value_type(values_[index]) == SQLITE_NULL; }
+bool SQLiteArguments::columnIsNull(int index) const { return sqlite3_value_type(values_[index]) == SQLITE_NULL; }
 
-std::string SQLiteArguments::text(int index) const {
+std::optional<std::string_view> SQLiteArguments::columnBytes(int index) const {
     const auto* bytes = sqlite3_value_text(values_[index]);
-    if (bytes == nullptr) return {};
-    int length = sqlite3_value_bytes(values_[index]);
-    return repairUTF8(std::string_view(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length)));
+    if (bytes == nullptr) return std::nullopt;
+    const int length = sqlite3_value_bytes(values_[index]);
+    return std::string_view(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
 }
 
-std::optional<std::string> SQLiteArguments::optionalText(int index) const {
-    if (isNull(index)) return std::nullopt;
-    return text(index);
-}
+std::int64_t SQLiteArguments::columnInt64(int index) const { return sqlite3_value_int64(values_[index]); }
 
-std::int64_t SQLiteArguments::int64(int index) const { return sqlite3_value_int64(values_[index]); }
-
-std::optional<std::int64_t> SQLiteArguments::optionalInt64(int index) const {
-    if (isNull(index)) return std::nullopt;
-    return sqlite3_value_int64(values_[index]);
-}
-
-std::optional<double> SQLiteArguments::optionalDouble(int index) const {
-    if (isNull(index)) return std::nullopt;
-    return sqlite3_value_double(values_[index]);
-}
+double SQLiteArguments::columnDouble(int index) const { return sqlite3_value_double(values_[index]); }
 
 }  // namespace corvelane

@@ -15,6 +15,8 @@
 // Used by the thread that owns the connection, like the connection itself.
 #pragma once
 
+#include "core/store/SQLiteColumnReader.h"
+
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -31,19 +33,20 @@ struct SQLiteRowFilterSlot;
 
 // The arguments of one call, read by the rules of SQLiteStatement's columns:
 // text is UTF-8 repaired; NULL reads "" (required) or absent (optional).
-class SQLiteArguments {
+class SQLiteArguments : public SQLiteColumnReader<SQLiteArguments> {
 public:
     SQLiteArguments(sqlite3_value** values, int count) : values_(values), count_(count) {}
 
+    // Arguments are read by the rules of SQLiteColumnReader.
     int count() const { return count_; }
-    bool isNull(int index) const;
-    std::string text(int index) const;
-    std::optional<std::string> optionalText(int index) const;
-    std::int64_t int64(int index) const;
-    std::optional<std::int64_t> optionalInt64(int index) const;
-    std::optional<double> optionalDouble(int index) const;
 
 private:
+    friend class SQLiteColumnReader<SQLiteArguments>;
+    bool columnIsNull(int index) const;
+    std::optional<std::string_view> columnBytes(int index) const;
+    std::int64_t columnInt64(int index) const;
+    double columnDouble(int index) const;
+
     sqlite3_value** values_;
     int count_;
 };

@@ -192,7 +192,7 @@ void SQLiteTaskStore::adoptWorkspace(const std::string& from, const std::string&
             {to, from, to, from});
         if (conflicts != 0) throw SQLiteTaskStoreError::workspaceAdoptionConflict(to);
 
-        const std::string now = currentUTCTimeText();
+        const std::string now = syncClock().nowISO8601();
         ensureWorkspace(to, now);
         std::map<std::string, std::string> mergedTagIds;
         mergeAdoptedTags(*this, from, to, now, mergedTagIds);

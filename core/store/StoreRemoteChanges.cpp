@@ -23,9 +23,10 @@ const char* const kOptionalTaskColumns[] = {"description", "location",  "priorit
                                             "scheduled_at", "due_at",   "recurrence", "parent_id",
                                             "external_id",  "source_ref", "completed_at", "deleted_at"};
 
-std::string textOrNow(const JSONValue::Object& payload, const std::string& key) {
+// The payload's time, else `now` (the store's sync clock).
+std::string textOr(const JSONValue::Object& payload, const std::string& key, const std::string& now) {
     auto value = remote::text(payload, key);
-    return value ? *value : currentUTCTimeText();
+    return value ? *value : now;
 }
 
 struct LocalState {
@@ -40,7 +41,7 @@ bool isFresh(const std::optional<LocalState>& local, const SyncV1Change& change,
 }
 
 void upsertNote(SQLiteDatabase& db, const SyncV1Change& change, const std::string& workspaceId,
-                const std::string& title, std::int64_t revision) {
+                const std::string& title, std::int64_t revision, const std::string& now) {
     const auto& payload = change.payload;
     db.run("insert into notes(id,workspace_id,title,body_markdown,source,external_id,created_at,updated_at,deleted_at,"
            "revision,server_seq) values(?,?,?,?,?,?,?,?,?,?,?) on conflict(id) do update set title=excluded.title,"
@@ -48,13 +49,13 @@ void upsertNote(SQLiteDatabase& db, const SyncV1Change& change, const std::strin
            "deleted_at=excluded.deleted_at,revision=excluded.revision,"
            "server_seq=coalesce(excluded.server_seq,notes.server_seq);",
            {change.entityId, workspaceId, title, remote::text(payload, "body_markdown").value_or(""),
-            remote::text(payload, "source").value_or("remote"), change.entityId, textOrNow(payload, "created_at"),
-            textOrNow(payload, "updated_at"), remote::textOrNull(payload, "deleted_at"), revision,
+            remote::text(payload, "source").value_or("remote"), change.entityId, textOr(payload, "created_at", now),
+            textOr(payload, "updated_at", now), remote::textOrNull(payload, "deleted_at"), revision,
             SQLiteValue(change.sequence)});
 }
 
 void upsertTask(SQLiteDatabase& db, const SyncV1Change& change, const std::string& workspaceId,
-                const std::string& title, std::int64_t revision) {
+                const std::string& title, std::int64_t revision, const std::string& now) {
     const auto& payload = change.payload;
     auto status = remote::text(payload, "status");
     if (status != "open" && status != "completed") throw SQLiteTaskStoreError::sqlite(kMalformed);
@@ -66,8 +67,8 @@ void upsertTask(SQLiteDatabase& db, const SyncV1Change& change, const std::strin
                            title,
                            *status,
                            remote::text(payload, "source").value_or("remote"),
-                           textOrNow(payload, "created_at"),
-                           textOrNow(payload, "updated_at"),
+                           textOr(payload, "created_at", now),
+                           textOr(payload, "updated_at", now),
                            revision};
     for (const char* column : kOptionalTaskColumns) {
         columns.emplace_back(column);
@@ -119,8 +120,9 @@ void SQLiteTaskStore::applyRemote(const SyncV1Change& change, const std::string&
 
     const std::string table = type == "task" ? "tasks" : "notes";
     SQLiteDatabase& db = *database_;
+    const std::string now = syncClock().nowISO8601();
     transaction([&] {
-        ensureWorkspace(workspaceId, textOrNow(payload, "updated_at"));
+        ensureWorkspace(workspaceId, textOr(payload, "updated_at", now));
 
         {
             auto owner = db.prepare("select workspace_id from " + table + " where id=?;", {change.entityId});
@@ -144,7 +146,7 @@ void SQLiteTaskStore::applyRemote(const SyncV1Change& change, const std::string&
             if (auto deletedAt = remote::text(payload, "deleted_at")) {
                 time = *deletedAt;
             } else {
-                time = textOrNow(payload, "updated_at");
+                time = textOr(payload, "updated_at", now);
             }
             db.run("update " + table +
                        " set deleted_at = ?, updated_at = ?, revision = ?, server_seq = coalesce(?, server_seq) "
@@ -156,9 +158,9 @@ void SQLiteTaskStore::applyRemote(const SyncV1Change& change, const std::string&
         auto title = remote::text(payload, "title");
         if (!title) throw SQLiteTaskStoreError::sqlite(kMalformed);
         if (type == "note") {
-            upsertNote(db, change, workspaceId, *title, revision);
+            upsertNote(db, change, workspaceId, *title, revision, now);
         } else {
-            upsertTask(db, change, workspaceId, *title, revision);
+            upsertTask(db, change, workspaceId, *title, revision, now);
         }
     });
 }

@@ -88,7 +88,7 @@ void applyRemoteGraph(SQLiteTaskStore& store, const SyncV1Change& change, const 
                 heldLocally = true;
             }
         }
-        const std::string time = text(payload, "updated_at").value_or(currentUTCTimeText());
+        const std::string time = text(payload, "updated_at").value_or(store.syncClock().nowISO8601());
         const std::string deletedAt = text(payload, "deleted_at").value_or(time);
 
         if (isDelete && heldLocally) {

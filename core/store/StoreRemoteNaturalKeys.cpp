@@ -101,7 +101,7 @@ std::vector<std::string> repointAttachments(SQLiteTaskStore& store, const std::s
 void mergeLoser(SQLiteTaskStore& store, const std::string& table, const std::string& loser, const std::string& winner,
                 const std::string& workspaceId) {
     SQLiteDatabase& db = store.database();
-    const std::string now = currentUTCTimeText();
+    const std::string now = store.syncClock().nowISO8601();
     nlohmann::json deletePayload = store.graphPayload(table, loser, workspaceId);
     if (deletePayload.is_object() && !deletePayload.empty()) {
         if (deletePayload["deleted_at"].is_null()) deletePayload["deleted_at"] = now;

@@ -109,7 +109,7 @@ void applyRemoteSmartList(SQLiteTaskStore& store, const SyncV1Change& change, co
     }
     SQLiteDatabase& db = store.database();
     store.transaction([&] {
-        store.ensureWorkspace(workspaceId, text(change.payload, "updated_at").value_or(currentUTCTimeText()));
+        store.ensureWorkspace(workspaceId, text(change.payload, "updated_at").value_or(store.syncClock().nowISO8601()));
         if (change.entityType == "smart_list_member") {
             applyMembership(db, change.payload, isDelete, workspaceId);
         } else {

@@ -8,6 +8,10 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 namespace corvelane {
 namespace {
 
@@ -53,6 +57,24 @@ TEST(WorkspaceModelStartup, TheDefaultModelOpensTheChannelFileAndLoads) {
     // The first reload wrote the widget snapshot.
     model->flushWidgetSnapshot();
     EXPECT_NE(test::fileText(home.snapshotFile()).find("\"workspaceId\":\"wsp_chosen\""), std::string::npos);
+}
+
+TEST(WorkspaceModelStartup, TheCalendarSourceReadsTheFilesBesideTheDatabase) {
+    ShellHome home;
+    ::unsetenv("CORVELANE_CALENDAR_DIR");
+    const auto file = home.dir.path() / "override.sqlite3";
+    std::filesystem::create_directories(home.dir.path() / "calendars");
+    std::ofstream(home.dir.path() / "calendars" / "home.ics", std::ios::binary) <<
+                    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nX-WR-CALNAME:Home\r\n"
+                    "BEGIN:VTODO\r\nUID:t1\r\nSUMMARY:Buy milk\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+    auto environment = home.environment();
+    environment.variables = {{"CORVELANE_NATIVE_DB_PATH", file.string()}};
+    auto model = WorkspaceModel::openDefault(environment);
+    ASSERT_TRUE(model->eventKitSource());
+    const auto reminders = model->eventKitSource()->pullReminders();
+    ASSERT_EQ(reminders.size(), 1u);
+    EXPECT_EQ(reminders.front().title, "Buy milk");
+    EXPECT_EQ(reminders.front().list, "Home");
 }
 
 TEST(WorkspaceModelStartup, AnOverrideDatabaseNeverMeetsTheAccount) {

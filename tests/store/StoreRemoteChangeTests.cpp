@@ -1,3 +1,4 @@
+#include "core/base/Clock.h"
 #include "RemoteChangeFixture.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,17 @@ TEST_F(StoreRemoteChangeTest, MissingTimesAndSourceFallBackToSystemTimeAndRemote
     EXPECT_EQ(column("notes", "nte_1", "body_markdown"), "");
     EXPECT_EQ(column("notes", "nte_1", "external_id"), "nte_1");
     EXPECT_TRUE(test::isSystemTime(column("workspaces", "w", "updated_at")));
+}
+
+TEST_F(StoreRemoteChangeTest, MissingTimesComeFromTheStoresSyncClockWhenOneIsGiven) {
+    SQLiteTaskStore fixed(dir.file("fixed.sqlite"), std::make_shared<FixedClock>("2031-07-04T12:00:00Z"));
+    fixed.applyRemote(remoteChange("task", "tsk_1", "upsert",
+                                   {{"id", "tsk_1"}, {"workspace_id", "w"}, {"title", "t"}, {"status", "open"}}),
+                      "w");
+    auto task = rowOf(fixed.database(), "tasks", "tsk_1");
+    EXPECT_EQ(task["created_at"], "2031-07-04T12:00:00Z");
+    EXPECT_EQ(task["updated_at"], "2031-07-04T12:00:00Z");
+    EXPECT_EQ(rowOf(fixed.database(), "workspaces", "w")["updated_at"], "2031-07-04T12:00:00Z");
 }
 
 TEST_F(StoreRemoteChangeTest, MalformedChangesAreRefusedAndChangeNothing) {

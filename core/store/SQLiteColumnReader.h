@@ -1,0 +1,51 @@
+// The one way values come out of SQLite, shared by statement columns (the
+// store's and the older-version reader's) and the arguments of the SQL
+// functions the store registers: text is UTF-8 with each ill-formed sequence
+// replaced by U+FFFD; NULL reads as "" or 0 where a value is required and as
+// absent where it is optional; integers are read as 64 bits.
+//
+// `Source` derives from SQLiteColumnReader<Source> and supplies the raw reads
+// (columnIsNull, columnBytes, columnInt64, columnDouble). Same thread rules as
+// the source it reads.
+#pragma once
+
+#include "core/base/Text.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvelane {
+
+template <class Source>
+class SQLiteColumnReader {
+public:
+    bool isNull(int index) const { return source().columnIsNull(index); }
+
+    std::string text(int index) const {
+        const std::optional<std::string_view> bytes = source().columnBytes(index);
+        return bytes ? repairUTF8(*bytes) : std::string();
+    }
+    std::optional<std::string> optionalText(int index) const {
+        if (isNull(index)) return std::nullopt;
+        return text(index);
+    }
+
+    std::int64_t int64(int index) const { return source().columnInt64(index); }
+    std::optional<std::int64_t> optionalInt64(int index) const {
+        if (isNull(index)) return std::nullopt;
+        return int64(index);
+    }
+
+    double real(int index) const { return source().columnDouble(index); }
+    std::optional<double> optionalDouble(int index) const {
+        if (isNull(index)) return std::nullopt;
+        return real(index);
+    }
+
+private:
+    const Source& source() const { return static_cast<const Source&>(*this); }
+};
+
+}  // namespace corvelane
