@@ -26,6 +26,8 @@ const DatabaseChannelTable& standardDatabaseChannels() {
         addStatusChannels(built);
         addReadChannels(built);
         addNoteTagChannels(built);
+        addSyncChannels(built);
+        addImportSettingChannels(built);
         return built;
     }();
     return table;

@@ -45,6 +45,10 @@ void addStatusChannels(DatabaseChannelTable& table);
 void addReadChannels(DatabaseChannelTable& table);
 // "rename_database_tag", "archive_database_note", "restore_database_note".
 void addNoteTagChannels(DatabaseChannelTable& table);
+// The nine outbox, cursor, batch, run and remote-change channels.
+void addSyncChannels(DatabaseChannelTable& table);
+// The file and row imports, the purges, the reset and the page's settings.
+void addImportSettingChannels(DatabaseChannelTable& table);
 
 // Every family above, built once.
 const DatabaseChannelTable& standardDatabaseChannels();

@@ -1,5 +1,6 @@
 #include "core/services/InterfaceOutbox.h"
 
+#include "core/services/RemoteChangeFailure.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/base/Text.h"
@@ -160,6 +161,7 @@ nlohmann::ordered_json applyReactRemoteChanges(SQLiteTaskStore& store, const nlo
     std::int64_t applied = 0;
     std::int64_t failed = 0;
     std::string lastError;
+    bool holdCursor = false;
     for (const auto& change : changes) {
         try {
             store.applyRemote(change, workspaceId);
@@ -167,11 +169,16 @@ nlohmann::ordered_json applyReactRemoteChanges(SQLiteTaskStore& store, const nlo
         } catch (const std::exception& error) {
             ++failed;
             lastError = prefixGraphemes(error.what(), 200);
+            // Only a storage failure keeps the cursor back: a change refused
+            // for its content would be refused again on every pull.
+            if (classifyRemoteChangeFailure(std::current_exception()) == RemoteChangeFailure::stopBeforeCursor) {
+                holdCursor = true;
+            }
         }
     }
     bool cursorUpdated = false;
     auto cursor = input.find("remote_cursor");
-    if (failed == 0 && cursor != input.end() && cursor->is_string()) {
+    if (!holdCursor && cursor != input.end() && cursor->is_string()) {
         // The store's cursor write also creates a missing workspace row.
         store.setSyncCursor(cursor->get<std::string>(), workspaceId);
         cursorUpdated = true;

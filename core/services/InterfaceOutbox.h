@@ -35,8 +35,8 @@ nlohmann::ordered_json markReactSyncOutbox(SQLiteTaskStore& store, const std::ve
 std::int64_t retryReactOutbox(SQLiteTaskStore& store, const std::vector<std::string>& ids,
                               const std::string& workspaceId);
 // Applies `changes` one by one (each whole or not at all) and stores a text
-// `remote_cursor` only when every change applied, so failed changes are
-// pulled again. Throws when `changes` is missing or an element does not decode.
+// `remote_cursor` unless a change failed in the storage itself, so those are
+// pulled again; changes refused for their content are counted and skipped. Throws when `changes` is missing or an element does not decode.
 nlohmann::ordered_json applyReactRemoteChanges(SQLiteTaskStore& store, const nlohmann::json& input,
                                                const std::string& workspaceId);
 std::vector<nlohmann::ordered_json> reactSyncCursor(SQLiteTaskStore& store, const std::string& workspaceId);

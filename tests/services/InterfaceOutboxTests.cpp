@@ -84,7 +84,7 @@ TEST_F(InterfaceOutboxTest, RetryAllLeavesOtherWorkspacesAlone) {
     EXPECT_EQ(status("x"), "failed");
 }
 
-TEST_F(InterfaceOutboxTest, CursorIsStoredOnlyWhenEveryChangeApplied) {
+TEST_F(InterfaceOutboxTest, CursorMovesPastChangesRefusedForTheirContent) {
     EXPECT_ANY_THROW(applyReactRemoteChanges(store, {{"remote_cursor", "c1"}}, "w"));
     EXPECT_EQ(store.syncCursor("w"), std::nullopt);
     EXPECT_ANY_THROW(applyReactRemoteChanges(store, {{"changes", json::array({{{"entity_type", "task"}}})}}, "w"));
@@ -102,13 +102,14 @@ TEST_F(InterfaceOutboxTest, CursorIsStoredOnlyWhenEveryChangeApplied) {
     json bad = {{"entity_type", "task"}, {"entity_id", "x"}, {"operation", "rename"}, {"payload", json::object()}};
     auto reply = applyReactRemoteChanges(store, {{"changes", json::array({bad, bad})}, {"remote_cursor", "c2"}}, "w");
     EXPECT_EQ(reply["failed"], 2);
-    EXPECT_EQ(reply["cursor_updated"], false);
+    EXPECT_EQ(reply["cursor_updated"], true);
     EXPECT_EQ(reply["last_error"], "sqlite(\"Malformed sync change.\")");
-    EXPECT_EQ(store.syncCursor("w"), std::optional<std::string>("c1")) << "failed changes must be pulled again";
+    EXPECT_EQ(store.syncCursor("w"), std::optional<std::string>("c2"))
+        << "a change refused for its content must not wedge the cursor";
 
     auto cursorRows = reactSyncCursor(store, "w");
     ASSERT_EQ(cursorRows.size(), 1u);
-    EXPECT_EQ(cursorRows[0]["cursor"], "c1");
+    EXPECT_EQ(cursorRows[0]["cursor"], "c2");
     EXPECT_TRUE(reactSyncCursor(store, "nobody")[0]["cursor"].is_null());
 }
 
