@@ -26,6 +26,7 @@ const DatabaseChannelTable& standardDatabaseChannels() {
         addStatusChannels(built);
         addReadChannels(built);
         addNoteTagChannels(built);
+        addTaskWriteChannels(built);
         return built;
     }();
     return table;

@@ -45,6 +45,9 @@ void addStatusChannels(DatabaseChannelTable& table);
 void addReadChannels(DatabaseChannelTable& table);
 // "rename_database_tag", "archive_database_note", "restore_database_note".
 void addNoteTagChannels(DatabaseChannelTable& table);
+// The task writes, "update_database_tasks", the task purge and the customer
+// and message writes.
+void addTaskWriteChannels(DatabaseChannelTable& table);
 
 // Every family above, built once.
 const DatabaseChannelTable& standardDatabaseChannels();
