@@ -27,6 +27,7 @@ const DatabaseChannelTable& standardDatabaseChannels() {
         addReadChannels(built);
         addNoteTagChannels(built);
         addTaskWriteChannels(built);
+        addNoteWriteChannels(built);
         return built;
     }();
     return table;
