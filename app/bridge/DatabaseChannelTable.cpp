@@ -28,6 +28,8 @@ const DatabaseChannelTable& standardDatabaseChannels() {
         addNoteTagChannels(built);
         addSyncChannels(built);
         addImportSettingChannels(built);
+        addTaskWriteChannels(built);
+        addNoteWriteChannels(built);
         return built;
     }();
     return table;

@@ -49,6 +49,11 @@ void addNoteTagChannels(DatabaseChannelTable& table);
 void addSyncChannels(DatabaseChannelTable& table);
 // The file and row imports, the purges, the reset and the page's settings.
 void addImportSettingChannels(DatabaseChannelTable& table);
+// The task writes, "update_database_tasks", the task purge and the customer
+// and message writes.
+void addTaskWriteChannels(DatabaseChannelTable& table);
+// Note create, update and purge, the graph saves and the task note.
+void addNoteWriteChannels(DatabaseChannelTable& table);
 
 // Every family above, built once.
 const DatabaseChannelTable& standardDatabaseChannels();

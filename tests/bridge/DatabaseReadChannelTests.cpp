@@ -77,7 +77,7 @@ TEST_F(DatabaseReadChannelTest, KeysReadFromTheInputObjectOrTheTopLevel) {
 
 TEST_F(DatabaseReadChannelTest, NamesMatchExactly) {
     for (const std::string name : {"LIST_DATABASE_TASKS", "", " list_database_tasks", "list_database_tasks ",
-                                   "list_database_task", "update_database_tasks"}) {
+                                   "list_database_task", "update_database_tasks "}) {
         auto error = failureOf<BridgeError>([&] { call(name); });
         EXPECT_EQ(error, BridgeError::unsupportedChannel(name)) << name;
         EXPECT_EQ(error.code(), 1);
