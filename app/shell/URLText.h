@@ -6,6 +6,8 @@
 // Pure functions; any thread.
 #pragma once
 
+#include "core/base/PercentDecoding.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,9 +33,8 @@ Parts split(std::string_view url);
 // is kept raw).
 std::vector<QueryItem> queryItems(std::string_view rawQuery);
 
-// Decodes "%XX" escapes once; absent for a "%" not followed by two hex digits
-// or a result that is not valid UTF-8.
-std::optional<std::string> percentDecoded(std::string_view text);
+// The one percent-decoding of the system (core/base/PercentDecoding.h).
+using ::corvelane::percentDecoded;
 
 std::string asciiLowercased(std::string_view text);
 
