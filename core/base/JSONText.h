@@ -9,7 +9,8 @@
 #include "core/base/CanonicalJSON.h"
 #include "core/base/JSONDecodingError.h"
 
-#include <nlohmann/json_fwd.hpp>
+// The templates below need the whole type.
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <string_view>
