@@ -1,0 +1,29 @@
+// The failure of the create-task shortcut that is its own: a title with
+// nothing left after trimming. It carries no message of its own; its text
+// form is the bare case name. Plain value; any thread.
+#pragma once
+
+#include "core/base/CorvelaneError.h"
+
+#include <string>
+
+namespace corvelane {
+
+class IntentError : public CorvelaneError {
+public:
+    enum class Case { emptyTitle };
+
+    static IntentError emptyTitle() { return IntentError(Case::emptyTitle); }
+
+    Case errorCase() const { return case_; }
+    std::string describe() const override { return caseName(); }
+    std::string caseName() const override { return "emptyTitle"; }
+    const char* what() const noexcept override { return "emptyTitle"; }
+    bool operator==(const IntentError& other) const { return case_ == other.case_; }
+
+private:
+    explicit IntentError(Case c) : case_(c) {}
+    Case case_;
+};
+
+}  // namespace corvelane
