@@ -1,9 +1,13 @@
 #include "app/shell/gtk/DesktopExtension.h"
+#include "app/shell/menubar/MenuBarExtension.h"
+#include "app/shell/print/PrintExtension.h"
 
 namespace corvelane {
 
 std::vector<std::unique_ptr<DesktopExtension>> makeDesktopExtensions() {
     std::vector<std::unique_ptr<DesktopExtension>> extensions;
+    extensions.push_back(makeMenuBarExtension());
+    extensions.push_back(makePrintExtension());
     return extensions;
 }
 
