@@ -1,0 +1,225 @@
+// The menu-bar item and the system shortcuts in the real desktop program (a
+// child process on the test's display and session bus: run under
+// xvfb-run -a dbus-run-session). The test plays the tray: a stub watcher
+// gets the item's registration, reads the menu with GetLayout and clicks
+// with Event, and the store file shows what the click did.
+#include "ProgramRun.h"
+
+#include "core/base/Clock.h"
+#include "core/services/NoteBodyParsing.h"
+#include "core/services/StandardNoteWriteHooks.h"
+#include "core/snapshot/WidgetSnapshotStore.h"
+#include "core/store/SQLiteTaskStore.h"
+#include "core/store/WriteGateway.h"
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
+
+namespace corvelane::test {
+namespace {
+
+constexpr const char* kWorkspace = "wsp_macos_local";
+
+template <typename Done>
+bool pumpUntil(Done done, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+GVariant* call(GDBusConnection* connection, const std::string& name, const char* path, const char* interface,
+               const char* method, GVariant* parameters, const char* replyType) {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(connection, name.c_str(), path, interface, method, parameters,
+                                                  replyType ? G_VARIANT_TYPE(replyType) : nullptr,
+                                                  G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
+    if (error) {
+        ADD_FAILURE() << method << ": " << error->message;
+        g_error_free(error);
+    }
+    return reply;
+}
+
+// Plays the desktop's tray watcher with a host, recording registrations.
+struct TrayWatcher {
+    explicit TrayWatcher(GDBusConnection* bus) : connection(bus) {
+        static const char* xml = R"XML(<node><interface name="org.kde.StatusNotifierWatcher">
+            <method name="RegisterStatusNotifierItem"><arg name="service" type="s" direction="in"/></method>
+            <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+            </interface></node>)XML";
+        node = g_dbus_node_info_new_for_xml(xml, nullptr);
+        static const GDBusInterfaceVTable table = {
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+               GDBusMethodInvocation* invocation, gpointer data) {
+                const char* service = nullptr;
+                g_variant_get(parameters, "(&s)", &service);
+                static_cast<TrayWatcher*>(data)->registered.push_back(service);
+                g_dbus_method_invocation_return_value(invocation, nullptr);
+            },
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GError**, gpointer) {
+                return g_variant_new_boolean(TRUE);
+            },
+            nullptr,
+            {}};
+        registration = g_dbus_connection_register_object(connection, "/StatusNotifierWatcher", node->interfaces[0],
+                                                         &table, this, nullptr, nullptr);
+        owner = g_bus_own_name_on_connection(connection, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE,
+                                             [](GDBusConnection*, const gchar*, gpointer data) {
+                                                 static_cast<TrayWatcher*>(data)->owned = true;
+                                             },
+                                             nullptr, this, nullptr);
+    }
+    ~TrayWatcher() {
+        g_bus_unown_name(owner);
+        g_dbus_connection_unregister_object(connection, registration);
+        g_dbus_node_info_unref(node);
+    }
+    GDBusConnection* connection;
+    GDBusNodeInfo* node = nullptr;
+    guint registration = 0;
+    guint owner = 0;
+    bool owned = false;
+    std::vector<std::string> registered;
+};
+
+struct MenuEntry {
+    std::int32_t id;
+    std::string label;  // "-" for a separator
+};
+
+std::vector<MenuEntry> readMenu(GDBusConnection* bus, const std::string& name) {
+    const char* none[] = {nullptr};
+    GVariant* reply = call(bus, name, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
+                           g_variant_new("(ii^as)", 0, -1, none), "(u(ia{sv}av))");
+    std::vector<MenuEntry> entries;
+    if (!reply) return entries;
+    GVariant* root = g_variant_get_child_value(reply, 1);
+    GVariant* children = g_variant_get_child_value(root, 2);
+    for (gsize i = 0; i < g_variant_n_children(children); ++i) {
+        GVariant* child = g_variant_get_variant(g_variant_get_child_value(children, i));
+        MenuEntry entry{};
+        GVariant* properties = nullptr;
+        g_variant_get(child, "(i@a{sv}av)", &entry.id, &properties, nullptr);
+        const char* text = nullptr;
+        if (g_variant_lookup(properties, "type", "&s", &text) && std::string(text) == "separator")
+            entry.label = "-";
+        else if (g_variant_lookup(properties, "label", "&s", &text))
+            entry.label = text;
+        entries.push_back(entry);
+        g_variant_unref(properties);
+        g_variant_unref(child);
+    }
+    g_variant_unref(children);
+    g_variant_unref(root);
+    g_variant_unref(reply);
+    return entries;
+}
+
+std::vector<std::string> labels(const std::vector<MenuEntry>& entries) {
+    std::vector<std::string> out;
+    for (const auto& entry : entries) out.push_back(entry.label);
+    return out;
+}
+
+void seedTasks(const std::filesystem::path& database) {
+    auto store = std::make_shared<SQLiteTaskStore>(database.string());
+    WriteGateway gateway(store, std::make_shared<SystemClock>(), standardNoteWriteHooks());
+    const auto dated = [&](const std::string& title, const std::string& day) {
+        TaskRecord created = gateway.createTask(title, kWorkspace, "local");
+        TaskFields fields = created.fields();
+        fields.dueAt = day;
+        gateway.updateTask(created.id, kWorkspace, fields, created.revision, {"local"});
+    };
+    for (int i = 1; i <= 7; ++i) dated("逾期 " + std::to_string(i), "2020-01-0" + std::to_string(i));
+    dated("Buy_milk", localDateKey(std::time(nullptr)));
+}
+
+std::int64_t completedCount(const std::filesystem::path& database) {
+    SQLiteTaskStore store(database.string());
+    std::int64_t count = 0;
+    for (const auto& task : store.listTasks(kWorkspace, true)) count += task.status == TaskStatus::completed;
+    return count;
+}
+
+TEST(MenuBarProgram, RegistersWithTheTrayListsTheTasksAndAClickCompletesOne) {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    ASSERT_NE(bus, nullptr) << "run under dbus-run-session: " << (error ? error->message : "");
+    TempDir dir;
+    ProgramRun run(dir);
+    copyFixtureInterface(run.interfaceFolder);
+    seedTasks(run.database);
+    TrayWatcher watcher(bus);
+    ASSERT_TRUE(pumpUntil([&] { return watcher.owned; }));
+
+    run.start();
+    const std::string name = "org.kde.StatusNotifierItem-" + std::to_string(run.pid()) + "-1";
+    ASSERT_TRUE(pumpUntil([&] { return !watcher.registered.empty(); })) << run.standardError();
+    EXPECT_EQ(watcher.registered, std::vector<std::string>{name});
+
+    const auto menu = readMenu(bus, name);
+    EXPECT_EQ(labels(menu),
+              (std::vector<std::string>{"快速记录", "-", "逾期任务 · 7", "逾期 1", "逾期 2", "逾期 3", "逾期 4", "逾期 5",
+                                        "查看逾期任务", "-", "今日任务 · 1", "Buy__milk", "查看今日任务", "-",
+                                        "打开任务", "同步", "设置…", "-", "退出 Corvelane"}))
+        << run.standardError();
+    ASSERT_EQ(menu.size(), 19u);
+
+    g_variant_unref(call(bus, name, "/MenuBar", "com.canonical.dbusmenu", "Event",
+                         g_variant_new("(isvu)", menu[11].id, "clicked", g_variant_new_int32(0), 0u), nullptr));
+    ASSERT_TRUE(pumpUntil([&] { return completedCount(run.database) == 1; })) << run.standardError();
+    const auto after = labels(readMenu(bus, name));
+    EXPECT_EQ(std::count(after.begin(), after.end(), "Buy__milk"), 0);
+    ASSERT_EQ(after.size(), 19u);
+    EXPECT_EQ(after[11], "没有任务");
+
+    EXPECT_EQ(run.stop(SIGTERM), std::optional<int>(0)) << run.standardError();
+    g_object_unref(bus);
+}
+
+TEST(SystemShortcutProgram, OpenTodayHandsTheLinkToTheRunningProgram) {
+    TempDir dir;
+    ProgramRun run(dir);
+    copyFixtureInterface(run.interfaceFolder);
+    run.start();
+    ASSERT_TRUE(run.waitForTask("listed:")) << run.standardError();
+    EXPECT_EQ(run.launchAgain({"--open-today"}), std::optional<int>(0)) << run.standardError();
+    EXPECT_EQ(run.launchAgain({"--open-compose"}), std::optional<int>(0)) << run.standardError();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (run.standardError().find("corvelane://compose") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string log = run.standardError();
+    EXPECT_NE(log.find("open url=corvelane://today"), std::string::npos) << log;
+    EXPECT_NE(log.find("open url=corvelane://compose"), std::string::npos) << log;
+    EXPECT_EQ(run.stop(SIGTERM), std::optional<int>(0)) << run.standardError();
+}
+
+TEST(SystemShortcutProgram, CreateTaskNeedsNoDisplayAndRefusesABlankTitle) {
+    TempDir dir;
+    ProgramRun run(dir);
+    const std::map<std::string, std::optional<std::string>> headless = {{"DISPLAY", std::nullopt},
+                                                                         {"WAYLAND_DISPLAY", std::nullopt}};
+    run.start({"--create-task", " \n "}, headless);
+    EXPECT_EQ(run.wait(std::chrono::seconds(20)), std::optional<int>(1));
+    EXPECT_EQ(run.standardError(), "emptyTitle\n");
+    EXPECT_TRUE(run.taskTitles().empty());
+
+    run.start({"--create-task", "  Buy milk \n"}, headless);
+    EXPECT_EQ(run.wait(std::chrono::seconds(20)), std::optional<int>(0)) << run.standardError();
+    EXPECT_EQ(run.taskTitles(), std::vector<std::string>{"Buy milk"});
+    FixedAppGroupContainer group(run.home / "data" / WidgetSnapshotStore::appGroupIdentifier);
+    const auto snapshot = WidgetSnapshotStore::read(group);
+    ASSERT_EQ(snapshot.tasks.size(), 1u);
+    EXPECT_EQ(snapshot.tasks[0].title, "Buy milk");
+    EXPECT_FALSE(snapshot.tasks[0].isCompleted);
+}
+
+}  // namespace
+}  // namespace corvelane::test
