@@ -51,6 +51,13 @@ TEST(PrintChannelProgram, PreviewOfThreeItemsRepliesPagesOfTwiceTheSheetWidth) {
     ASSERT_TRUE(summary) << run.standardError();
     EXPECT_EQ(*summary, "preview:1:1191:595.5");
     EXPECT_EQ(run.stop(SIGTERM), std::optional<int>(0)) << run.standardError();
+    // Without a session bus there is no menu-bar item, said once; the
+    // program ran on regardless.
+    const std::string log = run.standardError();
+    std::size_t lines = 0;
+    for (std::size_t at = log.find("no menu-bar item"); at != std::string::npos; at = log.find("no menu-bar item", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << log;
 }
 
 TEST(PrintSelfTestProgram, WritesThePortraitSampleAtLaunch) {
