@@ -68,16 +68,26 @@ void drawPage(GtkPrintOperation*, GtkPrintContext* context, int pageNumber, gpoi
     g_object_unref(page);
 }
 
-void printDone(GtkPrintOperation* operation, GtkPrintOperationResult result, gpointer) {
+// One print panel's run. Who drops the operation depends on how the run
+// ends: at once when it finished inside gtk_print_operation_run, else when
+// "done" comes.
+struct PrintRun {
+    GtkPrintOperation* operation;
+    GtkPrintDialogs* dialogs;
+    bool inProgress = false;
+};
+
+void printDone(GtkPrintOperation* operation, GtkPrintOperationResult result, gpointer data) {
+    auto* run = static_cast<PrintRun*>(data);
     if (result == GTK_PRINT_OPERATION_RESULT_ERROR) {
         GError* error = nullptr;
         gtk_print_operation_get_error(operation, &error);
-        if (error) {
-            g_printerr("Corvelane 打印失败：%s\n", error->message);
-            g_error_free(error);
-        }
+        run->dialogs->showAlert("打印失败", error ? error->message : "");
+        g_clear_error(&error);
     }
-    g_object_unref(operation);
+    if (!run->inProgress) return;
+    g_object_unref(run->operation);
+    delete run;
 }
 
 }  // namespace
@@ -126,17 +136,21 @@ bool GtkPrintDialogs::runPrintOperation(PopplerDocument* document, const std::st
     g_object_set_data_full(G_OBJECT(operation), "corvelane-document", g_object_ref(document), g_object_unref);
     g_signal_connect(operation, "request-page-setup", G_CALLBACK(requestPageSetup), document);
     g_signal_connect(operation, "draw-page", G_CALLBACK(drawPage), document);
-    g_signal_connect(operation, "done", G_CALLBACK(printDone), nullptr);
+    auto* run = new PrintRun{operation, this};
+    g_signal_connect(operation, "done", G_CALLBACK(printDone), run);
     GError* error = nullptr;
     const GtkPrintOperationResult result =
         gtk_print_operation_run(operation, GTK_PRINT_OPERATION_ACTION_PRINT_DIALOG, parent(), &error);
-    if (result == GTK_PRINT_OPERATION_RESULT_ERROR) {
-        if (error) g_error_free(error);
-        return false;
+    if (result == GTK_PRINT_OPERATION_RESULT_IN_PROGRESS) {
+        run->inProgress = true;
+        return true;
     }
-    // Without the asynchronous path (a platform that runs the dialog itself),
-    // "done" is not emitted and the reference is ours to drop.
-    if (result != GTK_PRINT_OPERATION_RESULT_IN_PROGRESS) g_object_unref(operation);
+    g_object_unref(operation);
+    delete run;
+    if (result == GTK_PRINT_OPERATION_RESULT_ERROR) {
+        showAlert("打印失败", error ? error->message : "");
+        g_clear_error(&error);
+    }
     return true;
 }
 

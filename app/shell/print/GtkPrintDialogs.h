@@ -2,8 +2,12 @@
 // file choosers (the desktop portal where there is one) for the save panels,
 // and a GtkPrintOperation that draws the PDF's pages for the print panel.
 // Each is modal to the window `parent` answers at the time (none: a window
-// of its own) and returns at once; answers come on the main context.
-// Main context only; GTK must be started.
+// of its own) and returns at once; answers come on the main context. A print
+// operation that fails after its panel was shown reports in an alert too.
+// The object must outlive the panels it opened (the program keeps one for
+// its whole run). Main context only; GTK must be started. Not covered by the
+// automated suites (they would have to click the panels); the channels'
+// behaviour is tested through the port's fake.
 #pragma once
 
 #include "app/shell/print/PrintDialogPort.h"
