@@ -52,7 +52,8 @@ void addImportSettingChannels(DatabaseChannelTable& table);
 // The task writes, "update_database_tasks", the task purge and the customer
 // and message writes.
 void addTaskWriteChannels(DatabaseChannelTable& table);
-// Note create, update and purge, the graph saves and the task note.
+// Note create, update and purge, the graph saves, the task note and the
+// note's image attachment.
 void addNoteWriteChannels(DatabaseChannelTable& table);
 
 // Every family above, built once.
