@@ -30,6 +30,7 @@ const DatabaseChannelTable& standardDatabaseChannels() {
         addImportSettingChannels(built);
         addTaskWriteChannels(built);
         addNoteWriteChannels(built);
+        addTagLinkQuadrantChannels(built);
         return built;
     }();
     return table;

@@ -55,6 +55,9 @@ void addTaskWriteChannels(DatabaseChannelTable& table);
 // Note create, update and purge, the graph saves, the task note and the
 // note's image attachment.
 void addNoteWriteChannels(DatabaseChannelTable& table);
+// Tag create, attach and detach, the five links, unlink, quadrant set and
+// remove.
+void addTagLinkQuadrantChannels(DatabaseChannelTable& table);
 
 // Every family above, built once.
 const DatabaseChannelTable& standardDatabaseChannels();
