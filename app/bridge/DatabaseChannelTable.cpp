@@ -31,6 +31,7 @@ const DatabaseChannelTable& standardDatabaseChannels() {
         addTaskWriteChannels(built);
         addNoteWriteChannels(built);
         addTagLinkQuadrantChannels(built);
+        addSmartListChannels(built);
         return built;
     }();
     return table;

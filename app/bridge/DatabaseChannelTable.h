@@ -58,6 +58,9 @@ void addNoteWriteChannels(DatabaseChannelTable& table);
 // Tag create, attach and detach, the five links, unlink, quadrant set and
 // remove.
 void addTagLinkQuadrantChannels(DatabaseChannelTable& table);
+// Smart-list create, update and archive, task and note memberships and
+// exclusions, a note's atom references.
+void addSmartListChannels(DatabaseChannelTable& table);
 
 // Every family above, built once.
 const DatabaseChannelTable& standardDatabaseChannels();
