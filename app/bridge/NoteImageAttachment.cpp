@@ -29,8 +29,10 @@ std::string decodedData(const nlohmann::json& input) {
 // The target does not exist yet (its name starts with a fresh identifier),
 // so the rename only makes the whole file appear at once: a crash mid-write
 // leaves a hidden temporary, never a truncated image under the real name.
+// The temporary's name is short so that any name the target may bear can
+// be written.
 void writeNewFile(const std::filesystem::path& target, const std::string& bytes) {
-    std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string temporary = (target.parent_path() / ".attachment-XXXXXX").string();
     const int file = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (file < 0) throw FileChannelError::file(errno, target.string());
     int failure = ::fchmod(file, S_IRUSR | S_IWUSR) == 0 ? 0 : errno;

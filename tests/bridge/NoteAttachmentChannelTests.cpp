@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -172,6 +173,23 @@ TEST_F(NoteAttachmentChannelTest, FolderInTheWayIsAFileError) {
     EXPECT_THROW(call("save_note_image_attachment", {{"input", {{"data_url", kPayload}, {"owner_id", owner}}}}),
                  FileChannelError);
     EXPECT_EQ(store->database().int64("select count(*) from attachments;"), 0);
+}
+
+// The identifier prefix takes 37 of the 255 bytes a file name may have.
+TEST_F(NoteAttachmentChannelTest, LongestNameFitsAndALongerOneIsAFileError) {
+    const std::string longest = std::string(214, 'a') + ".png";
+    json reply = call("save_note_image_attachment",
+                      {{"input", {{"data_url", kPayload}, {"owner_id", owner}, {"file_name", longest}}}});
+    EXPECT_EQ(reply["file_name"], longest);
+    try {
+        call("save_note_image_attachment",
+             {{"input", {{"data_url", kPayload}, {"owner_id", owner}, {"file_name", "a" + longest}}}});
+        ADD_FAILURE() << "a name one byte too long was written";
+    } catch (const FileChannelError& error) {
+        EXPECT_EQ(error.code(), ENAMETOOLONG);
+    }
+    EXPECT_EQ(files().size(), 1u);
+    EXPECT_EQ(store->database().int64("select count(*) from attachments;"), 1);
 }
 
 struct DecodeCase {
