@@ -30,6 +30,7 @@ const DatabaseChannelTable& standardDatabaseChannels() {
         addImportSettingChannels(built);
         addTaskWriteChannels(built);
         addNoteWriteChannels(built);
+        addMarkdownFileChannels(built);
         return built;
     }();
     return table;

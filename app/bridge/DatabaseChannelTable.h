@@ -54,6 +54,8 @@ void addImportSettingChannels(DatabaseChannelTable& table);
 void addTaskWriteChannels(DatabaseChannelTable& table);
 // Note create, update and purge, the graph saves and the task note.
 void addNoteWriteChannels(DatabaseChannelTable& table);
+// The markdown export preview, the folder read for import and the writes.
+void addMarkdownFileChannels(DatabaseChannelTable& table);
 
 // Every family above, built once.
 const DatabaseChannelTable& standardDatabaseChannels();
