@@ -77,10 +77,17 @@ int LocalFiles::readFile(const std::string& path, std::string& bytes) {
 
 int LocalFiles::makeFolder(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno; }
 
-int LocalFiles::createFile(const std::string& path, int& descriptor) {
+int LocalFiles::openFolder(const std::string& path, int& descriptor) {
+    descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return descriptor < 0 ? errno : 0;
+}
+
+int LocalFiles::closeFolder(int descriptor) { return ::close(descriptor) == 0 ? 0 : errno; }
+
+int LocalFiles::createFileIn(int folder, const std::string& name, int& descriptor) {
     // The system applies the umask to the 0666 asked for here, which is the
     // mode a new file of the user's gets anywhere else.
-    descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    descriptor = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     return descriptor < 0 ? errno : 0;
 }
 
@@ -98,10 +105,12 @@ int LocalFiles::writeAll(int descriptor, std::string_view bytes) {
 
 int LocalFiles::closeFile(int descriptor) { return ::close(descriptor) == 0 ? 0 : errno; }
 
-int LocalFiles::renameOver(const std::string& from, const std::string& to) {
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+int LocalFiles::renameIn(int folder, const std::string& from, const std::string& to) {
+    return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0 ? 0 : errno;
 }
 
-int LocalFiles::removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+int LocalFiles::removeIn(int folder, const std::string& name) {
+    return ::unlinkat(folder, name.c_str(), 0) == 0 ? 0 : errno;
+}
 
 }  // namespace corvelane

@@ -34,14 +34,20 @@ public:
 
     // One new folder with mode 0777 less the umask; EEXIST when taken.
     virtual int makeFolder(const std::string& path);
-    // A new file, exclusively, mode 0666 less the umask, open for writing.
-    virtual int createFile(const std::string& path, int& descriptor);
+    // A folder held open, so that the files written into it land in the
+    // folder that was checked even when its path is changed meanwhile.
+    virtual int openFolder(const std::string& path, int& descriptor);
+    virtual int closeFolder(int descriptor);
+    // A new file named `name` in an open folder, exclusively, mode 0666 less
+    // the umask, open for writing.
+    virtual int createFileIn(int folder, const std::string& name, int& descriptor);
     // Every byte, retrying short and interrupted writes.
     virtual int writeAll(int descriptor, std::string_view bytes);
     virtual int closeFile(int descriptor);
-    // Replaces whatever entry `to` names (a link too, never its target).
-    virtual int renameOver(const std::string& from, const std::string& to);
-    virtual int removeFile(const std::string& path);
+    // Within an open folder; replaces whatever entry `to` names (a link too,
+    // never its target).
+    virtual int renameIn(int folder, const std::string& from, const std::string& to);
+    virtual int removeIn(int folder, const std::string& name);
 };
 
 }  // namespace corvelane

@@ -61,6 +61,9 @@ std::string temporaryName() {
 class FolderWriter {
 public:
     FolderWriter(std::string targetDir, LocalFiles& files) : targetDir_(std::move(targetDir)), files_(files) {}
+    ~FolderWriter() { closeFolders(); }
+    FolderWriter(const FolderWriter&) = delete;
+    FolderWriter& operator=(const FolderWriter&) = delete;
 
     // False when the entry's parent lies outside the target.
     bool write(const std::vector<std::string>& components, const std::string& content) {
@@ -68,12 +71,16 @@ public:
         if (parent.empty()) return false;
         std::string relative;
         for (const auto& component : components) relative = relative.empty() ? component : relative + "/" + component;
-        const std::string shown = joined(targetDir_, relative);
-        writeBeside(joined(parent, components.back()), parent, content, shown);
-        // A file may now stand where a cached folder or link was.
-        for (auto it = resolved_.begin(); it != resolved_.end();) {
-            const bool replaced = it->first == relative || it->first.rfind(relative + "/", 0) == 0;
-            it = replaced ? resolved_.erase(it) : std::next(it);
+        writeBeside(parent, components.back(), content, joined(targetDir_, relative));
+        // The rename may have put this file where a walked link stood; what
+        // was walked through it is no longer there.
+        if (resolved_.count(relative) != 0) {
+            const std::string below = relative + "/";
+            for (auto it = resolved_.begin(); it != resolved_.end();) {
+                const bool gone = it->first == relative || it->first.rfind(below, 0) == 0;
+                it = gone ? resolved_.erase(it) : std::next(it);
+            }
+            closeFolders();
         }
         return true;
     }
@@ -147,31 +154,55 @@ private:
         return current;
     }
 
-    void writeBeside(const std::string& destination, const std::string& parent, const std::string& content,
+    // The folder held open by its resolved path. Requests that spread
+    // their files over many folders keep a bounded number open.
+    int openFolder(const std::string& parent, const std::string& shown) {
+        auto open = folders_.find(parent);
+        if (open != folders_.end()) return open->second;
+        if (folders_.size() >= kOpenFolders) closeFolders();
+        int descriptor = -1;
+        if (const int failure = files_.openFolder(parent, descriptor); failure != 0) {
+            throw FileChannelError::file(failure, shown);
+        }
+        folders_.emplace(parent, descriptor);
+        return descriptor;
+    }
+
+    void closeFolders() {
+        for (const auto& [path, descriptor] : folders_) files_.closeFolder(descriptor);
+        folders_.clear();
+    }
+
+    void writeBeside(const std::string& parent, const std::string& name, const std::string& content,
                      const std::string& shown) {
+        const int folder = openFolder(parent, shown);
         std::string temporary;
         int descriptor = -1;
         int failure = EEXIST;
         for (int attempt = 0; attempt < 8 && failure == EEXIST; ++attempt) {
-            temporary = joined(parent, temporaryName());
-            failure = files_.createFile(temporary, descriptor);
+            temporary = temporaryName();
+            failure = files_.createFileIn(folder, temporary, descriptor);
         }
         if (failure != 0) throw FileChannelError::file(failure, shown);
         failure = files_.writeAll(descriptor, content);
         const int closing = files_.closeFile(descriptor);
         if (failure == 0) failure = closing;
-        if (failure == 0) failure = files_.renameOver(temporary, destination);
+        if (failure == 0) failure = files_.renameIn(folder, temporary, name);
         if (failure != 0) {
-            files_.removeFile(temporary);
+            files_.removeIn(folder, temporary);
             throw FileChannelError::file(failure, shown);
         }
     }
+
+    static constexpr std::size_t kOpenFolders = 128;
 
     std::string targetDir_;
     LocalFiles& files_;
     std::string root_;
     // Entry parent paths (relative) already walked in this request.
     std::unordered_map<std::string, std::string> resolved_;
+    // Resolved folder path to its open descriptor.
+    std::unordered_map<std::string, int> folders_;
 };
 
 // The list when every element is an object; a list with anything else in

@@ -69,7 +69,8 @@ public:
     std::set<std::string> unreadable;  // readFile fails with EACCES
     bool readOnly = false;             // new folders and files fail with EROFS
     int writesBeforeFull = -1;         // after this many whole writes, ENOSPC
-    int openFiles = 0;
+    int openFiles = 0;                 // files and folders open now
+    int mostOpen = 0;
 
     int listFolder(const std::string& path, std::vector<std::string>& names) override {
         return unlistable.count(path) ? EACCES : LocalFiles::listFolder(path, names);
@@ -78,9 +79,18 @@ public:
         return unreadable.count(path) ? EACCES : LocalFiles::readFile(path, bytes);
     }
     int makeFolder(const std::string& path) override { return readOnly ? EROFS : LocalFiles::makeFolder(path); }
-    int createFile(const std::string& path, int& descriptor) override {
+    int openFolder(const std::string& path, int& descriptor) override {
+        const int failure = LocalFiles::openFolder(path, descriptor);
+        if (failure == 0) mostOpen = std::max(mostOpen, ++openFiles);
+        return failure;
+    }
+    int closeFolder(int descriptor) override {
+        --openFiles;
+        return LocalFiles::closeFolder(descriptor);
+    }
+    int createFileIn(int folder, const std::string& name, int& descriptor) override {
         if (readOnly) return EROFS;
-        const int failure = LocalFiles::createFile(path, descriptor);
+        const int failure = LocalFiles::createFileIn(folder, name, descriptor);
         if (failure == 0) ++openFiles;
         return failure;
     }
@@ -254,6 +264,22 @@ TEST_F(MarkdownFileChannelsTest, WriterFaultsEndTheRequestAndKeepWhatWasWritten)
         EXPECT_EQ(treeOf(folder), c.kept) << "no temporary file stays and written files are kept";
         EXPECT_EQ(faulty.openFiles, 0);
     }
+}
+
+TEST_F(MarkdownFileChannelsTest, ARequestOverManyFoldersKeepsFewOpen) {
+    json files = json::array();
+    Tree expected;
+    for (int i = 0; i < 300; ++i) {
+        const std::string path = "f" + std::to_string(i) + "/n.md";
+        files.push_back({{"path", path}, {"content", std::to_string(i)}});
+        expected[path] = std::to_string(i);
+    }
+    FaultyFiles counted;
+    const fs::path folder = root() / "many";
+    writeMarkdownFiles({{"target_dir", folder.string()}, {"files", files}}, counted);
+    EXPECT_EQ(treeOf(folder), expected);
+    EXPECT_EQ(counted.openFiles, 0);
+    EXPECT_LE(counted.mostOpen, 130);
 }
 
 TEST_F(MarkdownFileChannelsTest, FolderReadTakesMarkdownFilesOnly) {
