@@ -4,8 +4,9 @@
 // or the errno the system gave, so the channels decide in one place what a
 // failure means; none throws.
 //
-// `LocalFiles::system()` is the real one: plain POSIX calls, never following
-// a link where the name says "link" (lstat, O_NOFOLLOW). A seam keeps no
+// `LocalFiles::system()` is the real one: plain POSIX calls. It looks at a
+// link itself (lstat) and reads and creates files without following one
+// (O_NOFOLLOW); only `resolve` and `openFolder` follow links. A seam keeps no
 // state of its own; the system one may be used from any thread.
 #pragma once
 

@@ -168,10 +168,12 @@ TEST_F(MarkdownFileChannelsTest, OneRequestCountsEveryEntryAndTheLastWriteWins) 
                               {{"path", ""}, {"content", "skipped"}},
                               {{"path", "../x.md"}, {"content", "skipped"}},
                               {{"content", "no path"}},
+                              {{"path", 7}, {"content", 8}},
                               {{"path", "twice.md"}, {"content", "second"}}});
     json reply = write(files);
-    EXPECT_EQ(reply, (json{{"files", 5}, {"bytes", 11}, {"target_dir", target().string()}}));
+    EXPECT_EQ(reply, (json{{"files", 6}, {"bytes", 12}, {"target_dir", target().string()}}));
     EXPECT_EQ(bytesOf(target() / "twice.md"), "second");
+    EXPECT_EQ(bytesOf(target() / "7"), "8") << "numbers are written in their text form";
     for (const auto& entry : fs::directory_iterator(target())) {
         EXPECT_EQ(entry.path().filename().string().rfind(".corvelane-", 0), std::string::npos)
             << "a temporary file was left: " << entry.path();
