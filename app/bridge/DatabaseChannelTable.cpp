@@ -32,6 +32,7 @@ const DatabaseChannelTable& standardDatabaseChannels() {
         addNoteWriteChannels(built);
         addTagLinkQuadrantChannels(built);
         addSmartListChannels(built);
+        addMarkdownFileChannels(built);
         return built;
     }();
     return table;

@@ -61,6 +61,8 @@ void addTagLinkQuadrantChannels(DatabaseChannelTable& table);
 // Smart-list create, update and archive, task and note memberships and
 // exclusions, a note's atom references.
 void addSmartListChannels(DatabaseChannelTable& table);
+// The markdown export preview, the folder read for import and the writes.
+void addMarkdownFileChannels(DatabaseChannelTable& table);
 
 // Every family above, built once.
 const DatabaseChannelTable& standardDatabaseChannels();
