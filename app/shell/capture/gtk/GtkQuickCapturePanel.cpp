@@ -99,6 +99,7 @@ void GtkQuickCapturePanel::prepare() {
         g_signal_connect(window_, "notify::is-active", G_CALLBACK(activeChanged), this);
     }
     g_signal_connect_swapped(window_, "map", G_CALLBACK(+[](GtkQuickCapturePanel* self) { self->place(); }), this);
+    if (seams_.built) seams_.built(window_);
 }
 
 void GtkQuickCapturePanel::place() {

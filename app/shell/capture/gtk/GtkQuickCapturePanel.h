@@ -38,6 +38,8 @@ struct GtkQuickCapturePanelSeams {
     // The time of the key press or click that asked, GDK_CURRENT_TIME when
     // unknown.
     std::function<guint32()> eventTime;
+    // Called once, when the window has been built.
+    std::function<void(GtkWindow* window)> built;
 };
 
 // Top-left corner of a panel of the given size in a work area: x centred,
