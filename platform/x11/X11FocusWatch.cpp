@@ -23,10 +23,11 @@ void X11FocusWatch::dispatchPending() {
     while (XPending(display_) > 0) {
         XEvent event;
         XNextEvent(display_, &event);
-        if (event.type != FocusOut || event.xfocus.window != window_) continue;
+        if ((event.type != FocusOut && event.type != FocusIn) || event.xfocus.window != window_) continue;
         if (event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab) continue;
         if (event.xfocus.detail == NotifyInferior || event.xfocus.detail == NotifyPointer) continue;
-        if (onFocusLost) onFocusLost();
+        const auto& report = event.type == FocusOut ? onFocusLost : onFocusGained;
+        if (report) report();
     }
 }
 

@@ -26,6 +26,7 @@ public:
     int connectionFd() const;
     void dispatchPending();
     std::function<void()> onFocusLost;
+    std::function<void()> onFocusGained;
 
 private:
     X11FocusWatch(Display* display, unsigned long window);

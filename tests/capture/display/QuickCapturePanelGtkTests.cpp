@@ -109,6 +109,9 @@ TEST_F(QuickCapturePanelGtkTest, PlacedAndHintedOnTheScreen) {
 TEST_F(QuickCapturePanelGtkTest, UnpinnedHidesWhenAnotherWindowTakesFocus) {
     controller->show();
     ASSERT_TRUE(runMainContextUntil([&] { return panelActive(); }));
+    // Shown again while it has the focus: it still hides on the next loss.
+    controller->show();
+    runMainContextUntil([] { return false; }, std::chrono::milliseconds(100));
     showOtherWindow();
     ASSERT_TRUE(runMainContextUntil([&] { return controller->state() == State::prepared; }));
     EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(gtkPanel->window())));

@@ -86,7 +86,12 @@ void GtkQuickCapturePanel::prepare() {
         focusWatch_ = X11FocusWatch::open(x.xid, gdk_display_get_name(gdk_surface_get_display(surface)));
     }
     if (focusWatch_) {
-        focusWatch_->onFocusLost = [this] { focusLost(); };
+        focusWatch_->onFocusGained = [this] { focusedSincePresent_ = true; };
+        focusWatch_->onFocusLost = [this] {
+            if (!focusedSincePresent_) return;
+            focusedSincePresent_ = false;
+            focusLost();
+        };
         focusSource_ = g_unix_fd_add(
             focusWatch_->connectionFd(), G_IO_IN,
             [](gint, GIOCondition, gpointer self) -> gboolean {
@@ -117,12 +122,14 @@ void GtkQuickCapturePanel::place() {
 
 void GtkQuickCapturePanel::present() {
     if (!window_) return;
+    if (!gtk_widget_get_mapped(GTK_WIDGET(window_))) focusedSincePresent_ = false;
     place();
     gtk_window_present_with_time(window_, seams_.eventTime ? seams_.eventTime() : GDK_CURRENT_TIME);
     if (webView_) gtk_widget_grab_focus(webView_);
 }
 
 void GtkQuickCapturePanel::orderOut() {
+    focusedSincePresent_ = false;
     if (window_) gtk_widget_set_visible(GTK_WIDGET(window_), FALSE);
 }
 

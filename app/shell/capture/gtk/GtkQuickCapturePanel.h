@@ -80,6 +80,10 @@ private:
     std::function<void()> onResignKey_;
     // On X11 the focus is read from the server, where grabs can be told apart.
     std::unique_ptr<X11FocusWatch> focusWatch_;
+    // Whether the panel got the focus since it was last put on screen: a
+    // focus loss read late, from before a hide, must not hide the panel
+    // shown again since.
+    bool focusedSincePresent_ = false;
     guint focusSource_ = 0;
 };
 
