@@ -7,6 +7,9 @@ if(CORVELANE_GTK_FOUND)
     ${CMAKE_CURRENT_LIST_DIR}/webkit/GLibError.cpp
     ${CMAKE_CURRENT_LIST_DIR}/webkit/GtkRuntime.cpp
     ${CMAKE_CURRENT_LIST_DIR}/webkit/OffscreenPrintView.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/webkit/WebKitScriptMessages.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/webkit/WebKitURIScheme.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/webkit/WebKitViewHandle.cpp
     ${CMAKE_CURRENT_LIST_DIR}/pdf/PdfPages.cpp
   )
   target_include_directories(corvelane_platform_gtk PUBLIC ${PROJECT_SOURCE_DIR})

@@ -30,6 +30,8 @@ const DatabaseChannelTable& standardDatabaseChannels() {
         addImportSettingChannels(built);
         addTaskWriteChannels(built);
         addNoteWriteChannels(built);
+        addTagLinkQuadrantChannels(built);
+        addSmartListChannels(built);
         return built;
     }();
     return table;

@@ -20,12 +20,30 @@ namespace {
 
 constexpr const char* kQuickCaptureOpenedEvent = "pavrone://quick-capture-opened";
 
+void evaluateNow(WebKitWebView* view, const std::string& script) {
+    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// A page still loading (the panel's first show) would lose the script, so it
+// waits for the load to finish.
 void evaluateEvent(GtkWidget* view, const char* event, const nlohmann::json& payload) {
     if (!view || !WEBKIT_IS_WEB_VIEW(view)) return;
     auto script = appEventScript(event, payload);
     if (!script) return;
-    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script->c_str(), -1, nullptr, nullptr, nullptr,
-                                        nullptr, nullptr);
+    WebKitWebView* webView = WEBKIT_WEB_VIEW(view);
+    if (!webkit_web_view_is_loading(webView)) {
+        evaluateNow(webView, *script);
+        return;
+    }
+    auto* pending = new std::string(std::move(*script));
+    g_signal_connect_data(
+        webView, "load-changed",
+        G_CALLBACK(+[](WebKitWebView* loading, WebKitLoadEvent step, gpointer data) {
+            if (step != WEBKIT_LOAD_FINISHED) return;
+            evaluateNow(loading, *static_cast<std::string*>(data));
+            g_signal_handlers_disconnect_by_data(loading, data);
+        }),
+        pending, [](gpointer data, GClosure*) { delete static_cast<std::string*>(data); }, GConnectFlags(0));
 }
 
 // Everything lives from configureBridge until the program ends; the host is
