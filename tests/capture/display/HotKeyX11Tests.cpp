@@ -3,6 +3,7 @@
 // and a key held down.
 #include "DisplayWaits.h"
 #include "app/shell/capture/GlobalHotKeyCenter.h"
+#include "app/shell/capture/gtk/SessionHotKeyBackend.h"
 #include "app/shell/capture/gtk/X11HotKeyBackend.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +146,31 @@ TEST_F(HotKeyX11Test, UnregisteredKeysStopFiring) {
     other.chord({XK_Control_L, XK_Shift_L}, XK_k);
     settle();
     EXPECT_EQ(count("quickCapture"), 0u);
+}
+
+}  // namespace
+}  // namespace corvelane::test
+
+namespace corvelane::test {
+namespace {
+
+// Without an X11 display (a Wayland session) every binding is refused, and
+// the program says why once, however often the page asks.
+TEST(HotKeySessionBackend, WithoutX11RefusesAndSaysSoOnce) {
+    GlobalHotKeyCenter center(std::make_unique<SessionHotKeyBackend>([] { return nullptr; }));
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(center.canRegister("CommandOrControl+Shift+K", std::nullopt));
+    EXPECT_FALSE(center.registerHotKey("quickCapture", "CommandOrControl+Shift+K"));
+    EXPECT_FALSE(center.registerHotKey("other", "Alt+Enter"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Corvelane: global hot keys need an X11 session; Wayland refuses them.\n");
+}
+
+TEST(HotKeySessionBackend, OnX11GrabsThroughTheDisplay) {
+    GlobalHotKeyCenter center(std::make_unique<SessionHotKeyBackend>([] { return X11HotKeyBackend::open(); }));
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(center.registerHotKey("quickCapture", "CommandOrControl+Shift+K"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace

@@ -9,18 +9,21 @@
 
 namespace corvelane {
 
-SessionHotKeyBackend::SessionHotKeyBackend() = default;
+std::unique_ptr<X11HotKeyBackend> SessionHotKeyBackend::openSessionDisplay() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display)) return nullptr;
+    return X11HotKeyBackend::open(gdk_display_get_name(display));
+}
+
+SessionHotKeyBackend::SessionHotKeyBackend(OpenX11 openX11) : openX11_(std::move(openX11)) {}
 SessionHotKeyBackend::~SessionHotKeyBackend() = default;
 
 HotKeyBackend& SessionHotKeyBackend::backend() {
     if (backend_) return *backend_;
-    GdkDisplay* display = gdk_display_get_default();
-    if (display && GDK_IS_X11_DISPLAY(display)) {
-        if (auto x11 = X11HotKeyBackend::open(gdk_display_get_name(display))) {
-            x11_ = x11.get();
-            backend_ = std::move(x11);
-            return *backend_;
-        }
+    if (auto x11 = openX11_ ? openX11_() : nullptr) {
+        x11_ = x11.get();
+        backend_ = std::move(x11);
+        return *backend_;
     }
     std::fprintf(stderr, "%s\n", kWaylandNotice);
     backend_ = std::make_unique<UnavailableHotKeyBackend>();

@@ -7,19 +7,24 @@
 #pragma once
 
 #include "app/shell/capture/HotKeyBackend.h"
+#include "app/shell/capture/gtk/X11HotKeyBackend.h"
 
+#include <functional>
 #include <memory>
 
 namespace corvelane {
-
-class X11HotKeyBackend;
 
 class SessionHotKeyBackend final : public HotKeyBackend {
 public:
     static constexpr const char* kWaylandNotice =
         "Corvelane: global hot keys need an X11 session; Wayland refuses them.";
 
-    SessionHotKeyBackend();
+    // Opens the X11 backend of the session's display; absent where the
+    // display is not X11 or cannot be opened.
+    using OpenX11 = std::function<std::unique_ptr<X11HotKeyBackend>()>;
+    static std::unique_ptr<X11HotKeyBackend> openSessionDisplay();
+
+    explicit SessionHotKeyBackend(OpenX11 openX11 = openSessionDisplay);
     ~SessionHotKeyBackend() override;
 
     std::optional<HotKeyHandle> registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers,
@@ -32,6 +37,7 @@ public:
 
 private:
     HotKeyBackend& backend();
+    OpenX11 openX11_;
     std::unique_ptr<HotKeyBackend> backend_;
     X11HotKeyBackend* x11_ = nullptr;
 };
