@@ -12,7 +12,23 @@ std::unique_ptr<X11FocusWatch> X11FocusWatch::open(unsigned long window, const c
 
 X11FocusWatch::X11FocusWatch(Display* display, unsigned long window) : display_(display), window_(window) {
     XSelectInput(display_, window_, FocusChangeMask);
-    XFlush(display_);
+    // Where the focus is now; the events say how it moves from here.
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    while (focus != None && focus != PointerRoot) {
+        if (focus == window_) {
+            focused_ = true;
+            break;
+        }
+        Window root = None, parent = None;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display_, focus, &root, &parent, &children, &count)) break;
+        if (children) XFree(children);
+        if (parent == root) break;
+        focus = parent;
+    }
 }
 
 X11FocusWatch::~X11FocusWatch() { XCloseDisplay(display_); }
@@ -26,6 +42,7 @@ void X11FocusWatch::dispatchPending() {
         if ((event.type != FocusOut && event.type != FocusIn) || event.xfocus.window != window_) continue;
         if (event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab) continue;
         if (event.xfocus.detail == NotifyInferior || event.xfocus.detail == NotifyPointer) continue;
+        focused_ = event.type == FocusIn;
         const auto& report = event.type == FocusOut ? onFocusLost : onFocusGained;
         if (report) report();
     }

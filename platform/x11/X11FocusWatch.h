@@ -25,6 +25,9 @@ public:
 
     int connectionFd() const;
     void dispatchPending();
+    // Whether the window (or one of its children) has the focus, as it was
+    // before any keyboard grab that is active now.
+    bool hasFocus() const { return focused_; }
     std::function<void()> onFocusLost;
     std::function<void()> onFocusGained;
 
@@ -32,6 +35,7 @@ private:
     X11FocusWatch(Display* display, unsigned long window);
     Display* display_;
     unsigned long window_;
+    bool focused_ = false;
 };
 
 }  // namespace corvelane

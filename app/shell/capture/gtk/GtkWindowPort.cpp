@@ -1,8 +1,10 @@
 #include "app/shell/capture/gtk/GtkWindowPort.h"
 
+#include "platform/x11/X11FocusWatch.h"
 #include "platform/x11/X11WindowHints.h"
 
 #include <gdk/x11/gdkx.h>
+#include <glib-unix.h>
 
 #include <algorithm>
 
@@ -30,6 +32,9 @@ WindowPort::Window idOf(GtkWindow* window) { return reinterpret_cast<WindowPort:
 }  // namespace
 
 GtkWindowPort::~GtkWindowPort() {
+    for (auto& [window, focus] : focus_) {
+        if (focus.source) g_source_remove(focus.source);
+    }
     // A gesture dies with its window; the weak pointer has cleared it then.
     for (auto& [window, gesture] : watched_) {
         if (!gesture) continue;
@@ -57,7 +62,7 @@ std::optional<WindowPort::Window> GtkWindowPort::windowOf(const std::shared_ptr<
 std::optional<WindowPort::Window> GtkWindowPort::keyWindow() {
     for (GtkWindow* candidate : {seams_.panelWindow ? seams_.panelWindow() : nullptr,
                                  seams_.mainWindow ? seams_.mainWindow() : nullptr}) {
-        if (candidate && gtk_window_is_active(candidate)) return idOf(candidate);
+        if (candidate && isFocused(candidate)) return idOf(candidate);
     }
     return std::nullopt;
 }
@@ -124,8 +129,39 @@ void GtkWindowPort::activateApplication() {
     if (seams_.presentMainWindow) seams_.presentMainWindow(time);
 }
 
+bool GtkWindowPort::isFocused(GtkWindow* window) const {
+    auto found = focus_.find(window);
+    if (found != focus_.end() && found->second.watch) return found->second.watch->hasFocus();
+    return gtk_window_is_active(window);
+}
+
+void GtkWindowPort::watchFocus(GtkWindow* window) {
+    if (focus_.count(window)) return;
+    if (!gtk_widget_get_realized(GTK_WIDGET(window))) {
+        g_signal_connect(window, "realize", G_CALLBACK(+[](GtkWidget* realized, gpointer self) {
+                             static_cast<GtkWindowPort*>(self)->watchFocus(GTK_WINDOW(realized));
+                         }),
+                         this);
+        return;
+    }
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+    if (!surface || !GDK_IS_X11_SURFACE(surface)) return;
+    FocusWatch& focus = focus_[window];
+    focus.watch = X11FocusWatch::open(gdk_x11_surface_get_xid(surface),
+                                      gdk_display_get_name(gdk_surface_get_display(surface)));
+    if (!focus.watch) return;
+    focus.source = g_unix_fd_add(
+        focus.watch->connectionFd(), G_IO_IN,
+        [](gint, GIOCondition, gpointer watch) -> gboolean {
+            static_cast<X11FocusWatch*>(watch)->dispatchPending();
+            return G_SOURCE_CONTINUE;
+        },
+        focus.watch.get());
+}
+
 void GtkWindowPort::watchPresses(GtkWindow* window) {
     if (!window || watched_.count(window)) return;
+    watchFocus(window);
     GtkGesture* gesture = gtk_gesture_click_new();
     gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(gesture), 0);
     // Seen before the page's view handles the press.

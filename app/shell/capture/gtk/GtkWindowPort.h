@@ -9,15 +9,21 @@
 // uses the time of the key press or click that asked, or the window
 // manager leaves the window behind.
 //
+// On X11 the focus is read from the server for each watched window, so the
+// focus moves of keyboard grabs (a hot key's own press) change neither the
+// key window nor whether the program is active.
+//
 // Main thread only.
 #pragma once
 
 #include "app/shell/capture/WindowPort.h"
+#include "platform/x11/X11FocusWatch.h"
 
 #include <gtk/gtk.h>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace corvelane {
@@ -52,7 +58,8 @@ public:
     bool isApplicationActive() override;
     void activateApplication() override;
 
-    // Starts following presses in the window (for dragging and raising).
+    // Starts following presses in the window (for dragging and raising) and,
+    // on X11, its focus.
     void watchPresses(GtkWindow* window);
     // The time of the latest press or key press that asked for something.
     guint32 latestEventTime() const;
@@ -67,11 +74,18 @@ private:
     };
     static void pressed(GtkGestureClick* gesture, int count, double x, double y, gpointer self);
     GtkWindow* windowFor(Window window) const;
+    bool isFocused(GtkWindow* window) const;
+    void watchFocus(GtkWindow* window);
+    struct FocusWatch {
+        std::unique_ptr<X11FocusWatch> watch;
+        guint source = 0;
+    };
 
     GtkWindowPortSeams seams_;
     std::map<Window, int> levels_;
     std::map<Window, Press> lastPress_;
     std::map<GtkWindow*, GtkGesture*> watched_;
+    std::map<GtkWindow*, FocusWatch> focus_;
     guint32 lastClickTime_ = 0;
 };
 
