@@ -15,6 +15,17 @@ bool OptionKeyMemo::change(bool held) {
     return true;
 }
 
+bool KeyPressHistory::firstSight(std::uint32_t time, std::uint32_t keycode) {
+    if (time == 0) return true;
+    const auto press = std::make_pair(time, keycode);
+    for (const auto& seen : seen_) {
+        if (seen == press) return false;
+    }
+    seen_[next_] = press;
+    next_ = (next_ + 1) % kCapacity;
+    return true;
+}
+
 bool ActivationTracker::activityChanged() {
     if (settlePending_) return false;
     settlePending_ = true;

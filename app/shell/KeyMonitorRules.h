@@ -9,7 +9,11 @@
 // Main thread only.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace corvelane {
 
@@ -33,6 +37,20 @@ public:
 
 private:
     std::optional<bool> last_;
+};
+
+// The presses seen lately, by their X time and key code: a press that comes
+// round again (WebKit re-dispatches keys its page did not handle) is known.
+// Presses without a time are never taken for repeats.
+class KeyPressHistory {
+public:
+    static constexpr std::size_t kCapacity = 32;
+    // True the first time a press is seen.
+    bool firstSight(std::uint32_t time, std::uint32_t keycode);
+
+private:
+    std::array<std::pair<std::uint32_t, std::uint32_t>, kCapacity> seen_{};
+    std::size_t next_ = 0;
 };
 
 class ActivationTracker {

@@ -109,8 +109,9 @@ void ProgramRun::start(const std::vector<std::string>& arguments,
 }
 
 std::optional<int> ProgramRun::launchAgain(const std::vector<std::string>& arguments,
+                                           const std::map<std::string, std::optional<std::string>>& environment,
                                            std::chrono::milliseconds limit) {
-    const pid_t pid = spawn(arguments, {}, errorFile_.string());
+    const pid_t pid = spawn(arguments, environment, errorFile_.string());
     if (pid <= 0) return std::nullopt;
     auto status = waitFor(pid, limit);
     if (!status) {

@@ -33,6 +33,19 @@ TEST(KeyMonitorRules, OnlyChangesOfTheAltStateAreSentAndTheFirstAlways) {
     EXPECT_TRUE(memo.change(false));
 }
 
+TEST(KeyPressHistory, APressComingRoundAgainIsKnownUntilItFallsOut) {
+    KeyPressHistory history;
+    EXPECT_TRUE(history.firstSight(100, 37));
+    EXPECT_TRUE(history.firstSight(100, 52));  // same chord, another key
+    EXPECT_FALSE(history.firstSight(100, 37));
+    EXPECT_FALSE(history.firstSight(100, 52));
+    EXPECT_TRUE(history.firstSight(101, 52));
+    EXPECT_TRUE(history.firstSight(0, 52));
+    EXPECT_TRUE(history.firstSight(0, 52));
+    for (std::uint32_t time = 200; time < 200 + KeyPressHistory::kCapacity; ++time) history.firstSight(time, 1);
+    EXPECT_TRUE(history.firstSight(100, 37));
+}
+
 TEST(ActivationTracker, ChangesWithinOneIdleSettleIntoOneActivation) {
     ActivationTracker tracker;
     EXPECT_TRUE(tracker.activityChanged());

@@ -30,9 +30,14 @@ void DesktopKeyMonitors::install(GtkWindow* window) {
     gtk_widget_add_controller(GTK_WIDGET(window), controller);
 }
 
-gboolean DesktopKeyMonitors::onKeyPressed(GtkEventControllerKey* controller, guint keyval, guint, GdkModifierType state,
-                                          gpointer data) {
+gboolean DesktopKeyMonitors::onKeyPressed(GtkEventControllerKey* controller, guint keyval, guint keycode,
+                                          GdkModifierType state, gpointer data) {
     auto* self = static_cast<DesktopKeyMonitors*>(data);
+    // WebKit hands the keys the page left unhandled back to GTK once the
+    // web process has answered, which runs them through the window's
+    // capture phase a second time: one press, one request.
+    GdkEvent* event = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(controller));
+    if (!self->presses_.firstSight(event ? gdk_event_get_time(event) : 0, keycode)) return FALSE;
     KeyPress press;
     press.character = static_cast<char32_t>(gdk_keyval_to_unicode(gdk_keyval_to_lower(keyval)));
     press.control = (state & GDK_CONTROL_MASK) != 0;

@@ -32,6 +32,7 @@ private:
     std::shared_ptr<AppEventBus> bus_;
     std::shared_ptr<MainQueue> mainQueue_;
     OptionKeyMemo optionMemo_;
+    KeyPressHistory presses_;
 };
 
 }  // namespace corvelane
