@@ -1,0 +1,205 @@
+// The web interface host in this process, on the test's display: the pages
+// it loads read back from the view, the scheme serving the interface folder
+// to a real page, the page globals, and the bridge adapter of a view.
+#include "app/shell/gtk/GLibMainQueue.h"
+#include "app/shell/gtk/WebInterfaceHost.h"
+#include "app/bridge/NativeIntegrationStore.h"
+#include "platform/webkit/GtkRuntime.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <fstream>
+
+namespace corvelane::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs the main context until `done` holds or the limit passes.
+bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        g_main_context_iteration(nullptr, FALSE);
+        g_usleep(1000);
+    }
+    return true;
+}
+
+void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer flag) {
+    if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(flag) = true;
+}
+
+bool waitForLoad(WebKitWebView* view) {
+    bool finished = false;
+    const gulong handler = g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), &finished);
+    const bool loaded = spinUntil([&] { return finished; });
+    g_signal_handler_disconnect(view, handler);
+    return loaded;
+}
+
+std::optional<std::string> evaluate(const platform::WebKitViewHandle& view, const std::string& script) {
+    bool done = false;
+    std::optional<std::string> value;
+    view.evaluateForJSON(script, [&](std::optional<std::string> json) {
+        value = std::move(json);
+        done = true;
+    });
+    if (!spinUntil([&] { return done; })) return std::nullopt;
+    return value;
+}
+
+std::string jsonText(const std::string& text) { return nlohmann::json(text).dump(); }
+
+void writeFile(const std::filesystem::path& file, const std::string& text) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+}
+
+class WebInterfaceHostTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(platform::startGtk()) << "these tests need a display"; }
+
+    WebInterfaceHost::Options options(const std::optional<std::filesystem::path>& interfaceFolder) {
+        WebInterfaceHost::Options options;
+        options.registry = registry;
+        options.searchInputs = [interfaceFolder, cwd = dir.path()] {
+            ReactUISearchInputs inputs;
+            if (interfaceFolder) inputs.environmentPath = interfaceFolder->string();
+            inputs.currentDirectory = cwd;
+            return inputs;
+        };
+        return options;
+    }
+
+    std::shared_ptr<ReactNativeBridge> makeBridge() {
+        BridgeServices services;
+        services.mainQueue = std::make_shared<GLibMainQueue>();
+        services.registry = registry;
+        NativeIntegrationStore::Environment environment{
+            {NativeIntegrationStore::kDatabasePathVariable, dir.file("store.sqlite3")}};
+        return ReactNativeBridge::make(environment, std::move(services));
+    }
+
+    // Makes the main view, waits for its page and keeps it.
+    std::shared_ptr<WebKitBridgeView> showMainView(WebInterfaceHost& host) {
+        GtkWidget* widget = host.makeMainView();
+        views.push_back(platform::GObjectOwner<GtkWidget>::sink(widget));
+        EXPECT_TRUE(waitForLoad(WEBKIT_WEB_VIEW(widget)));
+        return host.mainView();
+    }
+
+    TempDir dir;
+    std::shared_ptr<WebViewRegistry> registry = std::make_shared<WebViewRegistry>();
+    std::vector<platform::GObjectOwner<GtkWidget>> views;
+};
+
+TEST_F(WebInterfaceHostTest, WithoutABridgeTheDatabasePageShowsAndNoHandlerIsThere) {
+    writeFile(dir.path() / "ui" / "index.html", "<p>interface</p>");
+    WebInterfaceHost host(options(dir.path() / "ui"));
+    auto view = showMainView(host);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(evaluate(view->handle(), "document.body.innerHTML"),
+              jsonText("<h1>Corvelane 数据库无法打开</h1><p>请检查应用权限后重试。</p>"));
+    EXPECT_EQ(evaluate(view->handle(), "typeof window.webkit?.messageHandlers?.corvelaneNative"),
+              jsonText("undefined"));
+    EXPECT_EQ(registry->lastWebView(), view);
+}
+
+TEST_F(WebInterfaceHostTest, WithoutAnInterfaceTheMissingInterfacePageShows) {
+    auto bridge = makeBridge();
+    ASSERT_TRUE(bridge);
+    auto hostOptions = options(std::nullopt);
+    hostOptions.bridge = bridge;
+    WebInterfaceHost host(std::move(hostOptions));
+    auto view = showMainView(host);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(evaluate(view->handle(), "document.body.innerHTML"),
+              jsonText("<h1>Corvelane React UI 未找到</h1><p>请先运行 npm run build --workspace @corvelane/desktop。</p>"));
+    EXPECT_EQ(view->uri(), "about:blank");
+    EXPECT_EQ(evaluate(view->handle(), "typeof window.webkit.messageHandlers.corvelaneNative"), jsonText("object"));
+}
+
+TEST_F(WebInterfaceHostTest, TheSchemeServesTheFolderToASecureModulePage) {
+    const auto ui = dir.path() / "ui";
+    writeFile(ui / "index.html",
+              "<!doctype html><html><head><script type=\"module\" src=\"assets/mod.js\"></script></head>"
+              "<body>index</body></html>");
+    writeFile(ui / "assets" / "mod.js", "window.__module = 'ran';");
+    writeFile(ui / "assets" / "data.json", "{\"n\":1}");
+    writeFile(dir.path() / "secret.txt", "secret");
+    auto bridge = makeBridge();
+    auto hostOptions = options(ui);
+    hostOptions.bridge = bridge;
+    WebInterfaceHost host(std::move(hostOptions));
+    auto view = showMainView(host);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->uri(), "corvelane://app/index.html");
+    ASSERT_TRUE(spinUntil([&] { return evaluate(view->handle(), "window.__module ?? null") == jsonText("ran"); }));
+    EXPECT_EQ(evaluate(view->handle(), "[location.origin, String(isSecureContext), document.characterSet]"),
+              R"(["corvelane://app","true","UTF-8"])");
+
+    // Each fetch reports its status and type, or "refused".
+    const char* probe =
+        "window.__probe = null;"
+        "Promise.all(['assets/data.json', 'index.html?capture=1', 'assets/mod.js', 'assets/../../secret.txt',"
+        "  'assets/%2E%2E/%2E%2E/secret.txt', 'assets/a%00.json', 'assets/missing.js', 'assets/', '/'].map((u) =>"
+        "  fetch(u).then(async (r) => `${r.status}|${r.headers.get('content-type')}|${(await r.text()).length}`,"
+        "                () => 'refused')))"
+        ".then((r) => { window.__probe = r; }); true";
+    ASSERT_TRUE(evaluate(view->handle(), probe));
+    std::optional<std::string> results;
+    ASSERT_TRUE(spinUntil([&] {
+        results = evaluate(view->handle(), "window.__probe");
+        return results && *results != "null";
+    }));
+    EXPECT_EQ(nlohmann::json::parse(*results),
+              nlohmann::json::array({"200|application/json|7", "200|text/html; charset=utf-8|110",
+                                     "200|text/javascript|24", "refused", "refused", "refused", "refused", "refused",
+                                     "refused"}));
+}
+
+TEST_F(WebInterfaceHostTest, PageGlobalsGoThroughTheJSONStringWriter) {
+    writeFile(dir.path() / "ui" / "index.html", "<p>x</p>");
+    auto hostOptions = options(dir.path() / "ui");
+    hostOptions.bundle = BundleInfo{std::string("app.corvelane.macos.internal"), std::string("sto\"re\n</script>")};
+    hostOptions.bridge = makeBridge();
+    WebInterfaceHost host(std::move(hostOptions));
+    auto view = showMainView(host);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(evaluate(view->handle(), "[window.__CORVELANE_CHANNEL__, window.__CORVELANE_DISTRIBUTION__]"),
+              nlohmann::json::array({"internal", "sto\"re\n</script>"}).dump());
+    // The internal channel collects the page's errors.
+    EXPECT_EQ(evaluate(view->handle(), "Array.isArray(window.__cvErrs)"), "true");
+}
+
+TEST_F(WebInterfaceHostTest, OnOtherChannelsThereIsOnlyTheChannelGlobal) {
+    writeFile(dir.path() / "ui" / "index.html", "<p>x</p>");
+    auto hostOptions = options(dir.path() / "ui");
+    hostOptions.bundle = BundleInfo{std::string("app.corvelane.macos.dev"), std::string("")};
+    hostOptions.bridge = makeBridge();
+    WebInterfaceHost host(std::move(hostOptions));
+    auto view = showMainView(host);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(evaluate(view->handle(),
+                       "[window.__CORVELANE_CHANNEL__, typeof window.__CORVELANE_DISTRIBUTION__, typeof window.__cvErrs]"),
+              R"(["dev","undefined","undefined"])");
+}
+
+TEST_F(WebInterfaceHostTest, AViewHasOneAdapterWhileItLivesAndItTellsWhenTheViewIsGone) {
+    writeFile(dir.path() / "ui" / "index.html", "<p>x</p>");
+    WebInterfaceHost host(options(dir.path() / "ui"));
+    auto main = showMainView(host);
+    ASSERT_TRUE(main);
+    EXPECT_EQ(WebKitBridgeView::of(main->view()), main);
+    EXPECT_FALSE(main->isClosed());
+    webkit_web_view_terminate_web_process(main->view());
+    EXPECT_TRUE(spinUntil([&] { return main->isClosed(); }));
+    EXPECT_EQ(registry->lastWebView(), nullptr);
+}
+
+}  // namespace
+}  // namespace corvelane::test
