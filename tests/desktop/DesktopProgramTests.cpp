@@ -127,6 +127,22 @@ TEST(DesktopProgram, UndoKeysReachThePageAndStillReachTheWindow) {
     EXPECT_EQ(run.stop(SIGTERM), std::optional<int>(0)) << run.standardError();
 }
 
+TEST(DesktopProgram, ControlQQuitsThroughTheGuardWhenNothingIsUnsaved) {
+    TempDir dir;
+    ProgramRun run(dir);
+    copyFixtureInterface(run.interfaceFolder);
+    installRecordingBrowser(run, dir);
+    XKeys keys;
+    ASSERT_TRUE(keys.available()) << "no XTest on the display";
+    run.start();
+    ASSERT_TRUE(run.waitForTask("ready")) << run.standardError();
+    keys.movePointer(200, 200);
+    keys.chord({"Control_L", "q"});
+    EXPECT_EQ(run.wait(20s), std::optional<int>(0)) << run.standardError();
+    // What the page wrote before the quit is in the store.
+    EXPECT_EQ(countOf(run.taskTitles(), "ready"), 1u);
+}
+
 TEST(DesktopProgram, ACaptureLinkLaunchedTwiceWithinASecondMakesOneTask) {
     SessionBus bus;
     ASSERT_FALSE(bus.address().empty()) << "no dbus-daemon";

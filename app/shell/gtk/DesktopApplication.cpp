@@ -336,9 +336,19 @@ void DesktopApplication::stop() {
     lifecycleModel_.reset();
     bridge_.reset();
     model_.reset();
-    // The bridge's store is released on the database queue: wait for it, so
-    // the file is closed before the process ends.
+    // The bridge's store is released on the database queue: wait for it.
+    // Work still queued for the main loop may hold the last references to
+    // a store; run it, so every store is closed before the process ends.
     ReactNativeBridge::databaseQueue().sync([] {});
+    drainMainContext();
+    ReactNativeBridge::databaseQueue().sync([] {});
+}
+
+void DesktopApplication::drainMainContext() {
+    // Bounded: a source that keeps re-arming must not hold the exit up.
+    for (int turn = 0; turn < 1000 && g_main_context_pending(nullptr); ++turn) {
+        g_main_context_iteration(nullptr, FALSE);
+    }
 }
 
 }  // namespace corvelane

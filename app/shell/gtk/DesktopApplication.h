@@ -82,6 +82,7 @@ private:
     void stop();
     // Ends the program past the guard: every window goes, then the loop.
     void endNow();
+    void drainMainContext();
     bool passesCloseGuard();
 
     std::vector<std::unique_ptr<DesktopExtension>> extensions_;

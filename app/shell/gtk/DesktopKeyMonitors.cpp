@@ -55,8 +55,18 @@ gboolean DesktopKeyMonitors::onKeyPressed(GtkEventControllerKey* controller, gui
     return FALSE;
 }
 
-gboolean DesktopKeyMonitors::onModifiers(GtkEventControllerKey*, GdkModifierType state, gpointer data) {
+gboolean DesktopKeyMonitors::onModifiers(GtkEventControllerKey* controller, GdkModifierType state, gpointer data) {
     auto* self = static_cast<DesktopKeyMonitors*>(data);
+    // A replayed modifier press arriving after its own release would flip
+    // the state back: replays are known by their event and skipped.
+    GdkEvent* event = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(controller));
+    if (event && (gdk_event_get_event_type(event) == GDK_KEY_PRESS ||
+                  gdk_event_get_event_type(event) == GDK_KEY_RELEASE)) {
+        const std::uint32_t releaseBit = gdk_event_get_event_type(event) == GDK_KEY_RELEASE ? 0x10000u : 0u;
+        if (!self->modifierEvents_.firstSight(gdk_event_get_time(event), gdk_key_event_get_keycode(event) | releaseBit)) {
+            return FALSE;
+        }
+    }
     const bool held = (state & GDK_ALT_MASK) != 0;
     if (self->optionMemo_.change(held)) {
         std::weak_ptr<AppEventBus> bus = self->bus_;

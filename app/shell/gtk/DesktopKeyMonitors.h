@@ -33,6 +33,7 @@ private:
     std::shared_ptr<MainQueue> mainQueue_;
     OptionKeyMemo optionMemo_;
     KeyPressHistory presses_;
+    KeyPressHistory modifierEvents_;
 };
 
 }  // namespace corvelane

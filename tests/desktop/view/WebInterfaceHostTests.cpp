@@ -189,6 +189,14 @@ TEST_F(WebInterfaceHostTest, OnOtherChannelsThereIsOnlyTheChannelGlobal) {
               R"(["dev","undefined","undefined"])");
 }
 
+TEST_F(WebInterfaceHostTest, TheCaptureURLIsTheCapturePageOrTheNullDeviceWithItsQuery) {
+    WebInterfaceHost without(options(std::nullopt));
+    EXPECT_EQ(without.captureLaunchURL(), "file:///dev/null?capture=1");
+    writeFile(dir.path() / "ui" / "index.html", "<p>x</p>");
+    WebInterfaceHost with(options(dir.path() / "ui"));
+    EXPECT_EQ(with.captureLaunchURL(), "corvelane://app/index.html?capture=1");
+}
+
 TEST_F(WebInterfaceHostTest, AViewHasOneAdapterWhileItLivesAndItTellsWhenTheViewIsGone) {
     writeFile(dir.path() / "ui" / "index.html", "<p>x</p>");
     WebInterfaceHost host(options(dir.path() / "ui"));
