@@ -52,6 +52,17 @@ std::optional<std::string> waitForFile(const std::filesystem::path& file, std::c
     return std::nullopt;
 }
 
+std::filesystem::path defaultsFile(const ProgramRun& run) {
+    return run.home / "config" / "app.corvelane.macos" / "user-defaults.json";
+}
+
+// The window frame the program keeps in its user defaults; "" when none.
+std::string savedWindowFrame(const ProgramRun& run) {
+    auto defaults = nlohmann::json::parse(fileText(defaultsFile(run)), nullptr, false);
+    if (!defaults.is_object()) return "";
+    return defaults.value("NSWindow Frame CorvelaneWorkspace", "");
+}
+
 std::size_t countOf(const std::vector<std::string>& titles, const std::string& title) {
     return static_cast<std::size_t>(std::count(titles.begin(), titles.end(), title));
 }
@@ -82,6 +93,8 @@ TEST(DesktopProgram, TheFixturePageTalksToTheBridgeOnItsOwnOrigin) {
     EXPECT_EQ(waitForFile(browserLog, 10s), std::optional<std::string>("http://127.0.0.1:58213/elsewhere\n"))
         << run.standardError();
     EXPECT_EQ(run.stop(SIGTERM), std::optional<int>(0)) << run.standardError();
+    // A first launch opens at 1180 x 760 and keeps that size.
+    EXPECT_EQ(savedWindowFrame(run), "0 0 1180 760");
 }
 
 TEST(DesktopProgram, UndoKeysReachThePageAndStillReachTheWindow) {
@@ -132,15 +145,19 @@ TEST(DesktopProgram, ControlQQuitsThroughTheGuardWhenNothingIsUnsaved) {
     ProgramRun run(dir);
     copyFixtureInterface(run.interfaceFolder);
     installRecordingBrowser(run, dir);
+    // A size kept from an earlier run is used and kept again.
+    std::filesystem::create_directories(defaultsFile(run).parent_path());
+    std::ofstream(defaultsFile(run)) << R"({"NSWindow Frame CorvelaneWorkspace": "0 0 800 600"})";
     XKeys keys;
     ASSERT_TRUE(keys.available()) << "no XTest on the display";
-    run.start();
+    run.start({"--check-for-updates"});
     ASSERT_TRUE(run.waitForTask("ready")) << run.standardError();
     keys.movePointer(200, 200);
     keys.chord({"Control_L", "q"});
     EXPECT_EQ(run.wait(20s), std::optional<int>(0)) << run.standardError();
     // What the page wrote before the quit is in the store.
     EXPECT_EQ(countOf(run.taskTitles(), "ready"), 1u);
+    EXPECT_EQ(savedWindowFrame(run), "0 0 800 600");
 }
 
 TEST(DesktopProgram, ACaptureLinkLaunchedTwiceWithinASecondMakesOneTask) {
