@@ -51,6 +51,7 @@ DesktopApplication::DesktopApplication(std::vector<std::unique_ptr<DesktopExtens
     g_signal_connect(application_.get(), "open", G_CALLBACK(onOpen), this);
     g_signal_connect(application_.get(), "shutdown", G_CALLBACK(onShutdown), this);
     g_signal_connect(application_.get(), "query-end", G_CALLBACK(onQueryEnd), this);
+    g_signal_connect(application_.get(), "window-added", G_CALLBACK(onWindowAdded), this);
 
     DesktopLifecycle::Seams seams;
     seams.log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
@@ -95,6 +96,14 @@ void DesktopApplication::onOpen(GApplication*, GFile** files, gint count, const 
     }
     app->lifecycle_->openURLs(urls, secondsSince1970());
     app->presentMainWindow(GDK_CURRENT_TIME);
+}
+
+void DesktopApplication::onWindowAdded(GtkApplication*, GtkWindow* window, gpointer data) {
+    // Every window of ours counts for activation and carries the key
+    // monitors (the capture panel's undo keys are left to its page).
+    auto* self = static_cast<DesktopApplication*>(data);
+    if (self->activation_) self->activation_->watch(window);
+    if (self->keyMonitors_) self->keyMonitors_->install(window);
 }
 
 void DesktopApplication::onShutdown(GApplication*, gpointer self) { static_cast<DesktopApplication*>(self)->stop(); }

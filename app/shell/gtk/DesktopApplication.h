@@ -64,6 +64,7 @@ private:
     static void onActivate(GApplication* application, gpointer self);
     static void onOpen(GApplication* application, GFile** files, gint count, const gchar* hint, gpointer self);
     static void onShutdown(GApplication* application, gpointer self);
+    static void onWindowAdded(GtkApplication* application, GtkWindow* window, gpointer self);
     static gboolean onCloseRequest(GtkWindow* window, gpointer self);
     static gboolean onTerminationSignal(gpointer self);
     static gint onLocalOptions(GApplication* application, GVariantDict* options, gpointer self);
