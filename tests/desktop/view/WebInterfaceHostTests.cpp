@@ -2,6 +2,7 @@
 // it loads read back from the view, the scheme serving the interface folder
 // to a real page, the page globals, and the bridge adapter of a view.
 #include "app/shell/gtk/GLibMainQueue.h"
+#include "app/shell/gtk/LeaveAlertDialog.h"
 #include "app/shell/gtk/WebInterfaceHost.h"
 #include "app/bridge/NativeIntegrationStore.h"
 #include "platform/webkit/GtkRuntime.h"
@@ -207,6 +208,41 @@ TEST_F(WebInterfaceHostTest, AViewHasOneAdapterWhileItLivesAndItTellsWhenTheView
     webkit_web_view_terminate_web_process(main->view());
     EXPECT_TRUE(spinUntil([&] { return main->isClosed(); }));
     EXPECT_EQ(registry->lastWebView(), nullptr);
+}
+
+TEST_F(WebInterfaceHostTest, TheLeaveAlertIsAModalDialogOverTheWindowWithItsTextsAndOneButton) {
+    GtkWidget* window = gtk_window_new();
+    gtk_window_present(GTK_WINDOW(window));
+    GtkWidget* dialog = showLeaveAlert(GTK_WINDOW(window), LeaveAlert{"Unsaved note", "disk full", "Back to Editing"});
+    ASSERT_TRUE(GTK_IS_MESSAGE_DIALOG(dialog));
+    g_object_ref(dialog);
+    char* text = nullptr;
+    char* secondary = nullptr;
+    g_object_get(dialog, "text", &text, "secondary-text", &secondary, nullptr);
+    EXPECT_STREQ(text, "Unsaved note");
+    EXPECT_STREQ(secondary, "disk full");
+    g_free(text);
+    g_free(secondary);
+    EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(dialog)));
+    EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(dialog)), GTK_WINDOW(window));
+    GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_CLOSE);
+    ASSERT_TRUE(GTK_IS_BUTTON(button));
+    EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(button)), "Back to Editing");
+    // Answering it dismisses it.
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CLOSE);
+    EXPECT_TRUE(spinUntil([&] { return !gtk_widget_get_visible(dialog); }));
+    g_object_unref(dialog);
+    gtk_window_destroy(GTK_WINDOW(window));
+}
+
+TEST(WebInterfaceBackdrop, DarkIsTheDarkGreyAndLightIsWhite) {
+    const GdkRGBA dark = WebInterfaceHost::backdropColour(true);
+    const GdkRGBA light = WebInterfaceHost::backdropColour(false);
+    EXPECT_FLOAT_EQ(dark.red, 36.0f / 255.0f);
+    EXPECT_FLOAT_EQ(dark.green, 36.0f / 255.0f);
+    EXPECT_FLOAT_EQ(dark.blue, 38.0f / 255.0f);
+    EXPECT_FLOAT_EQ(dark.alpha, 1.0f);
+    EXPECT_TRUE(light.red == 1.0f && light.green == 1.0f && light.blue == 1.0f && light.alpha == 1.0f);
 }
 
 }  // namespace
