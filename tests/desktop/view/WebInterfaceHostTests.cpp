@@ -6,6 +6,7 @@
 #include "app/shell/gtk/WebInterfaceHost.h"
 #include "app/bridge/NativeIntegrationStore.h"
 #include "platform/webkit/GtkRuntime.h"
+#include "platform/webkit/WebKitURIScheme.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -233,6 +234,16 @@ TEST_F(WebInterfaceHostTest, TheLeaveAlertIsAModalDialogOverTheWindowWithItsText
     EXPECT_TRUE(spinUntil([&] { return !gtk_widget_get_visible(dialog); }));
     g_object_unref(dialog);
     gtk_window_destroy(GTK_WINDOW(window));
+}
+
+TEST_F(WebInterfaceHostTest, AContextTakesASchemeOnceOnly) {
+    platform::GObjectOwner<WebKitWebContext> context(webkit_web_context_new());
+    auto none = [](const std::string&) -> std::optional<platform::URISchemeBody> { return std::nullopt; };
+    EXPECT_TRUE(platform::bindURIScheme(context.get(), "corvelane", none, -1100));
+    EXPECT_FALSE(platform::bindURIScheme(context.get(), "corvelane", none, -1100));
+    EXPECT_TRUE(platform::bindURIScheme(context.get(), "corvelane-other", none, -1100));
+    EXPECT_EQ(platform::contentTypeOf({"text/html", std::string("utf-8"), ""}), "text/html; charset=utf-8");
+    EXPECT_EQ(platform::contentTypeOf({"image/png", std::nullopt, ""}), "image/png");
 }
 
 TEST(WebInterfaceBackdrop, DarkIsTheDarkGreyAndLightIsWhite) {
