@@ -53,6 +53,43 @@ void TaskReply::succeed(nlohmann::json result) const { state_->answer(result, st
 void TaskReply::fail(std::exception_ptr failure) const { state_->answer(nullptr, bridgeErrorText(failure)); }
 
 void ReactNativeBridge::receive(std::string_view messageText, const std::shared_ptr<BridgeWebView>& view) {
+    // While held, and until the held messages have run, newer ones queue
+    // behind them so that the order of arrival stays the order of handling.
+    if (intakeHolds_ > 0 || !heldMessages_.empty()) {
+        heldMessages_.emplace_back(std::string(messageText), view);
+        return;
+    }
+    receiveNow(messageText, view);
+}
+
+std::shared_ptr<void> ReactNativeBridge::holdIntake() {
+    ++intakeHolds_;
+    std::weak_ptr<ReactNativeBridge> weak = weak_from_this();
+    return std::shared_ptr<void>(nullptr, [weak](void*) {
+        if (auto self = weak.lock()) self->releaseIntakeHold();
+    });
+}
+
+void ReactNativeBridge::releaseIntakeHold() {
+    if (--intakeHolds_ > 0 || heldMessages_.empty() || replayPosted_) return;
+    replayPosted_ = true;
+    services_.mainQueue->post([weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->replayHeldMessages();
+    });
+}
+
+void ReactNativeBridge::replayHeldMessages() {
+    replayPosted_ = false;
+    // A replayed message may hold the intake again; the rest then waits for
+    // that hold's release, which posts the next replay.
+    while (intakeHolds_ == 0 && !heldMessages_.empty()) {
+        auto [text, view] = std::move(heldMessages_.front());
+        heldMessages_.pop_front();
+        receiveNow(text, view);
+    }
+}
+
+void ReactNativeBridge::receiveNow(std::string_view messageText, const std::shared_ptr<BridgeWebView>& view) {
     // Only the application's own pages may ask anything of the native side.
     if (!view || view->uri().compare(0, std::char_traits<char>::length(kAppOrigin), kAppOrigin) != 0) return;
 

@@ -30,6 +30,9 @@ const DatabaseChannelTable& standardDatabaseChannels() {
         addImportSettingChannels(built);
         addTaskWriteChannels(built);
         addNoteWriteChannels(built);
+        addTagLinkQuadrantChannels(built);
+        addSmartListChannels(built);
+        addMarkdownFileChannels(built);
         return built;
     }();
     return table;

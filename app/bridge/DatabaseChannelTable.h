@@ -52,8 +52,17 @@ void addImportSettingChannels(DatabaseChannelTable& table);
 // The task writes, "update_database_tasks", the task purge and the customer
 // and message writes.
 void addTaskWriteChannels(DatabaseChannelTable& table);
-// Note create, update and purge, the graph saves and the task note.
+// Note create, update and purge, the graph saves, the task note and the
+// note's image attachment.
 void addNoteWriteChannels(DatabaseChannelTable& table);
+// Tag create, attach and detach, the five links, unlink, quadrant set and
+// remove.
+void addTagLinkQuadrantChannels(DatabaseChannelTable& table);
+// Smart-list create, update and archive, task and note memberships and
+// exclusions, a note's atom references.
+void addSmartListChannels(DatabaseChannelTable& table);
+// The markdown export preview, the folder read for import and the writes.
+void addMarkdownFileChannels(DatabaseChannelTable& table);
 
 // Every family above, built once.
 const DatabaseChannelTable& standardDatabaseChannels();

@@ -1,8 +1,8 @@
-// The failures of the channels that read files the user picked: a file the
-// system would not read, in the domain "CorvelaneFile" with the errno as
-// code, and a file whose bytes are not what was asked (not JSON, not UTF-8),
-// in "CorvelaneJSON" with code 1. The text form is the one-line domain
-// rendering, e.g.
+// The failures of the channels that read files the user picked or write
+// files of their own: a file the system would not read or write, in the
+// domain "CorvelaneFile" with the errno as code, and a file whose bytes are
+// not what was asked (not JSON, not UTF-8), in "CorvelaneJSON" with code 1.
+// The text form is the one-line domain rendering, e.g.
 //   Error Domain=CorvelaneFile Code=2 "No such file or directory: /x" UserInfo={...}
 // Plain value; any thread.
 #pragma once

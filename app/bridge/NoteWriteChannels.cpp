@@ -1,9 +1,10 @@
-// The note write channels: create, update, purge, the two graph saves and
-// the note made for a task. Every write goes through the gateway so it
+// The note write channels: create, update, purge, the two graph saves, the
+// note made for a task and the image pasted into a note. Every write goes through the gateway so it
 // leaves its audit, history and outbox rows.
 #include "app/bridge/AffectedItems.h"
 #include "app/bridge/BridgeRows.h"
 #include "app/bridge/DatabaseChannelTable.h"
+#include "app/bridge/NoteImageAttachment.h"
 #include "app/bridge/PayloadReaders.h"
 #include "core/base/TaskSourceSets.h"
 #include "core/services/NoteGraphSave.h"
@@ -94,6 +95,9 @@ void addNoteWriteChannels(DatabaseChannelTable& table) {
         const std::string taskId = BridgePayload::string(input, "task_id");
         if (!taskId.empty()) context.gateway.linkTaskNote(taskId, note.id, context.workspaceId);
         return BridgeRows::noteRow(note, true);
+    });
+    table.add("save_note_image_attachment", [](BridgeStoreContext& context, const std::string&, const Json& payload) {
+        return NoteImageAttachment::save(context.store, context.workspaceId, BridgePayload::inputPayload(payload));
     });
 }
 

@@ -51,6 +51,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -58,6 +59,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 namespace corvelane {
 
@@ -115,6 +117,12 @@ public:
     // The message intake: one posted message as JSON text and its view.
     void receive(std::string_view messageText, const std::shared_ptr<BridgeWebView>& view);
 
+    // Holds the intake while a handler runs a modal dialog in a nested main
+    // loop: messages received meanwhile wait, and once the last token is
+    // released they are handled in arrival order in a later main-queue step,
+    // so none is answered before the dialog's own reply. Main thread.
+    std::shared_ptr<void> holdIntake();
+
     const std::string& workspaceId() const { return workspaceId_; }
     const BundleInfo& bundle() const { return services_.bundle; }
     UserDefaults& defaults() const { return *services_.defaults; }
@@ -158,6 +166,9 @@ private:
         return BridgeStoreContext{*store_, *gateway_, workspaceId_, *services_.defaults, services_.bundle};
     }
 
+    void receiveNow(std::string_view messageText, const std::shared_ptr<BridgeWebView>& view);
+    void releaseIntakeHold();
+    void replayHeldMessages();
     void routeDatabaseChannel(std::string channel, nlohmann::json payload, std::string id, ReplyTarget target);
     void startTaskChannel(std::string channel, nlohmann::json payload, std::string id, ReplyTarget target);
     void replyNow(const std::string& id, const nlohmann::json& result, const std::optional<std::string>& error,
@@ -169,6 +180,9 @@ private:
     std::string workspaceId_;
     std::shared_ptr<StoreMaintenanceScheduler> maintenanceScheduler_;
     std::unique_ptr<LocalGatewayServer> localGatewayServer_;
+    int intakeHolds_ = 0;
+    bool replayPosted_ = false;
+    std::deque<std::pair<std::string, std::shared_ptr<BridgeWebView>>> heldMessages_;
 };
 
 template <typename Work>

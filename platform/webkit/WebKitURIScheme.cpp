@@ -36,6 +36,10 @@ void answerRequest(WebKitURISchemeRequest* request, gpointer data) {
     g_object_unref(stream);
     const std::string contentType = contentTypeOf(*body);
     webkit_uri_scheme_response_set_content_type(response, contentType.c_str());
+    // The same type as a header too, so the page's fetch() sees it.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_replace(headers, "Content-Type", contentType.c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
 }

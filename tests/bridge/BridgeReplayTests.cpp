@@ -86,5 +86,36 @@ TEST(BridgeReplay, ExitsWithOneWhenTheDatabaseCannotBeOpened) {
     EXPECT_TRUE(run.lines.empty());
 }
 
+// The markdown file channels through the whole bridge: the write and the read
+// are served in message order on the database queue, and a refused request
+// answers its error text.
+TEST(MarkdownFileChannelsReplay, WrittenFilesAreReadBackInMessageOrder) {
+    PrivateFolders folders;
+    ScopedEnvironment database("CORVELANE_NATIVE_DB_PATH", folders.dir().file("replay.sqlite3"));
+    const std::string target = folders.dir().file("export");
+    nlohmann::json files = nlohmann::json::array({{{"path", "/notes/a.md"}, {"content", "hé"}},
+                                                  {{"path", "../b.md"}, {"content", "out"}}});
+    std::string input = message("1", "write_markdown_export_to_directory",
+                                {{"input", {{"target_dir", target}, {"files", files}}}}) +
+                        "\n" + message("2", "read_markdown_directory_for_import", {{"path", target}}) + "\n" +
+                        message("3", "write_markdown_export_to_directory", {{"target_dir", ""}}) + "\n";
+    ReplayRun run = replay(input, "", folders.dir());
+    EXPECT_EQ(run.status, 0);
+    std::map<std::string, DecodedReply> byId;
+    for (const auto& line : run.lines) {
+        auto reply = decodeReply(line);
+        ASSERT_TRUE(reply) << line;
+        byId[reply->id] = *reply;
+    }
+    ASSERT_EQ(byId.size(), 3u);
+    EXPECT_EQ(byId["1"].result, (nlohmann::json{{"files", 2}, {"bytes", 3}, {"target_dir", target}}));
+    EXPECT_EQ(byId["2"].result, nlohmann::json::array({{{"path", target + "/notes/a.md"},
+                                                        {"content", "hé"},
+                                                        {"extension", "md"}}}));
+    EXPECT_NE(byId["3"].error.value_or("").find("invalidField(\"target_dir\")"), std::string::npos)
+        << byId["3"].error.value_or("<no error>");
+    EXPECT_FALSE(std::filesystem::exists(folders.dir().path() / "b.md"));
+}
+
 }  // namespace
 }  // namespace corvelane::test

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 namespace corvelane::test {
@@ -55,6 +56,53 @@ TEST_F(DatabaseChannelIntakeTest, RepliesCarryRowsOrTheErrorText) {
               R"(Error Domain=CorvelaneReactBridge Code=1 "Unsupported native channel: LIST_DATABASE_TASKS" )"
               R"(UserInfo={NSLocalizedDescription=Unsupported native channel: LIST_DATABASE_TASKS})");
     EXPECT_EQ(replies["4"].error, "invalidField(\"old_name\")");
+}
+
+// The write channels' refusals of bad page input: each one error reply with a
+// null result, the error's text form as the page reads it.
+TEST_F(DatabaseChannelIntakeTest, WriteRefusalsAreOneErrorReplyEach) {
+    const std::string task = gateway->createTask("T", workspace, "local").id;
+    struct Case {
+        const char* channel;
+        json input;
+        const char* error;  // empty: a result, no error
+    };
+    const std::vector<Case> cases = {
+        {"create_database_task", json::object(), "invalidTaskTitle"},
+        {"create_database_task", {{"title", " "}}, "invalidTaskTitle"},
+        {"update_database_task", {{"id", "tsk_none"}, {"title", "B"}}, "invalidField(\"id\")"},
+        {"archive_database_task", {{"id", "tsk_none"}}, "invalidField(\"id\")"},
+        {"restore_database_task", json::object(), "invalidField(\"id\")"},
+        {"save_note_image_attachment", {{"data_url", "UE5HDQo="}}, "invalidField(\"data_url\")"},
+        {"save_note_image_attachment", {{"data_url", "data:,UE5H DQo="}}, "invalidField(\"data_url\")"},
+        {"save_note_image_attachment", {{"data_url", "data:,QQ=="}, {"file_name", "a/.."}},
+         "invalidField(\"file_name\")"},
+        {"save_note_image_attachment", {{"data_url", "data:,QQ=="}, {"owner_id", "nte_none"}},
+         "invalidField(\"owner_id\")"},
+        {"remove_database_entity_tag", {{"id", "etg_none"}}, "invalidField(\"id\")"},
+        {"set_database_task_quadrant", {{"task_id", task}, {"quadrant", "q5"}}, "invalidField(\"quadrant\")"},
+        {"create_database_smart_list", {{"name", "L"}, {"filters", "[1"}}, "invalidField(\"filters_json\")"},
+        {"archive_database_smart_list", {{"id", "sml_none"}}, "invalidField(\"id\")"},
+        {"update_database_tasks", json::object(), ""},
+    };
+    std::vector<std::pair<std::string, json>> messages;
+    for (const auto& row : cases) messages.emplace_back(row.channel, json{{"input", row.input}});
+    auto replies = exchange(messages);
+    ASSERT_EQ(replies.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& reply = replies[std::to_string(i)];
+        const std::string context = std::string(cases[i].channel) + " " + cases[i].input.dump();
+        if (*cases[i].error == '\0') {
+            EXPECT_FALSE(reply.error.has_value()) << context;
+            EXPECT_EQ(reply.result, json::array()) << context;
+            continue;
+        }
+        EXPECT_EQ(reply.error, cases[i].error) << context;
+        EXPECT_TRUE(reply.result.is_null()) << context;
+    }
+    EXPECT_EQ(store->listTasks(workspace, true).size(), 1u);
+    // Only the refused owner got as far as the folder, and its file is gone again.
+    EXPECT_TRUE(std::filesystem::is_empty(folders.data() / "Corvelane Attachments"));
 }
 
 }  // namespace

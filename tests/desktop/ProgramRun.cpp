@@ -79,6 +79,13 @@ pid_t ProgramRun::spawn(const std::vector<std::string>& arguments,
     }
     for (const auto& [name, value] : environment_) variables[name] = value;
     for (const auto& [name, value] : environment) variables[name] = value;
+    // In sanitizer runs the program's leak check stays off: GTK, WebKit and
+    // fontconfig keep memory to the end in modules that are unloaded by
+    // then, whose stacks no suppression can name. Our own code's leaks are
+    // checked in the suites that run it in process.
+    if (auto asan = variables.find("ASAN_OPTIONS"); asan != variables.end() && asan->second) {
+        *asan->second += ":detect_leaks=0";
+    }
     std::vector<std::string> envText;
     for (const auto& [name, value] : variables) {
         if (value) envText.push_back(name + "=" + *value);
@@ -109,8 +116,9 @@ void ProgramRun::start(const std::vector<std::string>& arguments,
 }
 
 std::optional<int> ProgramRun::launchAgain(const std::vector<std::string>& arguments,
+                                           const std::map<std::string, std::optional<std::string>>& environment,
                                            std::chrono::milliseconds limit) {
-    const pid_t pid = spawn(arguments, {}, errorFile_.string());
+    const pid_t pid = spawn(arguments, environment, errorFile_.string());
     if (pid <= 0) return std::nullopt;
     auto status = waitFor(pid, limit);
     if (!status) {

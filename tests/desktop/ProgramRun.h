@@ -29,6 +29,7 @@ public:
                const std::map<std::string, std::optional<std::string>>& environment = {});
     // Starts one more instance (a second launch) and waits for its end.
     std::optional<int> launchAgain(const std::vector<std::string>& arguments,
+                                   const std::map<std::string, std::optional<std::string>>& environment = {},
                                    std::chrono::milliseconds limit = std::chrono::seconds(20));
     // Sends `signal` and waits for the exit status (absent: it did not end
     // normally in time, or was killed by a signal).

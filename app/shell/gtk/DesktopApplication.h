@@ -11,7 +11,12 @@
 #pragma once
 
 #include "app/bridge/ReactNativeBridge.h"
+#include "app/shell/AppEventBus.h"
+#include "app/shell/AppUpdateController.h"
+#include "app/shell/DesktopLifecycle.h"
 #include "app/shell/WorkspaceModel.h"
+#include "app/shell/gtk/ActivationWatch.h"
+#include "app/shell/gtk/DesktopKeyMonitors.h"
 #include "app/shell/gtk/DesktopExtension.h"
 #include "app/shell/gtk/GLibMainQueue.h"
 #include "app/shell/gtk/WebInterfaceHost.h"
@@ -32,6 +37,8 @@ public:
     static constexpr int kFirstWidth = 1180;
     static constexpr int kFirstHeight = 760;
     static constexpr const char* kWindowFrameKey = "NSWindow Frame CorvelaneWorkspace";
+    static constexpr guint kPeriodicSyncSeconds = 900;
+    static constexpr const char* kWindowClass = "corvelane-workspace";
 
     explicit DesktopApplication(std::vector<std::unique_ptr<DesktopExtension>> extensions);
     ~DesktopApplication() override;
@@ -57,14 +64,26 @@ private:
     static void onActivate(GApplication* application, gpointer self);
     static void onOpen(GApplication* application, GFile** files, gint count, const gchar* hint, gpointer self);
     static void onShutdown(GApplication* application, gpointer self);
+    static void onWindowAdded(GtkApplication* application, GtkWindow* window, gpointer self);
     static gboolean onCloseRequest(GtkWindow* window, gpointer self);
     static gboolean onTerminationSignal(gpointer self);
+    static gint onLocalOptions(GApplication* application, GVariantDict* options, gpointer self);
+    static void onQueryEnd(GtkApplication* application, gpointer self);
+    static void onQuitAction(GSimpleAction* action, GVariant* parameter, gpointer self);
+    static gboolean onPeriodicSync(gpointer self);
+    static gboolean onDiagnosticsTick(gpointer self);
 
     void startUp();
     void buildWindow();
+    void attachModel();
+    void applyBackdrop();
+    void saveWindowFrame();
+    void writeDiagnostics();
+    bool prefersDarkAppearance() const;
     void stop();
     // Ends the program past the guard: every window goes, then the loop.
     void endNow();
+    void drainMainContext();
     bool passesCloseGuard();
 
     std::vector<std::unique_ptr<DesktopExtension>> extensions_;
@@ -74,6 +93,17 @@ private:
     std::shared_ptr<ReactNativeBridge> bridge_;
     std::shared_ptr<WorkspaceModel> model_;
     std::unique_ptr<WebInterfaceHost> host_;
+    std::shared_ptr<AppEventBus> eventBus_;
+    std::shared_ptr<UserDefaults> defaults_;
+    std::unique_ptr<DesktopLifecycle> lifecycle_;
+    std::shared_ptr<LifecycleModel> lifecycleModel_;
+    std::unique_ptr<DesktopKeyMonitors> keyMonitors_;
+    std::unique_ptr<ActivationWatch> activation_;
+    std::unique_ptr<AppUpdateController> updates_;
+    platform::GObjectOwner<GtkCssProvider> backdropStyle_;
+    bool checkForUpdatesAsked_ = false;
+    guint periodicSyncSource_ = 0;
+    guint diagnosticsSource_ = 0;
     GtkWindow* window_ = nullptr;
     bool closeHidesWindow_ = false;
     bool started_ = false;

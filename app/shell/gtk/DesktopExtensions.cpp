@@ -1,4 +1,6 @@
 #include "app/shell/gtk/DesktopExtension.h"
+
+#include "app/shell/capture/gtk/QuickCaptureExtension.h"
 #include "app/shell/menubar/MenuBarExtension.h"
 #include "app/shell/print/PrintExtension.h"
 
@@ -6,6 +8,7 @@ namespace corvelane {
 
 std::vector<std::unique_ptr<DesktopExtension>> makeDesktopExtensions() {
     std::vector<std::unique_ptr<DesktopExtension>> extensions;
+    extensions.push_back(makeQuickCaptureExtension());
     extensions.push_back(makeMenuBarExtension());
     extensions.push_back(makePrintExtension());
     return extensions;

@@ -63,6 +63,16 @@ WebKitWebContext* WebInterfaceHost::context() {
     return context_.get();
 }
 
+std::string WebInterfaceHost::captureLaunchURL() const {
+    if (interfaceIndex()) return kCaptureURL;
+    // Without an interface there is no index either: the null device stands
+    // in, so the panel still gets a URL that names the capture page.
+    char* fileURI = g_filename_to_uri("/dev/null", nullptr, nullptr);
+    std::string url = fileURI ? std::string(fileURI) + "?capture=1" : std::string();
+    g_free(fileURI);
+    return url;
+}
+
 bool WebInterfaceHost::isInternalChannel() const {
     return AppUpdateController(options_.bundle).channelId() == "internal";
 }

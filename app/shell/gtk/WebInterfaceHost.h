@@ -64,6 +64,10 @@ public:
     std::shared_ptr<WebKitBridgeView> mainView() const { return mainView_; }
     WebKitWebContext* context();
     std::optional<std::filesystem::path> interfaceIndex() const { return reactUIIndexPath(options_.searchInputs()); }
+    // What the quick-capture panel loads: the capture page on the scheme,
+    // or, without an interface, the index file's URL (or the null device's)
+    // with the query "capture=1".
+    std::string captureLaunchURL() const;
     // The page global assignments every view gets, in order.
     std::vector<std::string> pageGlobalScripts() const;
     bool isInternalChannel() const;

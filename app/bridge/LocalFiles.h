@@ -1,0 +1,54 @@
+// The few file-system calls the markdown folder channels make, behind one
+// seam so that tests can make a folder unreadable, a disk read-only or full
+// (the tests run as root, where mode bits stop nothing). Each call answers 0
+// or the errno the system gave, so the channels decide in one place what a
+// failure means; none throws.
+//
+// `LocalFiles::system()` is the real one: plain POSIX calls. It looks at a
+// link itself (lstat) and reads and creates files without following one
+// (O_NOFOLLOW); only `resolve` and `openFolder` follow links. A seam keeps no
+// state of its own; the system one may be used from any thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvelane {
+
+enum class LocalFileKind { regular, folder, link, other };
+
+class LocalFiles {
+public:
+    virtual ~LocalFiles() = default;
+
+    static LocalFiles& system();
+
+    // The kind of the entry itself (a link is a link, not what it names).
+    virtual int kindOf(const std::string& path, LocalFileKind& kind);
+    // The absolute path with every link, "." and ".." resolved.
+    virtual int resolve(const std::string& path, std::string& resolved);
+    // The names in a folder, "." and ".." left out, in no order.
+    virtual int listFolder(const std::string& path, std::vector<std::string>& names);
+    // The whole content of a regular file; a link is refused (ELOOP).
+    virtual int readFile(const std::string& path, std::string& bytes);
+
+    // One new folder with mode 0777 less the umask; EEXIST when taken.
+    virtual int makeFolder(const std::string& path);
+    // A folder held open, so that the files written into it land in the
+    // folder that was checked even when its path is changed meanwhile.
+    virtual int openFolder(const std::string& path, int& descriptor);
+    virtual int closeFolder(int descriptor);
+    // A new file named `name` in an open folder, exclusively, mode 0666 less
+    // the umask, open for writing.
+    virtual int createFileIn(int folder, const std::string& name, int& descriptor);
+    // Every byte, retrying short and interrupted writes.
+    virtual int writeAll(int descriptor, std::string_view bytes);
+    virtual int closeFile(int descriptor);
+    // Within an open folder; replaces whatever entry `to` names (a link too,
+    // never its target).
+    virtual int renameIn(int folder, const std::string& from, const std::string& to);
+    virtual int removeIn(int folder, const std::string& name);
+};
+
+}  // namespace corvelane

@@ -1,0 +1,29 @@
+#include "app/shell/WebInterfaceDiagnostics.h"
+
+#include "app/shell/AtomicFile.h"
+
+#include <nlohmann/json.hpp>
+
+namespace corvelane::WebInterfaceDiagnostics {
+
+std::string record(const std::string& at, const std::optional<std::string>& pageJSON) {
+    nlohmann::ordered_json out;
+    out["at"] = at;
+    out["data"] = nullptr;
+    if (pageJSON) {
+        auto data = nlohmann::ordered_json::parse(*pageJSON, nullptr, false);
+        if (!data.is_discarded()) out["data"] = std::move(data);
+    }
+    return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+bool write(const std::filesystem::path& file, const std::string& at, const std::optional<std::string>& pageJSON) {
+    try {
+        AtomicFile::replace(file, record(at, pageJSON));
+        return true;
+    } catch (const std::filesystem::filesystem_error&) {
+        return false;
+    }
+}
+
+}  // namespace corvelane::WebInterfaceDiagnostics
