@@ -192,12 +192,13 @@ TEST(SystemShortcutProgram, OpenTodayHandsTheLinkToTheRunningProgram) {
     EXPECT_EQ(run.launchAgain({"--open-today"}), std::optional<int>(0)) << run.standardError();
     EXPECT_EQ(run.launchAgain({"--open-compose"}), std::optional<int>(0)) << run.standardError();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (run.standardError().find("corvelane://compose") == std::string::npos &&
+    while (run.standardError().find("url=corvelane://compose") == std::string::npos &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const std::string log = run.standardError();
-    EXPECT_NE(log.find("open url=corvelane://today"), std::string::npos) << log;
-    EXPECT_NE(log.find("open url=corvelane://compose"), std::string::npos) << log;
+    // The program's URL intake logs each link it queues.
+    EXPECT_NE(log.find("path=app-open-delegate url=corvelane://today"), std::string::npos) << log;
+    EXPECT_NE(log.find("path=app-open-delegate url=corvelane://compose"), std::string::npos) << log;
     EXPECT_EQ(run.stop(SIGTERM), std::optional<int>(0)) << run.standardError();
 }
 
