@@ -202,6 +202,53 @@ TEST(SystemShortcutProgram, OpenTodayHandsTheLinkToTheRunningProgram) {
     EXPECT_EQ(run.stop(SIGTERM), std::optional<int>(0)) << run.standardError();
 }
 
+// The desktop entry's two actions, run as the desktop runs them (the
+// program's name replaced by the built program) against the running program.
+TEST(SystemShortcutProgram, DesktopEntryActionsOpenTodayAndCompose) {
+    GKeyFile* entry = g_key_file_new();
+    ASSERT_TRUE(g_key_file_load_from_file(entry, CORVELANE_DESKTOP_ENTRY, G_KEY_FILE_NONE, nullptr));
+    gchar* actions = g_key_file_get_string(entry, "Desktop Entry", "Actions", nullptr);
+    EXPECT_STREQ(actions, "open-today;open-compose;");
+    g_free(actions);
+    const struct {
+        const char* group;
+        const char* name;
+        const char* url;
+    } expected[] = {
+        {"Desktop Action open-today", "打开今日任务", "corvelane://today"},
+        {"Desktop Action open-compose", "打开快速记录", "corvelane://compose"},
+    };
+    TempDir dir;
+    ProgramRun run(dir);
+    copyFixtureInterface(run.interfaceFolder);
+    run.start();
+    ASSERT_TRUE(run.waitForTask("listed:")) << run.standardError();
+    for (const auto& action : expected) {
+        SCOPED_TRACE(action.group);
+        gchar* name = g_key_file_get_string(entry, action.group, "Name", nullptr);
+        gchar* exec = g_key_file_get_string(entry, action.group, "Exec", nullptr);
+        EXPECT_STREQ(name, action.name);
+        ASSERT_NE(exec, nullptr);
+        gint argc = 0;
+        gchar** argv = nullptr;
+        ASSERT_TRUE(g_shell_parse_argv(exec, &argc, &argv, nullptr));
+        ASSERT_EQ(argc, 2);
+        EXPECT_STREQ(argv[0], "corvelane");
+        EXPECT_STREQ(argv[1], action.url);
+        EXPECT_EQ(run.launchAgain({argv[1]}), std::optional<int>(0)) << run.standardError();
+        g_strfreev(argv);
+        g_free(name);
+        g_free(exec);
+        const std::string queued = std::string("path=app-open-delegate url=") + action.url;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (run.standardError().find(queued) == std::string::npos && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_NE(run.standardError().find(queued), std::string::npos) << run.standardError();
+    }
+    g_key_file_free(entry);
+    EXPECT_EQ(run.stop(SIGTERM), std::optional<int>(0)) << run.standardError();
+}
+
 TEST(SystemShortcutProgram, CreateTaskNeedsNoDisplayAndRefusesABlankTitle) {
     TempDir dir;
     ProgramRun run(dir);
