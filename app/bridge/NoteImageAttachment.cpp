@@ -6,6 +6,7 @@
 #include "core/base/Identifiers.h"
 #include "core/services/NoteAttachments.h"
 #include "core/store/SQLiteTaskStoreError.h"
+#include "platform/AtomicFile.h"
 #include "platform/DataFolder.h"
 
 #include <cerrno>
@@ -29,27 +30,8 @@ std::string decodedData(const nlohmann::json& input) {
 // The target does not exist yet (its name starts with a fresh identifier),
 // so the rename only makes the whole file appear at once: a crash mid-write
 // leaves a hidden temporary, never a truncated image under the real name.
-// The temporary's name is short so that any name the target may bear can
-// be written.
 void writeNewFile(const std::filesystem::path& target, const std::string& bytes) {
-    std::string temporary = (target.parent_path() / ".attachment-XXXXXX").string();
-    const int file = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (file < 0) throw FileChannelError::file(errno, target.string());
-    int failure = ::fchmod(file, S_IRUSR | S_IWUSR) == 0 ? 0 : errno;
-    std::size_t written = 0;
-    while (failure == 0 && written < bytes.size()) {
-        const ssize_t count = ::write(file, bytes.data() + written, bytes.size() - written);
-        if (count < 0) {
-            if (errno != EINTR) failure = errno;
-            continue;
-        }
-        written += static_cast<std::size_t>(count);
-    }
-    if (failure == 0 && ::fsync(file) != 0) failure = errno;
-    if (::close(file) != 0 && failure == 0) failure = errno;
-    if (failure == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) failure = errno;
-    if (failure != 0) {
-        ::unlink(temporary.c_str());
+    if (const int failure = AtomicFile::write(target, bytes); failure != 0) {
         throw FileChannelError::file(failure, target.string());
     }
 }

@@ -1,6 +1,6 @@
 #include "app/shell/AppGroupTaskSnapshot.h"
 
-#include "app/shell/AtomicFile.h"
+#include "platform/AtomicFile.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,7 @@
 #include "core/snapshot/WidgetSnapshotStore.h"
 
 #include "core/snapshot/WidgetSnapshotCodec.h"
+#include "platform/AtomicFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -23,30 +24,10 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return value_; }
-    // Closes now and tells whether the close reported an error, which for a
-    // written file can be the first sign that the data did not reach it.
-    bool close() {
-        int value = value_;
-        value_ = -1;
-        return ::close(value) == 0;
-    }
 
 private:
     int value_;
 };
-
-bool writeAll(int descriptor, const std::string& bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t count = ::write(descriptor, bytes.data() + written, bytes.size() - written);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        written += static_cast<std::size_t>(count);
-    }
-    return true;
-}
 
 bool readAll(int descriptor, std::string& bytes) {
     char buffer[64 * 1024];
@@ -75,14 +56,8 @@ void write(const TodaySnapshot& snapshot, const AppGroupContainer& container) no
         if (!location) return;
         const std::string bytes = WidgetSnapshotCodec::encode(snapshot);
 
-        // Same folder, so the rename cannot cross file systems. mkostemp makes
-        // the file 0600: the widget runs as the same user.
-        std::string temporary = (location->parent_path() / ("." + std::string(fileName) + ".XXXXXX")).string();
-        Descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
-        if (file.get() < 0) return;
-        const bool complete = writeAll(file.get(), bytes) && ::fsync(file.get()) == 0 && file.close() &&
-                              ::rename(temporary.c_str(), location->c_str()) == 0;
-        if (!complete) ::unlink(temporary.c_str());
+        // mode 0600: the widget runs as the same user.
+        AtomicFile::write(*location, bytes);
     } catch (...) {
         // Encoding refused a text, or memory ran out: the old file stays.
     }

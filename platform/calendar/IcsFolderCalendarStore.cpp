@@ -1,5 +1,6 @@
 #include "platform/calendar/IcsFolderCalendarStore.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/calendar/IcsCalendarFiles.h"
 
 #include <chrono>
@@ -120,26 +121,7 @@ void applyChanges(icalcomponent* target, const CalendarItem& before, const Calen
 bool writeReplacing(const fs::path& path, const std::string& text) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return false;
-    std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int descriptor = ::mkstemp(pattern.data());
-    if (descriptor < 0) return false;
-    bool written = ::fchmod(descriptor, info.st_mode & 07777) == 0;
-    std::size_t done = 0;
-    while (written && done < text.size()) {
-        const ssize_t count = ::write(descriptor, text.data() + done, text.size() - done);
-        if (count < 0) {
-            written = errno == EINTR;
-            continue;
-        }
-        done += static_cast<std::size_t>(count);
-    }
-    written = written && ::fsync(descriptor) == 0;
-    written = ::close(descriptor) == 0 && written;
-    if (!written || ::rename(pattern.c_str(), path.c_str()) != 0) {
-        ::unlink(pattern.c_str());
-        return false;
-    }
-    return true;
+    return AtomicFile::write(path, text, info.st_mode & 07777) == 0;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "app/shell/print/PrintChannels.h"
 
 #include "app/bridge/PayloadReaders.h"
-#include "app/shell/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "app/shell/print/PrintChannelError.h"
 #include "app/shell/print/PrintNames.h"
 #include "app/shell/print/PrintPreview.h"

@@ -1,6 +1,6 @@
 #include "app/shell/print/PrintSelfTest.h"
 
-#include "app/shell/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "app/shell/print/PrintChannelError.h"
 
 #include <filesystem>

@@ -1,0 +1,75 @@
+// Whole-file replacement: the content, the mode, a link planted at the
+// target, and failures that must leave the folder as it was.
+#include "platform/AtomicFile.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+
+namespace corvelane {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contents(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::size_t entries(const fs::path& folder) {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+mode_t modeOf(const fs::path& file) {
+    struct stat info {};
+    EXPECT_EQ(::stat(file.c_str(), &info), 0);
+    return info.st_mode & 07777;
+}
+
+TEST(AtomicFile, ReplacesTheWholeFileWithTheModeAskedFor) {
+    test::TempDir dir;
+    const fs::path file = dir.path() / "notes.md";
+    std::ofstream(file) << "a much longer old text than the new one";
+    ASSERT_EQ(AtomicFile::write(file, "new"), 0);
+    EXPECT_EQ(contents(file), "new");
+    EXPECT_EQ(modeOf(file), 0600u);
+    ASSERT_EQ(AtomicFile::write(file, std::string("with\0nul", 8), 0644), 0);
+    EXPECT_EQ(contents(file), std::string("with\0nul", 8));
+    EXPECT_EQ(modeOf(file), 0644u);
+    EXPECT_EQ(entries(dir.path()), 1u);
+}
+
+TEST(AtomicFile, ALinkAtTheTargetIsReplacedNotWrittenThrough) {
+    test::TempDir dir;
+    const fs::path outside = dir.path() / "outside.txt";
+    std::ofstream(outside) << "keep";
+    const fs::path link = dir.path() / "target.txt";
+    fs::create_symlink(outside, link);
+    ASSERT_EQ(AtomicFile::write(link, "fresh"), 0);
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(contents(link), "fresh");
+    EXPECT_EQ(contents(outside), "keep");
+}
+
+TEST(AtomicFile, FailuresLeaveTheFolderAsItWas) {
+    test::TempDir dir;
+    EXPECT_EQ(AtomicFile::write(dir.path() / "missing" / "file.txt", "x"), ENOENT);
+    // A folder in the target's place: the rename fails after the write.
+    fs::create_directory(dir.path() / "taken");
+    std::ofstream(dir.path() / "taken" / "inner") << "x";
+    EXPECT_NE(AtomicFile::write(dir.path() / "taken", "x"), 0);
+    EXPECT_EQ(entries(dir.path()), 1u);
+    EXPECT_THROW(AtomicFile::replace(dir.path() / "taken", "x"), fs::filesystem_error);
+    EXPECT_EQ(contents(dir.path() / "taken" / "inner"), "x");
+}
+
+}  // namespace
+}  // namespace corvelane
