@@ -66,28 +66,24 @@ void PrintChannels::preview(const nlohmann::json& request, TaskReply reply) {
 }
 
 void PrintChannels::print(const nlohmann::json& request) {
-    const std::string title = PrintNames::jobTitle(request);
-    std::weak_ptr<PrintChannels> weak = weak_from_this();
-    jobs_->compose(request, [weak, title](std::optional<std::string> pdf, std::exception_ptr failure) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (failure)
-            self->alert(kPrintFailedTitle, failure);
-        else
-            self->presentPrintPanel(*pdf, title);
-    });
+    composeThen(request, &PrintChannels::presentPrintPanel);
 }
 
 void PrintChannels::exportPDF(const nlohmann::json& request) {
+    composeThen(request, &PrintChannels::savePDFWithPanel);
+}
+
+void PrintChannels::composeThen(const nlohmann::json& request,
+                                void (PrintChannels::*next)(const std::string& pdf, const std::string& title)) {
     const std::string title = PrintNames::jobTitle(request);
     std::weak_ptr<PrintChannels> weak = weak_from_this();
-    jobs_->compose(request, [weak, title](std::optional<std::string> pdf, std::exception_ptr failure) {
+    jobs_->compose(request, [weak, title, next](std::optional<std::string> pdf, std::exception_ptr failure) {
         auto self = weak.lock();
         if (!self) return;
         if (failure)
             self->alert(kPrintFailedTitle, failure);
         else
-            self->savePDFWithPanel(*pdf, title);
+            ((*self).*next)(*pdf, title);
     });
 }
 

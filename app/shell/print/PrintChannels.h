@@ -45,6 +45,10 @@ public:
     PrintJobQueue& jobs() const { return *jobs_; }
 
 private:
+    // Composes the request on the shared print view, then hands the PDF and
+    // the job's title to `next`, or shows the print alert.
+    void composeThen(const nlohmann::json& request,
+                     void (PrintChannels::*next)(const std::string& pdf, const std::string& title));
     void alert(const char* title, const std::exception_ptr& failure);
 
     std::shared_ptr<PrintJobQueue> jobs_;
