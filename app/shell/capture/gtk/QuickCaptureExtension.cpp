@@ -24,26 +24,67 @@ void evaluateNow(WebKitWebView* view, const std::string& script) {
     webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
+// An event sent before the page has installed its hook is lost, and a
+// module page installs it only once its imports have arrived, which can be
+// after the load has finished. So the event waits for the hook: asked for
+// every 50 ms, at most 5 s, then sent anyway (without the hook the script
+// does nothing).
+struct PendingEvent {
+    WebKitWebView* view;  // held
+    std::string script;
+    int attemptsLeft;
+};
+
+void deliverWhenHooked(PendingEvent* pending) {
+    webkit_web_view_evaluate_javascript(
+        pending->view, "typeof window.__corvelaneEmitAppEvent === 'function'", -1, nullptr, nullptr, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* pending = static_cast<PendingEvent*>(data);
+            GError* error = nullptr;
+            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            const bool hooked = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+            if (value) g_object_unref(value);
+            if (error) g_error_free(error);
+            if (hooked || pending->attemptsLeft-- <= 0) {
+                evaluateNow(pending->view, pending->script);
+                g_object_unref(pending->view);
+                delete pending;
+                return;
+            }
+            g_timeout_add(
+                50,
+                +[](gpointer data) -> gboolean {
+                    deliverWhenHooked(static_cast<PendingEvent*>(data));
+                    return G_SOURCE_REMOVE;
+                },
+                pending);
+        },
+        pending);
+}
+
 // A page still loading (the panel's first show) would lose the script, so it
-// waits for the load to finish.
+// waits for the load to finish, then for the page's hook.
 void evaluateEvent(GtkWidget* view, const char* event, const nlohmann::json& payload) {
     if (!view || !WEBKIT_IS_WEB_VIEW(view)) return;
     auto script = appEventScript(event, payload);
     if (!script) return;
     WebKitWebView* webView = WEBKIT_WEB_VIEW(view);
     if (!webkit_web_view_is_loading(webView)) {
-        evaluateNow(webView, *script);
+        deliverWhenHooked(new PendingEvent{WEBKIT_WEB_VIEW(g_object_ref(webView)), std::move(*script), 100});
         return;
     }
-    auto* pending = new std::string(std::move(*script));
+    // Only the script waits here, so a view destroyed while loading goes
+    // with its handler and the script.
+    auto* waiting = new std::string(std::move(*script));
     g_signal_connect_data(
         webView, "load-changed",
         G_CALLBACK(+[](WebKitWebView* loading, WebKitLoadEvent step, gpointer data) {
             if (step != WEBKIT_LOAD_FINISHED) return;
-            evaluateNow(loading, *static_cast<std::string*>(data));
+            deliverWhenHooked(
+                new PendingEvent{WEBKIT_WEB_VIEW(g_object_ref(loading)), *static_cast<std::string*>(data), 100});
             g_signal_handlers_disconnect_by_data(loading, data);
         }),
-        pending, [](gpointer data, GClosure*) { delete static_cast<std::string*>(data); }, GConnectFlags(0));
+        waiting, [](gpointer data, GClosure*) { delete static_cast<std::string*>(data); }, GConnectFlags(0));
 }
 
 // Everything lives from configureBridge until the program ends; the host is
