@@ -198,6 +198,22 @@ void SQLiteTaskStore::recordChange(const Change& change, const nlohmann::json& p
     writeChangeRows(change, auditJSON, sequence ? sequencedJSON : auditJSON, now, order);
 }
 
+void SQLiteTaskStore::recordChange(const Change& change, const nlohmann::json& outboxPayload,
+                                   const nlohmann::json& auditPayload, const std::string& now, ChangeOrder order) {
+    const std::string auditJSON = canonicalJSON(auditPayload);
+    nlohmann::json sequenced = outboxPayload;
+    if (change.mayHaveServerSequence) {
+        if (auto sequence = baseServerSequence(change.workspaceId, change.entityType, change.entityId)) {
+            sequenced["base_server_seq"] = *sequence;
+        }
+    }
+    const std::string outboxJSON = canonicalJSON(sequenced);
+    if (!isValidUTF8(auditJSON) || !isValidUTF8(outboxJSON)) {
+        throw SQLiteTaskStoreError::sqlite("Failed to encode sync payload.");
+    }
+    writeChangeRows(change, auditJSON, outboxJSON, now, order);
+}
+
 void SQLiteTaskStore::recordChangeText(const Change& change, std::string canonicalPayload, const std::string& now,
                                        ChangeOrder order) {
     if (!isValidUTF8(canonicalPayload)) throw SQLiteTaskStoreError::sqlite("Failed to encode sync payload.");

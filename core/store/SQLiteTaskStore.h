@@ -102,6 +102,11 @@ public:
     // valid UTF-8 fails as enqueueOutbox does, before either row is written.
     void recordChange(const Change& change, const nlohmann::json& payload, const std::string& now,
                       ChangeOrder order = ChangeOrder::outboxFirst);
+    // The same for a change whose audit row keeps a payload of its own (a
+    // smart list's name, a reorder's list of orders) while the outbox row
+    // carries the full document; both must be valid UTF-8.
+    void recordChange(const Change& change, const nlohmann::json& outboxPayload, const nlohmann::json& auditPayload,
+                      const std::string& now, ChangeOrder order = ChangeOrder::outboxFirst);
     // The same from a payload already in canonicalJSON's form (sorted keys),
     // as written by CanonicalObjectWriter; the rows are the ones the object
     // form would write. Bulk writers use it to skip building the object. A
