@@ -134,4 +134,8 @@ std::string jsonQuoted(std::string_view text) {
     return out;
 }
 
+void appendJSONQuoted(std::string& out, std::string_view text) { appendQuoted(out, text); }
+
+void appendJSONNumber(std::string& out, double value) { appendDouble(out, value); }
+
 }  // namespace corvelane

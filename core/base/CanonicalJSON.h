@@ -22,4 +22,10 @@ nlohmann::json toSortedJSON(const nlohmann::ordered_json& value);
 // A JSON string literal (quotes included) with the writer's escapes.
 std::string jsonQuoted(std::string_view text);
 
+// The writer's forms appended to `out`, for texts built without a JSON
+// object: a quoted string, and a number (non-finite ones throw
+// std::invalid_argument, as canonicalJSON does).
+void appendJSONQuoted(std::string& out, std::string_view text);
+void appendJSONNumber(std::string& out, double value);
+
 }  // namespace corvelane

@@ -2,9 +2,7 @@
 
 #include <sys/random.h>
 
-#include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <stdexcept>
 
 namespace corvelane {
@@ -25,24 +23,30 @@ void fillRandom(unsigned char* out, std::size_t count) {
 
 }  // namespace
 
-std::string uuidLowercase() {
+namespace {
+
+// A version 4 UUID in the 8-4-4-4-12 form with the given hex digits; called
+// for every outbox and audit row, so no printf.
+std::string uuidText(const char* digits) {
     unsigned char b[16];
     fillRandom(b, sizeof b);
     b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
     b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
-    char out[37];
-    std::snprintf(out, sizeof out,
-                  "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1],
-                  b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14],
-                  b[15]);
+    std::string out(36, '-');
+    std::size_t at = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) ++at;
+        out[at++] = digits[b[i] >> 4];
+        out[at++] = digits[b[i] & 0x0F];
+    }
     return out;
 }
 
-std::string uuidUppercase() {
-    std::string id = uuidLowercase();
-    for (char& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return id;
-}
+}  // namespace
+
+std::string uuidLowercase() { return uuidText("0123456789abcdef"); }
+
+std::string uuidUppercase() { return uuidText("0123456789ABCDEF"); }
 
 std::string newIdentifier(std::string_view prefix) { return std::string(prefix) + uuidLowercase(); }
 

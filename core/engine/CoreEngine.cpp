@@ -16,9 +16,6 @@ namespace {
 
 constexpr const char* kQueueLabel = "app.corvelane.core-engine";
 constexpr const char* kScriptSourceName = "corvelane://core/core-engine.js";
-constexpr const char* kRequestGlobal = "__corvelaneEngineRequest";
-// Arguments up to this size stay in their global until the next call.
-constexpr std::size_t kRetainedArgumentBytes = 4096;
 constexpr const char* kSmokeTest =
     "JSON.stringify(CorvelaneCoreEngine.parseNoteBody({ markdown: \"\", today: \"2026-01-01\" }))";
 
@@ -95,33 +92,42 @@ nlohmann::json CoreEngine::evaluate(const std::string& script) {
     return engine::decodeEnvelope(evaluateToText(script));
 }
 
-std::string CoreEngine::evaluateToText(const std::string& script, std::initializer_list<ScriptArgument> arguments) {
+namespace {
+
+// The text of a result, or the failure it stands for.
+std::string textOf(engine::ScriptContext& context, engine::ScriptResult result) {
+    switch (result.kind) {
+        case engine::ScriptResult::Kind::noValue:
+            unavailable(context.exceptionText().value_or("engine returned no value"));
+        case engine::ScriptResult::Kind::noText:
+            unavailable("engine returned non-string result.");
+        case engine::ScriptResult::Kind::text:
+            break;
+    }
+    return std::move(result.text);
+}
+
+}  // namespace
+
+std::string CoreEngine::evaluateToText(const std::string& script) {
     return queue_.sync([&] {
         engine::ScriptContext& context = engineContext();
-        for (const ScriptArgument& argument : arguments) context.setGlobalText(argument.global, argument.text);
-        engine::ScriptResult result = context.evaluate(script);
-        // Let a large request go with the next collection; a small one is
-        // replaced by the next call's, and clearing it would cost as much
-        // as the call itself.
-        for (const ScriptArgument& argument : arguments) {
-            if (argument.text.size() > kRetainedArgumentBytes) context.setGlobalText(argument.global, "");
-        }
-        switch (result.kind) {
-            case engine::ScriptResult::Kind::noValue:
-                unavailable(context.exceptionText().value_or("engine returned no value"));
-            case engine::ScriptResult::Kind::noText:
-                unavailable("engine returned non-string result.");
-            case engine::ScriptResult::Kind::text:
-                break;
-        }
-        return std::move(result.text);
+        return textOf(context, context.evaluate(script));
+    });
+}
+
+std::string CoreEngine::applyToText(const std::string& functionSource, std::initializer_list<std::string_view> texts) {
+    return queue_.sync([&] {
+        engine::ScriptContext& context = engineContext();
+        return textOf(context, context.callFunction(functionSource, texts));
     });
 }
 
 std::string CoreEngine::callToText(const std::string& function, const std::string& requestJSON) {
-    // One script text per function, so each is compiled once.
-    return evaluateToText("JSON.stringify(" + function + "(JSON.parse(" + kRequestGlobal + ")))",
-                          {{kRequestGlobal, requestJSON}});
+    // One wrapper per engine function, compiled once; the request goes in as
+    // a string argument.
+    return applyToText("(function (request) { return JSON.stringify(" + function + "(JSON.parse(request))); })",
+                       {requestJSON});
 }
 
 nlohmann::json CoreEngine::callObject(const std::string& function, const std::string& requestJSON) {

@@ -81,16 +81,12 @@ public:
     nlohmann::json evaluate(const std::string& script);
 
 private:
-    // A value handed to a call script through a global variable.
-    struct ScriptArgument {
-        const char* global;
-        std::string_view text;
-    };
-
     // The envelope text an evaluation answers with; every failure before
-    // decoding is thrown here. The arguments are bound for this evaluation
-    // only.
-    std::string evaluateToText(const std::string& script, std::initializer_list<ScriptArgument> arguments = {});
+    // decoding is thrown here.
+    std::string evaluateToText(const std::string& script);
+    // The same for the function `functionSource` evaluates to, applied to
+    // string arguments; each distinct source is compiled once.
+    std::string applyToText(const std::string& functionSource, std::initializer_list<std::string_view> texts);
 
     // The envelope text of `function` applied to the parsed request.
     std::string callToText(const std::string& function, const std::string& requestJSON);

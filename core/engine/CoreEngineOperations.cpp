@@ -68,9 +68,9 @@ std::vector<std::string> CoreEngine::expandRecurrence(const std::string& rule, c
 
 InlineTaskDraft CoreEngine::parseTaskDraft(const std::string& text, const std::string& today) {
     // The typed text goes in as a plain string argument, not as a document.
-    const nlohmann::json data = engine::decodeEnvelope(evaluateToText(
-        "JSON.stringify(CorvelaneCoreEngine.parseTaskDraft(__corvelaneEngineText, __corvelaneEngineToday))",
-        {{"__corvelaneEngineText", text}, {"__corvelaneEngineToday", today}}));
+    static const std::string function =
+        "(function (text, today) { return JSON.stringify(CorvelaneCoreEngine.parseTaskDraft(text, today)); })";
+    const nlohmann::json data = engine::decodeEnvelope(applyToText(function, {text, today}));
     return engine::decodeData(data, [](const nlohmann::json& value, const std::string& path) {
         return InlineTaskDraft::fromJSON(value, path);
     });

@@ -4,31 +4,25 @@
 
 #include "core/engine/EngineText.h"
 
+#include <unordered_map>
+#include <vector>
+
 namespace corvelane::engine {
 
 struct ScriptContext::Handle {
     JSCContext* context = nullptr;
+    // Compiled functions by their source; each holds a reference.
+    std::unordered_map<std::string, JSCValue*> functions;
     ~Handle() {
+        for (auto& [source, function] : functions) g_object_unref(function);
         if (context) g_object_unref(context);
     }
 };
 
-std::unique_ptr<ScriptContext> ScriptContext::create() {
-    auto handle = std::make_unique<Handle>();
-    handle->context = jsc_context_new();
-    if (!handle->context) return nullptr;
-    return std::unique_ptr<ScriptContext>(new ScriptContext(std::move(handle)));
-}
+namespace {
 
-ScriptContext::ScriptContext(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
-
-ScriptContext::~ScriptContext() = default;
-
-ScriptResult ScriptContext::evaluate(std::string_view script, const char* sourceName) {
-    const auto length = static_cast<gssize>(script.size());
-    JSCValue* value = sourceName
-                          ? jsc_context_evaluate_with_source_uri(handle_->context, script.data(), length, sourceName, 1)
-                          : jsc_context_evaluate(handle_->context, script.data(), length);
+// Takes the reference to `value`.
+ScriptResult resultOf(JSCValue* value) {
     ScriptResult result;
     if (!value) return result;
     if (jsc_value_is_null(value) || jsc_value_is_undefined(value)) {
@@ -49,18 +43,62 @@ ScriptResult ScriptContext::evaluate(std::string_view script, const char* source
     return result;
 }
 
-void ScriptContext::setGlobalText(const char* name, std::string_view text) {
+// A new string value (reference owned by the caller) from bytes, so an
+// embedded NUL does not cut the text short.
+JSCValue* stringValue(JSCContext* context, std::string_view text) {
     std::string repaired;
     if (!isValidUTF8(text)) {
         repaired = repairUTF8(text);
         text = repaired;
     }
-    // From bytes, so an embedded NUL does not cut the text short.
     GBytes* bytes = g_bytes_new(text.data(), text.size());
-    JSCValue* value = jsc_value_new_string_from_bytes(handle_->context, bytes);
+    JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
     g_bytes_unref(bytes);
-    jsc_context_set_value(handle_->context, name, value);
-    g_object_unref(value);
+    return value;
+}
+
+}  // namespace
+
+std::unique_ptr<ScriptContext> ScriptContext::create() {
+    auto handle = std::make_unique<Handle>();
+    handle->context = jsc_context_new();
+    if (!handle->context) return nullptr;
+    return std::unique_ptr<ScriptContext>(new ScriptContext(std::move(handle)));
+}
+
+ScriptContext::ScriptContext(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
+
+ScriptContext::~ScriptContext() = default;
+
+ScriptResult ScriptContext::evaluate(std::string_view script, const char* sourceName) {
+    const auto length = static_cast<gssize>(script.size());
+    return resultOf(sourceName
+                        ? jsc_context_evaluate_with_source_uri(handle_->context, script.data(), length, sourceName, 1)
+                        : jsc_context_evaluate(handle_->context, script.data(), length));
+}
+
+ScriptResult ScriptContext::callFunction(const std::string& functionSource,
+                                         std::initializer_list<std::string_view> texts) {
+    JSCValue* function = nullptr;
+    if (auto found = handle_->functions.find(functionSource); found != handle_->functions.end()) {
+        function = found->second;
+    } else {
+        JSCValue* value = jsc_context_evaluate(handle_->context, functionSource.data(),
+                                               static_cast<gssize>(functionSource.size()));
+        if (!value) return {};
+        if (!jsc_value_is_function(value)) {
+            g_object_unref(value);
+            return {};
+        }
+        function = handle_->functions.emplace(functionSource, value).first->second;
+    }
+    std::vector<JSCValue*> arguments;
+    arguments.reserve(texts.size());
+    for (std::string_view text : texts) arguments.push_back(stringValue(handle_->context, text));
+    JSCValue* value =
+        jsc_value_function_callv(function, static_cast<guint>(arguments.size()), arguments.data());
+    for (JSCValue* argument : arguments) g_object_unref(argument);
+    return resultOf(value);
 }
 
 std::optional<std::string> ScriptContext::exceptionText() const {

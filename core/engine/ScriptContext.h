@@ -1,11 +1,14 @@
 // One JavaScriptCore context (through its GLib API), reduced to what the
-// engine bridge needs: evaluate script text, read a result as text, and read
+// engine bridge needs: evaluate script text, call a function with string
+// arguments (so data reaches script without becoming script text), read a
+// result as text, and read
 // the last exception the context holds. The context keeps its last
 // exception until another one replaces it; nothing here clears it, so a
 // later empty result can still be explained by an earlier exception.
 // Not thread-safe: one owning thread creates, uses and destroys it.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,9 +37,13 @@ public:
     // `sourceName` labels the code in exception reports; empty for none.
     ScriptResult evaluate(std::string_view script, const char* sourceName = nullptr);
 
-    // Binds a global variable to a string value (ill-formed UTF-8 becomes
-    // U+FFFD), so data can reach a script without becoming script text.
-    void setGlobalText(const char* name, std::string_view text);
+    // Applies the function that `functionSource` evaluates to, to string
+    // arguments (ill-formed UTF-8 becomes U+FFFD), and reads its result as
+    // evaluate does. Each distinct source is compiled once and its function
+    // kept for the context's life, so a repeated call costs neither a parse
+    // of script text nor globals to carry its data. A source that does not
+    // evaluate to a function answers noValue.
+    ScriptResult callFunction(const std::string& functionSource, std::initializer_list<std::string_view> texts);
 
     // The text of the last exception raised in this context, when there is
     // one and it has a non-empty text form.

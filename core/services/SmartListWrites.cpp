@@ -76,12 +76,11 @@ void saveSmartList(SQLiteTaskStore& store, const SmartListRecord& record, const 
             {record.id, record.workspaceId, record.name, record.effectiveFiltersJSON(), toRawValue(record.op),
              record.pinned ? 1 : 0, 0, record.order, record.parentId, record.createdAt, now, record.iconKey,
              record.noteFilters, record.color, record.colorPriority});
-        store.recordAudit(record.workspaceId, kEntityList, record.id, operation, {{"name", record.name}}, now,
-                          kActor);
         SmartListRecord queued = record;
         queued.archived = false;
-        store.enqueueOutbox(record.workspaceId, kEntityList, record.id, operation, smartListPayload(queued, now),
-                            now);
+        store.recordChange({record.workspaceId, kEntityList, record.id, operation, operation, kActor},
+                           smartListPayload(queued, now), {{"name", record.name}}, now,
+                           SQLiteTaskStore::ChangeOrder::auditFirst);
     });
 }
 
@@ -162,8 +161,8 @@ SmartListRecord updateSmartList(SQLiteTaskStore& store, const std::string& id, c
             "icon_key=?,note_filters=?,color=?,color_priority=?,updated_at=? where id=? and workspace_id=?",
             {next.name, criteria, toRawValue(next.op), next.pinned ? 1 : 0, next.order, next.parentId, next.iconKey,
              next.noteFilters, next.color, next.colorPriority, now, id, workspaceId});
-        store.recordAudit(workspaceId, kEntityList, id, "update", {{"name", next.name}}, now, kActor);
-        store.enqueueOutbox(workspaceId, kEntityList, id, "update", smartListPayload(next, now), now);
+        store.recordChange({workspaceId, kEntityList, id, "update", "update", kActor}, smartListPayload(next, now),
+                           {{"name", next.name}}, now, SQLiteTaskStore::ChangeOrder::auditFirst);
     });
     auto stored = findList(store, id, workspaceId);
     if (!stored) throw SQLiteTaskStoreError::invalidField("smartListId");
@@ -234,20 +233,19 @@ void setSmartListMembership(SQLiteTaskStore& store, const std::string& smartList
         }
 
         const std::string entityId = smartListId + ":" + taskId;
-        store.recordAudit(workspaceId, kEntityMember, entityId, excluded ? "exclude" : "include",
-                          {{"smart_list_id", smartListId}, {"task_id", taskId}}, now, kActor);
-        store.enqueueOutbox(workspaceId, kEntityMember, entityId, "upsert",
-                            {
-                                {"id", entityId},
-                                {"workspace_id", workspaceId},
-                                {"smart_list_id", smartListId},
-                                {"task_id", taskId},
-                                {"excluded", excluded},
-                                {"manual_order", manualOrder ? nlohmann::json(*manualOrder) : nlohmann::json()},
-                                {"updated_at", now},
-                                {"revision", 0},
-                            },
-                            now);
+        store.recordChange({workspaceId, kEntityMember, entityId, "upsert", excluded ? "exclude" : "include", kActor},
+                           {
+                               {"id", entityId},
+                               {"workspace_id", workspaceId},
+                               {"smart_list_id", smartListId},
+                               {"task_id", taskId},
+                               {"excluded", excluded},
+                               {"manual_order", manualOrder ? nlohmann::json(*manualOrder) : nlohmann::json()},
+                               {"updated_at", now},
+                               {"revision", 0},
+                           },
+                           {{"smart_list_id", smartListId}, {"task_id", taskId}}, now,
+                           SQLiteTaskStore::ChangeOrder::auditFirst);
     });
 }
 

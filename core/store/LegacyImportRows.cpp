@@ -7,8 +7,11 @@
 #include "core/store/LegacyImportError.h"
 #include "core/store/LegacyImportRecords.h"
 #include "core/base/CanonicalJSON.h"
+#include "core/base/CanonicalObjectWriter.h"
 #include "core/base/Identifiers.h"
 #include "core/base/Text.h"
+
+#include <sqlite3.h>
 
 namespace corvelane {
 
@@ -40,40 +43,59 @@ std::optional<TaskRecord> SQLiteTaskStore::importTaskUnlessStored(const LegacyTa
                                                                   const std::string& workspaceId) {
     // Only a stored id is let pass; a clash on source and external id still
     // fails the insert. The row comes back as stored, defaults applied.
-    static const std::string sql =
-        std::string(kInsertImportedTask) + " on conflict(id) do nothing returning " + kTaskColumns + ";";
-    auto statement = database_->prepare(sql, importedTaskValues(task, workspaceId));
-    std::optional<TaskRecord> stored;
-    while (statement.step()) {
-        if (!stored) stored = readTaskRecord(statement);
-    }
-    return stored;
+    // Read back by rowid rather than with "returning", which collects each
+    // row in a temporary table of its own and costs more than the read.
+    static const std::string insert = std::string(kInsertImportedTask) + " on conflict(id) do nothing;";
+    static const std::string select = std::string("select ") + kTaskColumns + " from tasks where rowid = ?;";
+    database_->run(insert, importedTaskValues(task, workspaceId));
+    if (database_->changes() == 0) return std::nullopt;
+    const auto rowid = static_cast<std::int64_t>(sqlite3_last_insert_rowid(database_->handle()));
+    auto statement = database_->prepare(select, {rowid});
+    if (!statement.step()) throw SQLiteTaskStoreError::sqlite("The imported task row could not be read back.");
+    return readTaskRecord(statement);
 }
 
+namespace {
+
+const char* const kInsertImportedNote =
+    "insert into notes(id,workspace_id,title,body_markdown,source,external_id,created_at,updated_at,deleted_at,"
+    "revision,created_via) values(?,?,?,?,?,?,?,?,?,?,?)";
+
+SQLiteValues importedNoteValues(const LegacyNoteImport& note, const std::string& workspaceId) {
+    return {note.id,        workspaceId,    note.title,     note.bodyMarkdown, note.source,         note.id,
+            note.createdAt, note.updatedAt, note.deletedAt, note.revision,     "electron-migration"};
+}
+
+}  // namespace
+
 void SQLiteTaskStore::insertImportedNote(const LegacyNoteImport& note, const std::string& workspaceId) {
-    database_->run(
-        "insert into notes(id,workspace_id,title,body_markdown,source,external_id,created_at,updated_at,deleted_at,"
-        "revision,created_via) values(?,?,?,?,?,?,?,?,?,?,?);",
-        {note.id, workspaceId, note.title, note.bodyMarkdown, note.source, note.id, note.createdAt, note.updatedAt,
-         note.deletedAt, note.revision, "electron-migration"});
+    database_->run(std::string(kInsertImportedNote) + ";", importedNoteValues(note, workspaceId));
+}
+
+bool SQLiteTaskStore::importNoteUnlessStored(const LegacyNoteImport& note, const std::string& workspaceId) {
+    // As for tasks: only a stored id is let pass, any other clash fails.
+    static const std::string sql = std::string(kInsertImportedNote) + " on conflict(id) do nothing;";
+    database_->run(sql, importedNoteValues(note, workspaceId));
+    return database_->changes() > 0;
 }
 
 void SQLiteTaskStore::recordImportedNote(const LegacyNoteImport& note, const std::string& workspaceId,
                                          const std::string& now) {
-    nlohmann::json payload = {
-        {"id", note.id},
-        {"workspace_id", workspaceId},
-        {"title", note.title},
-        {"body_markdown", note.bodyMarkdown},
-        {"source", note.source},
-        {"external_id", note.id},
-        {"created_at", note.createdAt},
-        {"updated_at", note.updatedAt},
-        {"revision", note.revision},
-        {"deleted_at", note.deletedAt ? nlohmann::json(*note.deletedAt) : nlohmann::json(nullptr)},
-    };
-    recordChange({workspaceId, "note", note.id, "upsert", "import", "migration", false}, payload, now,
-                 ChangeOrder::auditFirst);
+    // One per imported note, so the payload is written as text directly; its
+    // keys in sorted order.
+    CanonicalObjectWriter payload;
+    payload.text("body_markdown", note.bodyMarkdown);
+    payload.text("created_at", note.createdAt);
+    payload.text("deleted_at", note.deletedAt);
+    payload.text("external_id", note.id);
+    payload.text("id", note.id);
+    payload.integer("revision", note.revision);
+    payload.text("source", note.source);
+    payload.text("title", note.title);
+    payload.text("updated_at", note.updatedAt);
+    payload.text("workspace_id", workspaceId);
+    recordChangeText({workspaceId, "note", note.id, "upsert", "import", "migration", false}, payload.finish(), now,
+                     ChangeOrder::auditFirst);
 }
 
 void SQLiteTaskStore::insertImportedCustomer(const LegacyCustomerImport& customer, const std::string& workspaceId) {

@@ -81,17 +81,16 @@ LegacyImportSummary MigrationGateway::commit(const LegacyImportBatch& batch, con
                 continue;
             }
             // The row was inserted without a server sequence just now.
-            store_.recordChange({workspaceId, "task", task.id, "upsert", "import", "migration", false},
-                                syncPayload(*stored), now, SQLiteTaskStore::ChangeOrder::auditFirst);
+            store_.recordChangeText({workspaceId, "task", task.id, "upsert", "import", "migration", false},
+                                    syncPayloadText(*stored), now, SQLiteTaskStore::ChangeOrder::auditFirst);
             ++summary.importedTasks;
         }
 
         for (const auto& note : batch.notes) {
-            if (isStored(store_, "notes", note.id)) {
+            if (!store_.importNoteUnlessStored(note, workspaceId)) {
                 ++summary.skippedExisting;
                 continue;
             }
-            store_.insertImportedNote(note, workspaceId);
             store_.recordImportedNote(note, workspaceId, now);
             ++summary.importedNotes;
         }

@@ -195,7 +195,40 @@ void SQLiteTaskStore::recordChange(const Change& change, const nlohmann::json& p
         sequenced["base_server_seq"] = *sequence;
         sequencedJSON = canonicalJSON(sequenced);
     }
-    const std::string& outboxJSON = sequence ? sequencedJSON : auditJSON;
+    writeChangeRows(change, auditJSON, sequence ? sequencedJSON : auditJSON, now, order);
+}
+
+void SQLiteTaskStore::recordChange(const Change& change, const nlohmann::json& outboxPayload,
+                                   const nlohmann::json& auditPayload, const std::string& now, ChangeOrder order) {
+    const std::string auditJSON = canonicalJSON(auditPayload);
+    nlohmann::json sequenced = outboxPayload;
+    if (change.mayHaveServerSequence) {
+        if (auto sequence = baseServerSequence(change.workspaceId, change.entityType, change.entityId)) {
+            sequenced["base_server_seq"] = *sequence;
+        }
+    }
+    const std::string outboxJSON = canonicalJSON(sequenced);
+    if (!isValidUTF8(auditJSON) || !isValidUTF8(outboxJSON)) {
+        throw SQLiteTaskStoreError::sqlite("Failed to encode sync payload.");
+    }
+    writeChangeRows(change, auditJSON, outboxJSON, now, order);
+}
+
+void SQLiteTaskStore::recordChangeText(const Change& change, std::string canonicalPayload, const std::string& now,
+                                       ChangeOrder order) {
+    if (!isValidUTF8(canonicalPayload)) throw SQLiteTaskStoreError::sqlite("Failed to encode sync payload.");
+    std::optional<std::int64_t> sequence;
+    if (change.mayHaveServerSequence) sequence = baseServerSequence(change.workspaceId, change.entityType, change.entityId);
+    if (!sequence) return writeChangeRows(change, canonicalPayload, canonicalPayload, now, order);
+    // Rare on this path (bulk writers insert rows without a sequence), so
+    // the object is only built here.
+    nlohmann::json sequenced = nlohmann::json::parse(canonicalPayload);
+    sequenced["base_server_seq"] = *sequence;
+    writeChangeRows(change, canonicalPayload, canonicalJSON(sequenced), now, order);
+}
+
+void SQLiteTaskStore::writeChangeRows(const Change& change, const std::string& auditJSON,
+                                      const std::string& outboxJSON, const std::string& now, ChangeOrder order) {
     auto audit = [&] {
         database_->run(kInsertAudit, {uuidUppercase(), change.workspaceId, change.entityType, change.entityId,
                                       change.auditOperation, change.actor, auditJSON, now});

@@ -102,6 +102,17 @@ public:
     // valid UTF-8 fails as enqueueOutbox does, before either row is written.
     void recordChange(const Change& change, const nlohmann::json& payload, const std::string& now,
                       ChangeOrder order = ChangeOrder::outboxFirst);
+    // The same for a change whose audit row keeps a payload of its own (a
+    // smart list's name, a reorder's list of orders) while the outbox row
+    // carries the full document; both must be valid UTF-8.
+    void recordChange(const Change& change, const nlohmann::json& outboxPayload, const nlohmann::json& auditPayload,
+                      const std::string& now, ChangeOrder order = ChangeOrder::outboxFirst);
+    // The same from a payload already in canonicalJSON's form (sorted keys),
+    // as written by CanonicalObjectWriter; the rows are the ones the object
+    // form would write. Bulk writers use it to skip building the object. A
+    // name of its own, because nlohmann::json converts to std::string.
+    void recordChangeText(const Change& change, std::string canonicalPayload, const std::string& now,
+                          ChangeOrder order = ChangeOrder::outboxFirst);
 
     // One audit row (upper-case UUID id, payload with sorted keys).
     void recordAudit(const std::string& workspaceId, const std::string& entityType, const std::string& entityId,
@@ -333,6 +344,9 @@ public:
     std::optional<TaskRecord> importTaskUnlessStored(const LegacyTaskImport& task, const std::string& workspaceId);
     // created_via "electron-migration"; the note's id is its external id.
     void insertImportedNote(const LegacyNoteImport& note, const std::string& workspaceId);
+    // The same insert unless a note of that id is stored in any workspace:
+    // true when the row was inserted, false (nothing written) for a stored id.
+    bool importNoteUnlessStored(const LegacyNoteImport& note, const std::string& workspaceId);
     // The note's "upsert" outbox row, then its migration audit row.
     void recordImportedNote(const LegacyNoteImport& note, const std::string& workspaceId, const std::string& now);
     void insertImportedCustomer(const LegacyCustomerImport& customer, const std::string& workspaceId);
@@ -408,6 +422,9 @@ public:
 
 private:
     // The stored server sequence of a task or note row when above 0.
+    // Both rows of a change from its finished texts, in `order`.
+    void writeChangeRows(const Change& change, const std::string& auditJSON, const std::string& outboxJSON,
+                         const std::string& now, ChangeOrder order);
     std::optional<std::int64_t> baseServerSequence(const std::string& workspaceId, const std::string& entityType,
                                                    const std::string& entityId);
     void applyMigrations();

@@ -1,6 +1,7 @@
 #include "core/store/SyncPayloads.h"
 
 #include "core/store/SQLiteTaskStore.h"
+#include "core/base/CanonicalObjectWriter.h"
 
 #include <stdexcept>
 
@@ -49,6 +50,35 @@ nlohmann::json syncPayload(const TaskRecord& task) {
         {"updated_at", task.updatedAt},
         {"workspace_id", task.workspaceId},
     };
+}
+
+std::string syncPayloadText(const TaskRecord& task) {
+    CanonicalObjectWriter out;
+    out.text("completed_at", task.completedAt);
+    out.text("created_at", task.createdAt);
+    out.text("deleted_at", task.deletedAt);
+    out.text("description", task.description);
+    out.text("due_at", task.dueAt);
+    out.text("external_id", task.externalId);
+    out.text("id", task.id);
+    out.text("location", task.location);
+    out.number("manual_order", task.manualOrder);
+    out.text("parent_id", task.parentId);
+    out.text("priority", task.priority);
+    out.text("recurrence", task.recurrence);
+    out.text("reminder_anchor", task.reminderAnchor);
+    out.integer("reminder_enabled", task.reminderEnabled);
+    out.integer("reminder_offset_minutes", task.reminderOffsetMinutes);
+    out.integer("revision", task.revision);
+    out.text("scheduled_at", task.scheduledAt);
+    out.text("source", task.source);
+    out.text("source_ref", task.sourceRef);
+    out.text("start_at", task.startAt);
+    out.text("status", std::string_view(toRawValue(task.status)));
+    out.text("title", task.title);
+    out.text("updated_at", task.updatedAt);
+    out.text("workspace_id", task.workspaceId);
+    return out.finish();
 }
 
 nlohmann::json syncPayload(const NoteRecord& note) {

@@ -10,10 +10,14 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <string>
+
 namespace corvelane {
 
 // 24 keys; "status" is "completed" or "open", `manual_order` a number.
 nlohmann::json syncPayload(const TaskRecord& task);
+// canonicalJSON(syncPayload(task)), written without building the object.
+std::string syncPayloadText(const TaskRecord& task);
 // 16 keys; `external_id` repeats the id, `kind` is "manual", `body_json`,
 // `imported_path` and `purged_at` are null, `created_by_type` defaults "user".
 nlohmann::json syncPayload(const NoteRecord& note);

@@ -29,10 +29,12 @@ std::vector<TaskRecord> WriteGateway::setTasksManualOrders(const std::vector<Man
 
         nlohmann::json list = nlohmann::json::array();
         for (const auto& entry : orders) list.push_back({{"id", entry.taskId}, {"manual_order", entry.order}});
-        store_->recordAudit(workspaceId, "task", orders.front().taskId, "reorder", {{"orders", list}}, now,
-                            "local_user");
-        for (const auto& task : tasks) {
-            store_->enqueueOutbox(workspaceId, "task", task.id, "update", syncPayload(task), now);
+        // One audit row for the whole reorder, paired with the first task's
+        // outbox row; the other tasks get outbox rows only.
+        store_->recordChange({workspaceId, "task", tasks.front().id, "update", "reorder"}, syncPayload(tasks.front()),
+                             {{"orders", list}}, now, SQLiteTaskStore::ChangeOrder::auditFirst);
+        for (std::size_t i = 1; i < tasks.size(); ++i) {
+            store_->enqueueOutbox(workspaceId, "task", tasks[i].id, "update", syncPayload(tasks[i]), now);
         }
         return tasks;
     });

@@ -10,6 +10,17 @@ using namespace corvelane;
 
 namespace {
 
+// Each case once with the object payload and once with its canonical text.
+template <typename Case, std::size_t N>
+std::vector<std::pair<Case, bool>> casesTimesForms(const Case (&cases)[N]) {
+    std::vector<std::pair<Case, bool>> out;
+    for (const auto& c : cases) {
+        out.emplace_back(c, false);
+        out.emplace_back(c, true);
+    }
+    return out;
+}
+
 class AuditOutboxTest : public ::testing::Test {
 protected:
     test::TempDir dir;
@@ -99,10 +110,15 @@ TEST_F(AuditOutboxTest, OneChangeWritesBothRowsWithTheSequenceOnlyInTheOutbox) {
         {"a graph row", {"w", "tag", "t-seven", "create", "create"}, SQLiteTaskStore::ChangeOrder::outboxFirst,
          R"({"title":"x"})"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    // The object form and the text form (payload already canonical) write
+    // the same rows.
+    for (const auto& [c, asText] : casesTimesForms(cases)) {
+        SCOPED_TRACE(std::string(c.name) + (asText ? " as text" : " as object"));
         db.execute("delete from write_audit; delete from sync_outbox;");
-        store.transaction([&] { store.recordChange(c.change, {{"title", "x"}}, "2024-05-01T08:30:00Z", c.order); });
+        store.transaction([&] {
+            if (asText) store.recordChangeText(c.change, R"({"title":"x"})", "2024-05-01T08:30:00Z", c.order);
+            else store.recordChange(c.change, {{"title", "x"}}, "2024-05-01T08:30:00Z", c.order);
+        });
         auto outbox = db.prepare("select entity_type, entity_id, operation, payload_json, created_at from sync_outbox;");
         ASSERT_TRUE(outbox.step());
         EXPECT_EQ(outbox.text(0), c.change.entityType);
@@ -124,10 +140,41 @@ TEST_F(AuditOutboxTest, OneChangeWritesBothRowsWithTheSequenceOnlyInTheOutbox) {
     }
 }
 
-TEST_F(AuditOutboxTest, AChangeWhosePayloadIsNotUTF8WritesNeitherRow) {
+TEST_F(AuditOutboxTest, AChangeWithItsOwnAuditPayloadKeepsItOutOfTheOutbox) {
     for (auto order : {SQLiteTaskStore::ChangeOrder::outboxFirst, SQLiteTaskStore::ChangeOrder::auditFirst}) {
+        db.execute("delete from write_audit; delete from sync_outbox;");
+        store.transaction([&] {
+            store.recordChange({"w", "task", "t-seven", "update", "reorder"}, {{"title", "x"}, {"id", "t-seven"}},
+                               {{"orders", {{{"id", "t-seven"}, {"manual_order", 2.5}}}}}, "2024-05-01T08:30:00Z",
+                               order);
+        });
+        EXPECT_EQ(test::textColumn(db, "select payload_json from sync_outbox;"),
+                  std::vector<std::string>{R"({"base_server_seq":7,"id":"t-seven","title":"x"})"});
+        EXPECT_EQ(test::textColumn(db, "select operation || '|' || payload_json from write_audit;"),
+                  std::vector<std::string>{R"(reorder|{"orders":[{"id":"t-seven","manual_order":2.5}]})"});
+    }
+    // Either payload out of UTF-8 fails the change before any row.
+    db.execute("delete from write_audit; delete from sync_outbox;");
+    const std::pair<nlohmann::json, nlohmann::json> bad[] = {
+        {{{"title", "ok"}}, {{"name", "bad \xFF"}}},
+        {{{"title", "bad \xFF"}}, {{"name", "ok"}}},
+    };
+    for (const auto& [outboxPayload, auditPayload] : bad) {
+        EXPECT_THROW(store.recordChange({"w", "smart_list", "sml_1", "update", "update"}, outboxPayload, auditPayload,
+                                        "now", SQLiteTaskStore::ChangeOrder::auditFirst),
+                     SQLiteTaskStoreError);
+        EXPECT_EQ(db.int64("select count(*) from write_audit;") + db.int64("select count(*) from sync_outbox;"), 0);
+    }
+}
+
+TEST_F(AuditOutboxTest, AChangeWhosePayloadIsNotUTF8WritesNeitherRow) {
+    const SQLiteTaskStore::ChangeOrder orders[] = {SQLiteTaskStore::ChangeOrder::outboxFirst,
+                                                   SQLiteTaskStore::ChangeOrder::auditFirst};
+    for (const auto& [order, asText] : casesTimesForms(orders)) {
         try {
-            store.recordChange({"w", "task", "t-null", "update", "update"}, {{"title", "bad \xFF"}}, "now", order);
+            if (asText) store.recordChangeText({"w", "task", "t-null", "update", "update"}, "{\"title\":\"bad \xFF\"}",
+                                               "now", order);
+            else store.recordChange({"w", "task", "t-null", "update", "update"}, {{"title", "bad \xFF"}}, "now", order);
             ADD_FAILURE() << "an invalid payload was written";
         } catch (const SQLiteTaskStoreError& error) {
             EXPECT_EQ(error, SQLiteTaskStoreError::sqlite("Failed to encode sync payload."));

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <regex>
 #include <set>
 
 using namespace corvelane;
@@ -106,6 +107,19 @@ TEST(Identifiers, PrefixedLowerCaseUUIDsAreUnique) {
         ASSERT_EQ(id[4 + 14], '4');
         ASSERT_TRUE(seen.insert(id).second);
     }
+    // The version 4 form: hex digits in 8-4-4-4-12 groups, the variant bits
+    // 10, lower case for identifiers and upper case for audit rows.
+    const std::regex lower("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+    const std::regex upper("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
+    std::set<char> firstDigits;
+    for (int i = 0; i < 200; ++i) {
+        std::string a = uuidLowercase();
+        std::string b = uuidUppercase();
+        EXPECT_TRUE(std::regex_match(a, lower)) << a;
+        EXPECT_TRUE(std::regex_match(b, upper)) << b;
+        firstDigits.insert(a[0]);
+    }
+    EXPECT_GT(firstDigits.size(), 8u) << "the digits come from random bytes";
     for (int i = 0; i < 100; ++i) EXPECT_LT(secureRandomBelow(1000000), 1000000u);
 }
 
