@@ -247,31 +247,6 @@ TEST_F(MarkdownPreviewTextViewWidget, WidgetsAHostKeepsOutliveTheEditorSafely) {
 }  // namespace
 }  // namespace corvelane
 
-// Leak checks of sanitizer runs look at our allocations only: GTK and the
-// font and graphics libraries under it keep caches and singletons for the
-// life of the process. The software renderer's generated code leaves stacks
-// of no module whose only known frame is realloc, which none of our code
-// calls.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libgtk-4.so\n"
-           "leak:libglib-2.0.so\n"
-           "leak:libgobject-2.0.so\n"
-           "leak:libgio-2.0.so\n"
-           "leak:libfontconfig.so\n"
-           "leak:libpango\n"
-           "leak:libharfbuzz.so\n"
-           "leak:libEGL\n"
-           "leak:libGLX\n"
-           "leak:libgallium\n"
-           "leak:libcairo.so\n"
-           "leak:libX11.so\n"
-           "leak:libxcb\n"
-           "leak:swrast_dri.so\n"
-           "leak:libgdk_pixbuf\n"
-           "leak:libgraphene\n"
-           "leak:__interceptor_realloc\n";
-}
-
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // Without a session bus this only prints warnings; keep the output clean.

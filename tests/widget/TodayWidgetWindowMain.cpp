@@ -8,26 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-// Leak checks of sanitizer runs look at our allocations only: GTK and the
-// libraries under it keep caches and singletons for the life of the process.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libgtk-4.so\n"
-           "leak:libglib-2.0.so\n"
-           "leak:libgobject-2.0.so\n"
-           "leak:libgio-2.0.so\n"
-           "leak:libfontconfig.so\n"
-           "leak:libpango\n"
-           "leak:libharfbuzz.so\n"
-           "leak:libEGL\n"
-           "leak:libGLX\n"
-           "leak:libgallium\n"
-           "leak:libcairo.so\n"
-           "leak:libX11.so\n";
-}
-// Some of those libraries are built without frame pointers; the fast unwinder
-// stops inside them and leaves stacks the suppressions above cannot match.
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
-
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     corvelane::test::TempDir home;

@@ -1,9 +1,9 @@
-// The in-process view suite's entry.
-#include <gtest/gtest.h>
-
+// Linked into every test program that starts GTK, WebKit, poppler or cairo.
 // Leak checks of sanitizer runs look at our allocations only: JavaScriptCore,
 // GTK, WebKit and the font and graphics libraries under them keep caches and
-// singletons for the life of the process and free them to nobody.
+// singletons for the life of the process and free them to nobody. The
+// software renderer's generated code leaves stacks of no module whose only
+// known frame is realloc, which none of our code calls.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libjavascriptcoregtk-6.0.so\n"
            "leak:libwebkitgtk-6.0.so\n"
@@ -17,15 +17,16 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libEGL\n"
            "leak:libGLX\n"
            "leak:libgallium\n"
+           "leak:libpoppler\n"
            "leak:libcairo.so\n"
-           "leak:libX11.so\n";
+           "leak:libX11.so\n"
+           "leak:libxcb\n"
+           "leak:swrast_dri.so\n"
+           "leak:libgdk_pixbuf\n"
+           "leak:libgraphene\n"
+           "leak:__interceptor_realloc\n";
 }
 
 // Some of those libraries are built without frame pointers; the fast unwinder
 // stops inside them and leaves stacks the suppressions above cannot match.
 extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
