@@ -30,3 +30,13 @@ extern "C" const char* __lsan_default_suppressions() {
 // Some of those libraries are built without frame pointers; the fast unwinder
 // stops inside them and leaves stacks the suppressions above cannot match.
 extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <cstdlib>
+
+// With that slow unwinder, GTK's GL renderer deadlocks: the driver's code
+// generator registers unwind tables under the unwinder's own lock, and the
+// allocation it makes there unwinds again. The tests look at widgets, not
+// pixels, so they draw with cairo in sanitizer runs.
+[[gnu::constructor]] static void drawWithCairoUnderTheSanitizers() { ::setenv("GSK_RENDERER", "cairo", 0); }
+#endif
