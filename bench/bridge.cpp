@@ -9,6 +9,7 @@
 //    through the dispatcher, alternating, in the same run:
 //    ratio=<bridge/direct> of the medians.
 // Targets: spine median under 100 µs, ratio at most 1.5.
+#include "BenchFolder.h"
 #include "BenchStats.h"
 #include "app/bridge/DatabaseChannelTable.h"
 #include "app/bridge/ReactNativeBridge.h"
@@ -39,12 +40,9 @@ double microsecondsSince(Clock::time_point start) {
 }  // namespace
 
 int main() {
-    char pattern[] = "/tmp/corvelane-bench-bridge-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const fs::path folder = pattern;
+    const auto scratch = bench::scratchFolder("bridge");
+    if (!scratch) return 1;
+    const fs::path folder = *scratch;
     ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
 

@@ -6,6 +6,7 @@
 // a second connection (no rows built, nothing written), alternating, in the
 // same run. Prints snapshot_ms=<median of 10 round trips> and last
 // ratio=<bridge/reads> of the medians. Targets: under 500 ms, ratio at most 3.
+#include "BenchFolder.h"
 #include "BenchStats.h"
 #include "app/bridge/ReactNativeBridge.h"
 #include "core/services/SmartListNoteMembers.h"
@@ -125,12 +126,9 @@ std::size_t directReads(SQLiteTaskStore& store) {
 }  // namespace
 
 int main() {
-    char pattern[] = "/tmp/corvelane-bench-snapshot-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const fs::path folder = pattern;
+    const auto scratch = bench::scratchFolder("snapshot");
+    if (!scratch) return 1;
+    const fs::path folder = *scratch;
     ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
     const auto started = std::chrono::steady_clock::now();

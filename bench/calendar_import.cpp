@@ -9,6 +9,7 @@
 // the SQLite C interface, one transaction each, on a second file with the
 // same schema and pragmas. Fails unless (a) makes N tasks and (b) changes no
 // revision. Prints reimport_ratio=<(b)/parse>, last ratio=<(a)/(parse+raw)>.
+#include "BenchFolder.h"
 #include "BenchStats.h"
 #include "app/sources/calendar/AppleSourceGateway.h"
 #include "app/sources/calendar/SystemEventKitProvider.h"
@@ -163,9 +164,9 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    char pattern[] = "/tmp/corvelane-calendar-bench-XXXXXX";
-    if (!::mkdtemp(pattern)) return 1;
-    const fs::path root = pattern;
+    const auto scratch = bench::scratchFolder("calendar");
+    if (!scratch) return 1;
+    const fs::path root = *scratch;
     int status = 0;
     try {
         const fs::path folder = root / "calendars";

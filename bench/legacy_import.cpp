@@ -6,6 +6,7 @@
 // its own new store file in one transaction. Before the last line,
 // same_rows_ratio=<ours/raw with the same outbox and audit rows>; the last
 // line is ratio=<ours/raw>.
+#include "BenchFolder.h"
 #include "core/services/LegacyDatabaseImporter.h"
 #include "core/store/LegacyMigrationGateway.h"
 #include "core/store/SQLiteDatabase.h"
@@ -209,12 +210,9 @@ int main(int argc, char** argv) {
         usage();
         return 2;
     }
-    char pattern[] = "/tmp/legacy-import-bench-XXXXXX";
-    if (!::mkdtemp(pattern)) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const std::filesystem::path folder = pattern;
+    const auto scratch = corvelane::bench::scratchFolder("legacy-import");
+    if (!scratch) return 1;
+    const std::filesystem::path folder = *scratch;
     const std::string legacyPath = (folder / "legacy.db").string();
     const std::string storePath = (folder / "store.db").string();
 

@@ -12,6 +12,7 @@
 //    per run), alternating, three runs each. Both folders are compared byte
 //    for byte after every pair; any difference fails the program. Last line:
 //    ratio=<writer/stdio> of the medians over all files (target at most 2).
+#include "BenchFolder.h"
 #include "BenchStats.h"
 #include "app/bridge/DatabaseChannelTable.h"
 #include "app/bridge/MarkdownExportPreview.h"
@@ -115,12 +116,9 @@ bool writeWithStdio(const fs::path& root, const Json& files, const std::set<std:
 }  // namespace
 
 int main() {
-    char pattern[] = "/tmp/corvelane-bench-markdown-export-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const fs::path folder = pattern;
+    const auto scratch = bench::scratchFolder("markdown-export");
+    if (!scratch) return 1;
+    const fs::path folder = *scratch;
     ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
     const std::string workspace = "wsp_bench";

@@ -5,6 +5,7 @@
 // the legacy search). Each side runs a few times; the medians are printed,
 // `ratio=` last. Everything lives in a temporary data home, removed at the
 // end; no keyring or network is touched.
+#include "BenchFolder.h"
 #include "BenchStats.h"
 
 #include "app/shell/WorkspaceModel.h"
@@ -45,12 +46,9 @@ std::size_t readSevenLists(SQLiteTaskStore& store) {
 }  // namespace
 
 int main() {
-    char pattern[] = "/tmp/corvelane-model-start-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const fs::path home = pattern;
+    const auto scratch = bench::scratchFolder("model-start");
+    if (!scratch) return 1;
+    const fs::path home = *scratch;
     int status = 0;
     try {
         ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);

@@ -5,6 +5,7 @@
 // hand-written SQL WHERE clause of the same criteria that reads only the
 // matching rows, on the same file in the same run. Both sides read full task
 // records in the list order. Prints the medians and, last, ratio=<ours/sql>.
+#include "BenchFolder.h"
 #include "BenchStats.h"
 #include "core/services/SmartListMatcher.h"
 #include "core/store/Records.h"
@@ -109,12 +110,9 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    char folderTemplate[] = "/tmp/corvelane-bench-XXXXXX";
-    if (!::mkdtemp(folderTemplate)) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const std::filesystem::path folder = folderTemplate;
+    const auto scratch = bench::scratchFolder("smart-list");
+    if (!scratch) return 1;
+    const std::filesystem::path folder = *scratch;
     int status = 0;
     {
         SQLiteTaskStore store((folder / "bench.sqlite").string());

@@ -7,6 +7,7 @@
 // database every 2 ms, stops the clock when it is there. Each side runs
 // several times on a fresh copy of the database; the medians are printed,
 // `ratio=` last. Needs a display (xvfb-run -a).
+#include "BenchFolder.h"
 #include "BenchStats.h"
 
 #include "app/bridge/BridgeReply.h"
@@ -200,12 +201,9 @@ int main(int argc, char** argv) {
                      CORVELANE_DESKTOP_PROGRAM);
         return 2;
     }
-    char pattern[] = "/tmp/corvelane-startup-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const fs::path home = pattern;
+    const auto scratch = bench::scratchFolder("startup");
+    if (!scratch) return 1;
+    const fs::path home = *scratch;
     int status = 0;
     try {
         const fs::path ui = home / "ui";
