@@ -9,6 +9,7 @@
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/base/JSONDecodingError.h"
 #include "core/base/JSONValue.h"
+#include "fuzz/FuzzStore.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <nlohmann/json.hpp>
@@ -24,19 +25,8 @@ namespace {
 
 const char* const kWorkspace = "ws_fuzz";
 
-SQLiteTaskStore& store() {
-    static auto* const opened = new SQLiteTaskStore(":memory:");
-    return *opened;
-}
-
-std::vector<std::string> userTables() {
-    std::vector<std::string> tables;
-    auto statement = store().database().prepare(
-        "select name from sqlite_master where type = 'table' and name not like 'sqlite_%' "
-        "and name <> 'schema_migrations' order by name;");
-    while (statement.step()) tables.push_back(statement.text(0));
-    return tables;
-}
+using fuzz::store;
+using fuzz::userTables;
 
 // Every row of every table but the workspace rows, whose update time any
 // accepted change refreshes with the clock.

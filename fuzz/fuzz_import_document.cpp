@@ -8,6 +8,7 @@
 #include "core/store/LegacyImportError.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SQLiteTaskStoreError.h"
+#include "fuzz/FuzzStore.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <nlohmann/json.hpp>
@@ -25,19 +26,8 @@ namespace {
 
 const char* const kWorkspace = "ws_fuzz";
 
-SQLiteTaskStore& store() {
-    static auto* const opened = new SQLiteTaskStore(":memory:");
-    return *opened;
-}
-
-std::vector<std::string> userTables() {
-    std::vector<std::string> tables;
-    auto statement = store().database().prepare(
-        "select name from sqlite_master where type = 'table' and name not like 'sqlite_%' "
-        "and name <> 'schema_migrations' order by name;");
-    while (statement.step()) tables.push_back(statement.text(0));
-    return tables;
-}
+using fuzz::store;
+using fuzz::userTables;
 
 std::map<std::string, std::int64_t> rowCounts() {
     std::map<std::string, std::int64_t> counts;
