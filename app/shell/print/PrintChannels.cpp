@@ -116,7 +116,7 @@ void PrintChannels::presentPrintPanel(const std::string& pdf, const std::string&
         alert(kPrintFailedTitle, std::make_exception_ptr(PrintChannelError::printFileUnreadable()));
         return;
     }
-    if (!dialogs_->runPrintOperation(document.get(), title))
+    if (!dialogs_->runPrintOperation(document.get(), pdf, title))
         alert(kPrintFailedTitle, std::make_exception_ptr(PrintChannelError::noPrintOperation()));
 }
 
