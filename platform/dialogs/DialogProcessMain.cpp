@@ -58,8 +58,13 @@ struct Run {
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     GtkWindow* dialog = nullptr;
     guint inputWatch = 0;
+    bool ended = false;
     ~Run() { g_main_loop_unref(loop); }
-    void end() { g_main_loop_quit(loop); }
+    // Also before the loop runs: a print that fails at once ends it there.
+    void end() {
+        ended = true;
+        g_main_loop_quit(loop);
+    }
 };
 
 constexpr const char* kAnsweredKey = "corvelane-answered";
@@ -305,7 +310,7 @@ std::optional<int> runDialogProcessIfAsked(const std::vector<std::string>& argum
             run.inputWatch = 0;
         });
     }
-    g_main_loop_run(run.loop);
+    if (!run.ended) g_main_loop_run(run.loop);
     if (run.inputWatch) g_source_remove(run.inputWatch);
     if (run.dialog) gtk_window_destroy(run.dialog);
     return 0;
