@@ -13,8 +13,11 @@ constexpr const char* kChooserInterface = "org.freedesktop.portal.FileChooser";
 constexpr const char* kRequestInterface = "org.freedesktop.portal.Request";
 // A portal that is started on demand may take a while the first time.
 constexpr int kFindTimeoutMs = 10000;
-// Choosing has no time limit: the user takes as long as they take.
-constexpr int kNoTimeout = G_MAXINT;
+// A portal that runs answers the call itself at once (the chooser's answer
+// comes later, as a signal); one that takes longer is stuck, and the
+// program's own chooser is shown instead. Choosing itself has no time limit:
+// the user takes as long as they take.
+constexpr int kCallTimeoutMs = 10000;
 // Choosing folders came with version 3 of the interface.
 constexpr guint32 kFolderVersion = 3;
 
@@ -102,6 +105,7 @@ struct PortalFileChooser::Request {
     GDBusConnection* bus = nullptr;
     std::string handle;
     guint subscription = 0;
+    guint watch = 0;  // the portal's name, while no answer came
     Chosen chosen;
 
     ~Request() {
@@ -112,6 +116,8 @@ struct PortalFileChooser::Request {
     void unsubscribe() {
         if (subscription) g_dbus_connection_signal_unsubscribe(bus, subscription);
         subscription = 0;
+        if (watch) g_bus_unwatch_name(watch);
+        watch = 0;
     }
 
     void finish(std::optional<std::vector<std::string>> paths, bool failed) {
@@ -216,12 +222,21 @@ std::shared_ptr<PortalFileChooser> PortalFileChooser::open(GDBusConnection* bus,
         bus, kPortalName, kRequestInterface, "Response", request->handle.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
         onResponse, listening, [](gpointer data) { delete static_cast<RequestPtr*>(data); });
 
+    // A portal that goes away (ended, crashed) never answers.
+    request->watch = g_bus_watch_name_on_connection(
+        bus, kPortalName, G_BUS_NAME_WATCHER_FLAGS_NONE, nullptr,
+        [](GDBusConnection*, const char*, gpointer data) {
+            RequestPtr request = *static_cast<RequestPtr*>(data);
+            request->finish(std::nullopt, true);
+        },
+        new RequestPtr(request), [](gpointer data) { delete static_cast<RequestPtr*>(data); });
+
     auto* calling = new RequestPtr(request);
     g_dbus_connection_call(
         bus, kPortalName, kPortalPath, kChooserInterface, save ? "SaveFile" : "OpenFile",
         g_variant_new("(ss@a{sv})", parentWindow.c_str(), wanted.title ? wanted.title->c_str() : "",
                       g_variant_builder_end(&options)),
-        G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, kNoTimeout, nullptr,
+        G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<RequestPtr> held(static_cast<RequestPtr*>(data));
             RequestPtr request = *held;

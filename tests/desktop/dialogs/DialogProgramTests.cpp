@@ -1,12 +1,13 @@
 // The real desktop program's dialogs on the test's display (xvfb-run -a, no
 // session bus, so the file choosers run in the program's own dialog
-// process): the page asks for a panel, the test plays the user in that other
+// process; one test puts a stand-in portal on a private bus): the page asks for a panel, the test plays the user in that other
 // process through XTest, and reads the answers back from the database.
 // While a panel lists the database's folder, the program keeps its SQLite
 // locks (/proc/locks) and another process reads the database unharmed;
 // termination ends the program with status 0 while a dialog is open; saved
 // files get the user's modes.
 #include "ProgramRun.h"
+#include "SessionBus.h"
 #include "XKeys.h"
 #include "XWindows.h"
 
@@ -17,10 +18,14 @@
 #include <atomic>
 #include <csignal>
 #include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <thread>
+
+extern char** environ;
 
 namespace corvelane::test {
 namespace {
@@ -316,6 +321,108 @@ TEST(DialogProgram, ThePagesFileInputChoosesInAnotherProcess) {
     keys.chord({"Return"});
     EXPECT_EQ(run.waitForTask("picked:"), std::optional<std::string>("picked:notes.md")) << run.standardError();
     EXPECT_EQ(run.stop(SIGTERM), std::optional<int>(0)) << run.standardError();
+}
+
+// The test's stand-in for the desktop portal (FakePortal.cpp) on `bus`,
+// answering every chooser with `answer`; ended with the object.
+class FakePortal {
+public:
+    FakePortal(const SessionBus& bus, const std::filesystem::path& record, const std::string& answer) {
+        int ends[2];
+        if (::pipe(ends) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, ends[0]);
+        std::vector<std::string> envText{"DBUS_SESSION_BUS_ADDRESS=" + bus.address()};
+        for (char** entry = environ; *entry; ++entry) {
+            if (std::string(*entry).rfind("DBUS_SESSION_BUS_ADDRESS=", 0) != 0) envText.emplace_back(*entry);
+        }
+        std::vector<char*> envp;
+        for (auto& text : envText) envp.push_back(text.data());
+        envp.push_back(nullptr);
+        std::string program = CORVELANE_FAKE_PORTAL, recordText = record.string(), answerText = answer;
+        char* argv[] = {program.data(), recordText.data(), answerText.data(), nullptr};
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(ends[1]);
+        std::string line;
+        char c = 0;
+        while (pid_ > 0 && ::read(ends[0], &c, 1) == 1 && c != '\n') line.push_back(c);
+        ::close(ends[0]);
+        owned_ = line == "owned";
+    }
+    ~FakePortal() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+    bool owned() const { return owned_; }
+
+private:
+    pid_t pid_ = -1;
+    bool owned_ = false;
+};
+
+// With a portal on the session bus, the program asks it for the chooser and
+// takes its answer; a portal that cannot show one (response 2), does not
+// answer the call, or goes away before its answer is replaced by the
+// program's own dialog process.
+TEST(DialogProgram, ThePortalIsAskedFirstAndItsFailureFallsBackToTheDialogProcess) {
+    struct Case {
+        std::string scenario;
+        std::string answer;          // "choose:" is followed by the case's file
+        std::string chosen;          // the file under the case's folder, for "choose:"
+        json result;                 // the page's result, if the portal answers
+        std::string method;          // the portal method called
+        std::vector<std::string> options;  // that the call's options hold
+    };
+    const std::vector<Case> cases{
+        {"open", "choose:", "notes.md", "", "OpenFile", {"'multiple': <false>", "'handle_token': <'corvelane"}},
+        {"folder", "choose:", "", "", "OpenFile", {"'directory': <true>"}},
+        {"open", "cancel", "", nullptr, "OpenFile", {}},
+        {"save", "choose:", "saved.md", true, "SaveFile", {"'current_name': <'notes"}},
+        {"open", "fail", "", nullptr, "OpenFile", {}},
+        {"open", "silent", "", nullptr, "OpenFile", {}},
+        {"open", "vanish", "", nullptr, "OpenFile", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario + " " + c.answer);
+        SessionBus bus;
+        ASSERT_FALSE(bus.address().empty()) << "no dbus-daemon";
+        TempDir dir;
+        const auto chosen = c.chosen.empty() ? dir.path() : dir.path() / c.chosen;
+        if (c.chosen == "notes.md") std::ofstream(chosen) << "# notes\n";
+        const auto record = dir.path() / "portal-calls.txt";
+        FakePortal portal(bus, record, c.answer == "choose:" ? "choose:" + chosen.string() : c.answer);
+        ASSERT_TRUE(portal.owned()) << "the fake portal did not get the name";
+        ProgramRun run(dir);
+        copyDialogFixture(run, c.scenario);
+        run.start({}, {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
+        ASSERT_TRUE(run.waitForTask("asking")) << run.standardError();
+        if (c.answer == "fail" || c.answer == "silent" || c.answer == "vanish") {
+            auto helper = waitForDialogProcess(run.pid());
+            ASSERT_TRUE(helper) << "no dialog process after the portal failed; " << run.standardError();
+            EXPECT_TRUE(waitForWindowOf(*helper)) << "the dialog process shows no window";
+            EXPECT_EQ(run.stop(SIGTERM), std::optional<int>(0)) << run.standardError();
+            EXPECT_TRUE(waitUntilEnded(*helper));
+        } else {
+            auto title = run.waitForTask("answer:");
+            ASSERT_TRUE(title) << run.standardError();
+            const json expected = c.answer == "choose:" && c.scenario != "save" ? json(chosen.string()) : c.result;
+            EXPECT_EQ(json::parse(title->substr(7)), (json{{"result", expected}, {"error", nullptr}}));
+            EXPECT_FALSE(dialogProcessOf(run.pid())) << "a dialog process beside the portal";
+            if (c.scenario == "save") {
+                EXPECT_EQ(fileText(chosen), "# 笔记\n");
+            }
+            EXPECT_EQ(run.stop(SIGTERM), std::optional<int>(0)) << run.standardError();
+        }
+        const std::string calls = fileText(record);
+        ASSERT_EQ(std::count(calls.begin(), calls.end(), '\n'), 1) << calls;
+        EXPECT_EQ(calls.rfind(c.method + "\tx11:", 0), 0u) << "method and parent window: " << calls;
+        for (const auto& option : c.options) EXPECT_NE(calls.find(option), std::string::npos) << option << " in " << calls;
+    }
 }
 
 }  // namespace
