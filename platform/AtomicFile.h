@@ -20,4 +20,9 @@ int write(const std::filesystem::path& target, std::string_view bytes, mode_t mo
 // The same, throwing std::filesystem::filesystem_error.
 void replace(const std::filesystem::path& target, std::string_view bytes, mode_t mode = 0600);
 
+// A file the user saves: a new one gets 0666 less the umask, as any other
+// program's new file would; one saved over keeps its mode. Throws
+// std::filesystem::filesystem_error.
+void replaceUserFile(const std::filesystem::path& target, std::string_view bytes);
+
 }  // namespace corvelane::AtomicFile

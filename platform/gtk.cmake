@@ -14,6 +14,8 @@ if(CORVELANE_GTK_FOUND)
   )
   target_include_directories(corvelane_platform_gtk PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(corvelane_platform_gtk PUBLIC PkgConfig::CORVELANE_GTK)
+  # The file choosers and print panel outside the program's process.
+  add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/dialogs ${CMAKE_CURRENT_BINARY_DIR}/dialogs)
 else()
   message(STATUS "GTK 4 / WebKitGTK 6.0 / poppler-glib not found: printing to PDF is not built")
 endif()

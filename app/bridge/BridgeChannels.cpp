@@ -23,7 +23,21 @@ void MainThreadChannels::add(const std::string& channel, Handler handler) {
     if (!BridgeChannelNames::runsOnMainThread(channel) || isAppleSourceChannel(channel)) {
         throw std::invalid_argument("Not a main-thread channel: " + channel);
     }
+    deferred_.erase(channel);
     handlers_[channel] = std::move(handler);
+}
+
+void MainThreadChannels::addDeferred(const std::string& channel, DeferredHandler handler) {
+    if (!BridgeChannelNames::runsOnMainThread(channel) || isAppleSourceChannel(channel)) {
+        throw std::invalid_argument("Not a main-thread channel: " + channel);
+    }
+    handlers_.erase(channel);
+    deferred_[channel] = std::move(handler);
+}
+
+const MainThreadChannels::DeferredHandler* MainThreadChannels::findDeferred(const std::string& channel) const {
+    auto found = deferred_.find(channel);
+    return found == deferred_.end() ? nullptr : &found->second;
 }
 
 nlohmann::json MainThreadChannels::handle(ReactNativeBridge& bridge, const std::string& channel,

@@ -7,7 +7,9 @@
 //   store connection (BridgeStoreContext, valid for that call only).
 // - Main-thread channels: handlers by name, called synchronously on the main
 //   thread; only names the routing sends there (the main-thread list and
-//   "window:" names) can be registered.
+//   "window:" names) can be registered. A deferred one (a dialog) answers
+//   later, once, through its TaskReply, on the main thread; until it has,
+//   the bridge holds its intake, so later messages wait for that answer.
 // - Task channels ("fetch_url", the two calendar and reminders channels,
 //   "print_preview"): handlers by name, started on the main thread; each
 //   answers later, once, through its TaskReply.
@@ -49,16 +51,26 @@ using DatabaseChannelHandler =
 nlohmann::json unsupportedDatabaseChannel(BridgeStoreContext& context, const std::string& channel,
                                           const nlohmann::json& payload);
 
+class TaskReply;
+
 class MainThreadChannels {
 public:
     using Handler = std::function<nlohmann::json(ReactNativeBridge& bridge, const nlohmann::json& payload,
                                                  const std::shared_ptr<BridgeWebView>& source)>;
+    using DeferredHandler = std::function<void(ReactNativeBridge& bridge, const nlohmann::json& payload,
+                                               const std::shared_ptr<BridgeWebView>& source, TaskReply reply)>;
 
     // Throws std::invalid_argument for a name the routing never sends to the
     // main-thread dispatcher, and for the two calendar and reminders channels,
     // which are tasks.
     void add(const std::string& channel, Handler handler);
-    bool has(const std::string& channel) const { return handlers_.count(channel) != 0; }
+    // The same names and refusals; replaces a synchronous handler, and the
+    // other way round.
+    void addDeferred(const std::string& channel, DeferredHandler handler);
+    bool has(const std::string& channel) const {
+        return handlers_.count(channel) != 0 || deferred_.count(channel) != 0;
+    }
+    const DeferredHandler* findDeferred(const std::string& channel) const;
 
     // Runs the channel's handler; code 1 for a name without one, code 2 for
     // the two calendar and reminders channels.
@@ -67,12 +79,15 @@ public:
 
 private:
     std::map<std::string, Handler> handlers_;
+    std::map<std::string, DeferredHandler> deferred_;
 };
 
 // The one answer of a task channel. Copies share one answer: the first call
 // of `succeed` or `fail` replies, later calls do nothing. When the last copy
 // goes unanswered, the page gets BridgeError code 3, so no message is left
-// waiting. Any thread; the reply is delivered on the main thread.
+// waiting. Any thread; the reply is delivered on the main thread. The
+// answer of a deferred main-thread channel is given on the main thread and
+// delivered at once.
 class TaskReply {
 public:
     struct State;

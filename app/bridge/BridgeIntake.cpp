@@ -31,6 +31,12 @@ struct TaskReply::State {
 
     void answer(const nlohmann::json& result, const std::optional<std::string>& error) {
         if (answered.exchange(true)) return;
+        if (deliverAtOnce) {
+            deliver(serializedReply(id, result, error), target, *registry);
+            // Let the held messages go only once this reply is out.
+            intakeHold.reset();
+            return;
+        }
         auto queue = mainQueue.lock();
         if (!queue) return;
         queue->post([reply = serializedReply(id, result, error), target = target, registry = registry] {
@@ -46,6 +52,10 @@ struct TaskReply::State {
     const std::weak_ptr<MainQueue> mainQueue;
     const std::shared_ptr<WebViewRegistry> registry;
     std::atomic<bool> answered{false};
+    // A deferred main-thread channel's: answered on the main thread, with
+    // the bridge's intake held until then.
+    bool deliverAtOnce = false;
+    std::shared_ptr<void> intakeHold;
 };
 
 void TaskReply::succeed(nlohmann::json result) const { state_->answer(result, std::nullopt); }
@@ -128,6 +138,19 @@ void ReactNativeBridge::receiveNow(std::string_view messageText, const std::shar
         return;
     }
     if (BridgeChannelNames::runsOnMainThread(channel)) {
+        if (const auto* deferred = services_.mainThreadChannels->findDeferred(channel)) {
+            auto state = std::make_shared<TaskReply::State>(channel, std::move(id), std::move(target),
+                                                            services_.mainQueue, services_.registry);
+            state->deliverAtOnce = true;
+            state->intakeHold = holdIntake();
+            TaskReply reply(std::move(state));
+            try {
+                (*deferred)(*this, payload, view, reply);
+            } catch (...) {
+                reply.fail(std::current_exception());
+            }
+            return;
+        }
         nlohmann::json result;
         std::optional<std::string> error;
         try {

@@ -91,6 +91,13 @@ int LocalFiles::createFileIn(int folder, const std::string& name, int& descripto
     return descriptor < 0 ? errno : 0;
 }
 
+int LocalFiles::keepModeOf(int folder, const std::string& name, int descriptor) {
+    struct stat existing {};
+    if (::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
+    if (!S_ISREG(existing.st_mode)) return 0;
+    return ::fchmod(descriptor, existing.st_mode & 07777) == 0 ? 0 : errno;
+}
+
 int LocalFiles::writeAll(int descriptor, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t count = ::write(descriptor, bytes.data(), bytes.size());

@@ -42,6 +42,11 @@ public:
     // A new file named `name` in an open folder, exclusively, mode 0666 less
     // the umask, open for writing.
     virtual int createFileIn(int folder, const std::string& name, int& descriptor);
+    // Gives the open file the permission bits of the regular file `name` in
+    // the open folder, so that a file written over keeps the mode its user
+    // gave it; nothing there, or a link (which a rename replaces, never its
+    // target), changes nothing.
+    virtual int keepModeOf(int folder, const std::string& name, int descriptor);
     // Every byte, retrying short and interrupted writes.
     virtual int writeAll(int descriptor, std::string_view bytes);
     virtual int closeFile(int descriptor);

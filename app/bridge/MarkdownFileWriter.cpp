@@ -184,7 +184,8 @@ private:
             failure = files_.createFileIn(folder, temporary, descriptor);
         }
         if (failure != 0) throw FileChannelError::file(failure, shown);
-        failure = files_.writeAll(descriptor, content);
+        failure = files_.keepModeOf(folder, name, descriptor);
+        if (failure == 0) failure = files_.writeAll(descriptor, content);
         const int closing = files_.closeFile(descriptor);
         if (failure == 0) failure = closing;
         if (failure == 0) failure = files_.renameIn(folder, temporary, name);

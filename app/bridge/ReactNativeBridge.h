@@ -30,7 +30,8 @@
 //      gone when it starts: no reply);
 //   3. "app_event": the event bus, then an immediate null reply;
 //   4. a main-thread channel or a "window:" name: its handler, synchronously,
-//      answered before `receive` returns;
+//      answered before `receive` returns; a deferred one (a dialog) answers
+//      later, with the intake held until it has;
 //   5. everything else: the database queue.
 #pragma once
 
@@ -117,10 +118,11 @@ public:
     // The message intake: one posted message as JSON text and its view.
     void receive(std::string_view messageText, const std::shared_ptr<BridgeWebView>& view);
 
-    // Holds the intake while a handler runs a modal dialog in a nested main
-    // loop: messages received meanwhile wait, and once the last token is
-    // released they are handled in arrival order in a later main-queue step,
-    // so none is answered before the dialog's own reply. Main thread.
+    // Holds the intake while a dialog is open (every deferred main-thread
+    // channel holds it until it answers): messages received meanwhile wait,
+    // and once the last token is released they are handled in arrival order
+    // in a later main-queue step, so none is answered before the dialog's
+    // own reply. Main thread.
     std::shared_ptr<void> holdIntake();
 
     const std::string& workspaceId() const { return workspaceId_; }

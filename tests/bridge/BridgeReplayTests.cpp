@@ -2,6 +2,7 @@
 // made from the environment as the program makes its bridge.
 #include "BridgeFixture.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -115,6 +116,41 @@ TEST(MarkdownFileChannelsReplay, WrittenFilesAreReadBackInMessageOrder) {
     EXPECT_NE(byId["3"].error.value_or("").find("invalidField(\"target_dir\")"), std::string::npos)
         << byId["3"].error.value_or("<no error>");
     EXPECT_FALSE(std::filesystem::exists(folders.dir().path() / "b.md"));
+}
+
+// Through the whole bridge, both folder writes: the database export over a
+// file the user made 0604 keeps that mode, and a new file gets 0666 less the
+// umask.
+TEST(MarkdownFileChannelsReplay, AFileWrittenOverKeepsItsMode) {
+    PrivateFolders folders;
+    ScopedEnvironment database("CORVELANE_NATIVE_DB_PATH", folders.dir().file("replay.sqlite3"));
+    const std::filesystem::path target = folders.dir().file("export");
+    std::filesystem::create_directories(target);
+    std::ofstream(target / "kept.md") << "old";
+    ::chmod((target / "kept.md").c_str(), 0604);
+    const std::string input =
+        message("1", "write_markdown_export_to_directory",
+                {{"input", {{"target_dir", target.string()},
+                            {"files", nlohmann::json::array({{{"path", "kept.md"}, {"content", "new"}},
+                                                             {{"path", "fresh.md"}, {"content", "x"}}})}}}}) +
+        "\n";
+    const mode_t previous = ::umask(027);
+    ReplayRun run = replay(input, "", folders.dir());
+    ::umask(previous);
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.lines.size(), 1u);
+    auto reply = decodeReply(run.lines[0]);
+    ASSERT_TRUE(reply) << run.lines[0];
+    EXPECT_EQ(reply->result, (nlohmann::json{{"files", 2}, {"bytes", 4}, {"target_dir", target.string()}}));
+    auto modeOf = [](const std::filesystem::path& file) {
+        struct stat info {};
+        EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
+        return info.st_mode & 07777;
+    };
+    EXPECT_EQ(modeOf(target / "kept.md"), 0604u);
+    EXPECT_EQ(modeOf(target / "fresh.md"), 0640u);
+    std::ifstream kept(target / "kept.md");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "new");
 }
 
 }  // namespace

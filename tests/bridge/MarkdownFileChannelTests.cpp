@@ -225,9 +225,10 @@ TEST_F(MarkdownFileChannelsTest, RequestsThatWriteNothingOrAreRefused) {
 }
 
 TEST_F(MarkdownFileChannelsTest, WriterMakesMissingFoldersAndGivesFilesTheUsersMode) {
-    const fs::path deep = root() / "new" / "deeper" / "target";
     for (mode_t mask : {mode_t{022}, mode_t{027}, mode_t{077}}) {
         SCOPED_TRACE(mask);
+        // A new folder each time: a file written over would keep its mode.
+        const fs::path deep = root() / ("new" + std::to_string(mask)) / "deeper" / "target";
         const mode_t previous = ::umask(mask);
         json reply = call("write_markdown_export_to_directory",
                           {{"target_dir", deep.string()},
@@ -238,6 +239,37 @@ TEST_F(MarkdownFileChannelsTest, WriterMakesMissingFoldersAndGivesFilesTheUsersM
         ASSERT_EQ(::stat((deep / "a" / "b.md").c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
     }
+}
+
+// Written over, a file keeps its mode; a link written over is replaced by a
+// new file of the user's mode, and what it named keeps its mode and bytes.
+TEST_F(MarkdownFileChannelsTest, WriterKeepsTheModeOfAFileItWritesOver) {
+    const fs::path folder = root() / "kept";
+    fs::create_directories(folder);
+    std::ofstream(folder / "plan.md") << "old";
+    ::chmod((folder / "plan.md").c_str(), 0604);
+    const fs::path named = root() / "named.md";
+    std::ofstream(named) << "named";
+    ::chmod(named.c_str(), 0600);
+    fs::create_symlink(named, folder / "link.md");
+    const mode_t previous = ::umask(022);
+    json reply = call("write_markdown_export_to_directory",
+                      {{"target_dir", folder.string()},
+                       {"files", json::array({{{"path", "plan.md"}, {"content", "new"}},
+                                              {{"path", "link.md"}, {"content", "file"}}})}});
+    ::umask(previous);
+    EXPECT_EQ(reply["bytes"], 7);
+    auto modeOf = [](const fs::path& file) {
+        struct stat info {};
+        EXPECT_EQ(::lstat(file.c_str(), &info), 0) << file;
+        return info.st_mode & 07777;
+    };
+    EXPECT_EQ(modeOf(folder / "plan.md"), 0604u);
+    EXPECT_EQ(bytesOf(folder / "plan.md"), "new");
+    EXPECT_FALSE(fs::is_symlink(folder / "link.md"));
+    EXPECT_EQ(modeOf(folder / "link.md"), 0644u);
+    EXPECT_EQ(modeOf(named), 0600u);
+    EXPECT_EQ(bytesOf(named), "named");
 }
 
 TEST_F(MarkdownFileChannelsTest, WriterFaultsEndTheRequestAndKeepWhatWasWritten) {

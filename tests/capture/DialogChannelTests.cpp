@@ -128,6 +128,39 @@ TEST_F(DialogChannelTest, NestedDialogsKeepTheOrder) {
     EXPECT_EQ(opened, 2);
 }
 
+// A dialog answers in a later turn of the main loop, as a real one does: the
+// call has returned, nothing is answered until the user closes it, the
+// reply goes at once, and the messages that waited follow.
+TEST_F(DialogChannelTest, ADialogAnsweredLaterRepliesThenLetsTheOthersGo) {
+    dialogs->answerLater = true;
+    bridge->receive(json{{"id", "m1"}, {"channel", "openPath"}, {"payload", {{"multiple", true}}}}.dump(), mainView);
+    bridge->receive(json{{"id", "m2"}, {"channel", "notify"}}.dump(), mainView);
+    queue->pump();
+    EXPECT_TRUE(mainView->scripts().empty()) << "nothing answered while the panel is open";
+    ASSERT_TRUE(dialogs->pendingOpen);
+    dialogs->pendingOpen(std::vector<std::string>{"/a.md", "/b.md"});
+    auto replies = takeReplies(*mainView);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].id, "m1");
+    EXPECT_EQ(replies[0].result, json({"/a.md", "/b.md"}));
+    queue->pump();
+    replies = takeReplies(*mainView);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].id, "m2");
+
+    // A dialog dropped unanswered (its window gone) still gets its reply.
+    bridge->receive(json{{"id", "m3"}, {"channel", "confirm"}}.dump(), mainView);
+    ASSERT_TRUE(dialogs->pendingAlert);
+    dialogs->pendingAlert = nullptr;
+    replies = takeReplies(*mainView);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].id, "m3");
+    EXPECT_TRUE(replies[0].error.has_value());
+    bridge->receive(json{{"id", "m4"}, {"channel", "notify"}}.dump(), mainView);
+    queue->pump();
+    EXPECT_EQ(takeReplies(*mainView).size(), 1u) << "the intake is free again";
+}
+
 TEST_F(DialogChannelTest, NotifyAndUpdates) {
     EXPECT_EQ(call("notify", {{"title", "x"}}).result, json(true));
     json info = call("get_app_update_info").result;

@@ -1,7 +1,11 @@
 #include "XKeys.h"
 
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+
+#include <map>
 
 namespace corvelane::test {
 
@@ -36,6 +40,25 @@ void XKeys::chord(const std::vector<std::string>& keys) {
     for (KeyCode code : codes) XTestFakeKeyEvent(display, code, True, CurrentTime);
     for (auto code = codes.rbegin(); code != codes.rend(); ++code) XTestFakeKeyEvent(display, *code, False, CurrentTime);
     XSync(display, False);
+}
+
+void XKeys::type(const std::string& text) {
+    static const std::map<char, const char*> named = {
+        {'/', "slash"}, {'.', "period"}, {'-', "minus"}, {'_', "underscore"}, {' ', "space"}, {':', "colon"}};
+    Display* display = asDisplay(display_);
+    const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
+    for (char c : text) {
+        auto found = named.find(c);
+        const std::string name = found != named.end() ? found->second : std::string(1, c);
+        const KeySym sym = XStringToKeysym(name.c_str());
+        const KeyCode code = XKeysymToKeycode(display, sym);
+        const bool shifted = XkbKeycodeToKeysym(display, code, 0, 0) != sym;
+        if (shifted) XTestFakeKeyEvent(display, shift, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        if (shifted) XTestFakeKeyEvent(display, shift, False, CurrentTime);
+        XSync(display, False);
+    }
 }
 
 }  // namespace corvelane::test

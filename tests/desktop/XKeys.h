@@ -20,6 +20,8 @@ public:
     // Presses the keys in order (X keysym names, e.g. "Control_L", "z") and
     // releases them in reverse order.
     void chord(const std::vector<std::string>& keys);
+    // Types ASCII text key by key, with Shift where a character needs it.
+    void type(const std::string& text);
 
 private:
     void* display_ = nullptr;

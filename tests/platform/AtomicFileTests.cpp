@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -57,6 +59,32 @@ TEST(AtomicFile, ALinkAtTheTargetIsReplacedNotWrittenThrough) {
     EXPECT_FALSE(fs::is_symlink(link));
     EXPECT_EQ(contents(link), "fresh");
     EXPECT_EQ(contents(outside), "keep");
+}
+
+// A file the user saves: new, 0666 less the umask; saved over, its own mode.
+TEST(AtomicFile, AUserFileGetsTheUmasksModeOrKeepsItsOwn) {
+    test::TempDir dir;
+    struct Case {
+        mode_t umask;
+        std::optional<mode_t> existing;
+        mode_t expected;
+    };
+    int n = 0;
+    for (const Case& c : {Case{022, std::nullopt, 0644}, Case{077, std::nullopt, 0600}, Case{027, 0604, 0604},
+                          Case{0, 0755, 0755}}) {
+        const fs::path file = dir.path() / ("saved" + std::to_string(++n) + ".md");
+        if (c.existing) {
+            std::ofstream(file) << "old";
+            ::chmod(file.c_str(), *c.existing);
+        }
+        const mode_t before = ::umask(c.umask);
+        AtomicFile::replaceUserFile(file, "new");
+        ::umask(before);
+        EXPECT_EQ(contents(file), "new");
+        EXPECT_EQ(modeOf(file), c.expected) << "umask " << std::oct << c.umask;
+    }
+    EXPECT_EQ(entries(dir.path()), 4u) << "no temporary left";
+    EXPECT_THROW(AtomicFile::replaceUserFile(dir.path() / "missing" / "x.md", "x"), fs::filesystem_error);
 }
 
 TEST(AtomicFile, FailuresLeaveTheFolderAsItWas) {

@@ -1,7 +1,7 @@
 // The GTK side of the print channels' dialog port on a real display: the
-// alert's texts, the save panel's suggested name and answer, and the print
-// panel opened for a document and cancelled, found among the toplevel
-// windows and answered as a user would.
+// alert's texts; the save panels and the print panel asked for outside the
+// process, as their requests say, and their answers used: the chosen path,
+// and a failed print shown in the print alert.
 #include "app/shell/print/GtkPrintDialogs.h"
 #include "platform/webkit/GtkRuntime.h"
 
@@ -15,6 +15,7 @@
 #include <poppler.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
@@ -79,61 +80,79 @@ TEST_F(PrintChannelDialogs, AlertShowsTheTitleAndTheDescription) {
     EXPECT_TRUE(waitUntilGone([](GtkWidget* w) { return GTK_IS_MESSAGE_DIALOG(w); })) << "the button closes it";
 }
 
-TEST_F(PrintChannelDialogs, SavePanelSuggestsTheNameAndAnswersTheChosenPath) {
-    std::optional<std::optional<std::filesystem::path>> answer;
-    dialogs.chooseSaveLocation(SaveFileKind::pdf, "Q3_Plan_ review.pdf",
-                               [&](std::optional<std::filesystem::path> chosen) { answer = chosen; });
-    GtkWidget* panel = waitForWindow([](GtkWidget* w) { return GTK_IS_FILE_CHOOSER(w); });
-    ASSERT_NE(panel, nullptr) << "no file chooser window (a portal would show its own)";
-    gchar* name = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(panel));
-    EXPECT_STREQ(name, "Q3_Plan_ review.pdf");
-    g_free(name);
-    // Let the chooser settle before it is answered (the port only answers
-    // the path; nothing is written here).
-    for (int i = 0; i < 200; ++i) g_main_context_iteration(nullptr, FALSE);
-    gtk_widget_activate_default(panel);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!answer && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(nullptr, FALSE);
-    ASSERT_TRUE(answer.has_value());
-    ASSERT_TRUE(answer->has_value());
-    EXPECT_EQ(answer->value().filename(), "Q3_Plan_ review.pdf");
-    EXPECT_TRUE(answer->value().is_absolute());
+// Records what the dialogs outside the process were asked for; the test
+// answers.
+class RecordingOutsideDialogs final : public dialogs::OutsideDialogs {
+public:
+    void chooseFiles(GtkWindow*, dialogs::FileChooserRequest request, Chosen chosen) override {
+        requests.push_back(std::move(request));
+        chosenAnswers.push_back(std::move(chosen));
+    }
+    void print(GtkWindow*, dialogs::PrintRequest request, Printed printed) override {
+        printRequests.push_back(std::move(request));
+        printAnswers.push_back(std::move(printed));
+    }
+    std::vector<dialogs::FileChooserRequest> requests;
+    std::vector<Chosen> chosenAnswers;
+    std::vector<dialogs::PrintRequest> printRequests;
+    std::vector<Printed> printAnswers;
+};
 
-    answer.reset();
-    dialogs.chooseSaveLocation(SaveFileKind::markdown, "notes.md",
-                               [&](std::optional<std::filesystem::path> chosen) { answer = chosen; });
-    panel = waitForWindow([](GtkWidget* w) { return GTK_IS_FILE_CHOOSER(w); });
-    ASSERT_NE(panel, nullptr);
-    gtk_dialog_response(GTK_DIALOG(panel), GTK_RESPONSE_CANCEL);
-    while (!answer && std::chrono::steady_clock::now() < deadline + std::chrono::seconds(20))
-        g_main_context_iteration(nullptr, FALSE);
-    ASSERT_TRUE(answer.has_value());
-    EXPECT_FALSE(answer->has_value()) << "a cancelled panel answers nothing";
+struct PrintChannelPanels : PrintChannelDialogs {
+    RecordingOutsideDialogs outside;
+    GtkPrintDialogs panels{[] { return static_cast<GtkWindow*>(nullptr); }, outside};
+};
+
+TEST_F(PrintChannelPanels, SavePanelsAskForTheirKindAndNameAndAnswerThePath) {
+    using Action = dialogs::FileChooserRequest::Action;
+    std::vector<std::optional<std::filesystem::path>> answers;
+    const auto record = [&](std::optional<std::filesystem::path> chosen) { answers.push_back(chosen); };
+    panels.chooseSaveLocation(SaveFileKind::pdf, "Q3_Plan_ review.pdf", record);
+    panels.chooseSaveLocation(SaveFileKind::markdown, "notes.md", record);
+    ASSERT_EQ(outside.requests.size(), 2u);
+    EXPECT_EQ(outside.requests[0], (dialogs::FileChooserRequest{Action::save, false, std::nullopt, "Q3_Plan_ review.pdf",
+                                                                {{"PDF", {"*.pdf"}, {"application/pdf"}}}}));
+    EXPECT_EQ(outside.requests[1], (dialogs::FileChooserRequest{Action::save, false, std::nullopt, "notes.md",
+                                                                {{"Markdown", {"*.md"}, {"text/markdown"}}}}));
+    EXPECT_TRUE(answers.empty());
+    outside.chosenAnswers[0](std::vector<std::string>{"/home/u/Q3_Plan_ review.pdf"});
+    outside.chosenAnswers[1](std::nullopt);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0], std::optional<std::filesystem::path>("/home/u/Q3_Plan_ review.pdf"));
+    EXPECT_FALSE(answers[1].has_value()) << "a cancelled panel answers nothing";
 }
 
-// This suite runs without a session bus (WebKit's printing fails under one),
-// where GTK's print backends cannot start: the run fails, and the failure
-// reaches the user in the print alert.
-TEST_F(PrintChannelDialogs, PrintPanelThatCannotRunShowsThePrintAlert) {
+// The print panel and the printing run outside the process with the PDF's
+// bytes; only a failure comes back, in the print alert.
+TEST_F(PrintChannelPanels, PrintsOutsideAndAlertsOnlyAFailure) {
+    using Ending = dialogs::PrintOutcome::Ending;
     const std::string pdf = test::pdfWithPages({{595.5, 842.25}, {842.25, 595.5}});
     GBytes* bytes = g_bytes_new(pdf.data(), pdf.size());
     PopplerDocument* document = poppler_document_new_from_bytes(bytes, nullptr, nullptr);
     g_bytes_unref(bytes);
     ASSERT_NE(document, nullptr);
-    EXPECT_TRUE(dialogs.runPrintOperation(document, "周报"));
-    g_object_unref(document);  // the operation keeps its own reference
-    ASSERT_EQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "this case is about a desktop without a bus";
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(panels.runPrintOperation(document, pdf, "周报"));
+    g_object_unref(document);
+    ASSERT_EQ(outside.printRequests.size(), 3u);
+    EXPECT_EQ(outside.printRequests[0], (dialogs::PrintRequest{"周报", pdf}));
+
+    outside.printAnswers[0](dialogs::PrintOutcome{Ending::printed, ""});
+    outside.printAnswers[1](dialogs::PrintOutcome{Ending::cancelled, ""});
+    for (int i = 0; i < 100; ++i) g_main_context_iteration(nullptr, FALSE);
+    EXPECT_EQ(findWindow([](GtkWidget* w) { return GTK_IS_MESSAGE_DIALOG(w); }), nullptr);
+
+    outside.printAnswers[2](dialogs::PrintOutcome{Ending::failed, "No printer"});
     GtkWidget* alert = waitForWindow([](GtkWidget* w) { return GTK_IS_MESSAGE_DIALOG(w); });
     ASSERT_NE(alert, nullptr);
     gchar* text = nullptr;
     gchar* secondary = nullptr;
     g_object_get(alert, "text", &text, "secondary-text", &secondary, nullptr);
     EXPECT_STREQ(text, "打印失败");
-    EXPECT_NE(std::string(secondary ? secondary : ""), "") << "the failure's description";
+    EXPECT_STREQ(secondary, "No printer");
     g_free(text);
     g_free(secondary);
     gtk_dialog_response(GTK_DIALOG(alert), GTK_RESPONSE_OK);
-    EXPECT_FALSE(findWindow([](GtkWidget* w) { return GTK_IS_PRINT_UNIX_DIALOG(w); }));
+    EXPECT_TRUE(waitUntilGone([](GtkWidget* w) { return GTK_IS_MESSAGE_DIALOG(w); }));
 }
 
 }  // namespace

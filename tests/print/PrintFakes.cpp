@@ -66,7 +66,7 @@ std::string FakeSheetRenderer::renderSheet(const std::filesystem::path& htmlFile
 
 std::unique_ptr<PrintPdfDocument> FakeSheetRenderer::newDocument() { return std::make_unique<BuilderDocument>(); }
 
-bool FakeDialogs::runPrintOperation(PopplerDocument* document, const std::string& title) {
+bool FakeDialogs::runPrintOperation(PopplerDocument* document, const std::string&, const std::string& title) {
     PrintRun run{poppler_document_get_n_pages(document), title, {}};
     if (!printFolder.empty())
         for (const auto& entry : std::filesystem::directory_iterator(printFolder)) run.filesMeanwhile.push_back(entry.path());

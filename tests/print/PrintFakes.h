@@ -45,7 +45,7 @@ public:
         panels.push_back({kind, suggestedName});
         chosen(answer);
     }
-    bool runPrintOperation(PopplerDocument* document, const std::string& title) override;
+    bool runPrintOperation(PopplerDocument* document, const std::string& pdf, const std::string& title) override;
 
     struct Panel {
         SaveFileKind kind;

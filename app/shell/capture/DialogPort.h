@@ -1,10 +1,13 @@
 // The native dialogs the page may ask for: an open panel that picks files or
-// folders, and a two-button alert. Each runs modally and returns once the
-// user has closed it. The GTK program implements it; tests script a fake.
+// folders, and a two-button alert. Each shows modally and answers through
+// its callback once the user has closed it (or the program ends it), on the
+// main thread; no call waits for the user. The GTK program implements it;
+// tests script a fake.
 //
 // Main thread only.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,11 +30,15 @@ public:
         bool operator==(const AlertRequest&) const = default;
     };
 
+    using Chosen = std::function<void(std::optional<std::vector<std::string>> paths)>;
+    using Decided = std::function<void(bool firstButton)>;
+
     virtual ~DialogPort() = default;
-    // The chosen paths in the panel's order; absent after a cancel.
-    virtual std::optional<std::vector<std::string>> runOpenPanel(const OpenRequest& request) = 0;
-    // True when the first button ended the alert.
-    virtual bool runAlert(const AlertRequest& request) = 0;
+    // `chosen` gets the chosen paths in the panel's order; absent after a
+    // cancel. Called once.
+    virtual void runOpenPanel(const OpenRequest& request, Chosen chosen) = 0;
+    // `decided` gets true when the first button ended the alert. Called once.
+    virtual void runAlert(const AlertRequest& request, Decided decided) = 0;
 };
 
 }  // namespace corvelane

@@ -167,29 +167,30 @@ void registerWindowChannels(MainThreadChannels& channels, const Ports& ports) {
 }
 
 void registerDialogChannels(MainThreadChannels& channels, const Ports& ports) {
-    channels.add("openPath", [ports](ReactNativeBridge& bridge, const nlohmann::json& payload, const Source&) {
+    // The dialogs answer once the user has closed them; the bridge holds
+    // its intake until then.
+    channels.addDeferred("openPath", [ports](ReactNativeBridge&, const nlohmann::json& payload, const Source&,
+                                             TaskReply reply) {
         DialogPort::OpenRequest request;
         request.directories = payloadBoolean(payload, "directory", false);
         request.multiple = payloadBoolean(payload, "multiple", false);
         request.title = BridgePayload::optionalString(payload, "title");
-        std::optional<std::vector<std::string>> chosen;
-        {
-            auto hold = bridge.holdIntake();
-            chosen = ports->dialogs->runOpenPanel(request);
-        }
-        if (!chosen) return nlohmann::json(nullptr);
-        if (request.multiple) return nlohmann::json(*chosen);
-        if (chosen->empty()) return nlohmann::json(nullptr);
-        return nlohmann::json(chosen->front());
+        ports->dialogs->runOpenPanel(request, [reply, multiple = request.multiple](
+                                                  std::optional<std::vector<std::string>> chosen) {
+            if (!chosen) return reply.succeed(nullptr);
+            if (multiple) return reply.succeed(*chosen);
+            if (chosen->empty()) return reply.succeed(nullptr);
+            reply.succeed(chosen->front());
+        });
     });
-    channels.add("confirm", [ports](ReactNativeBridge& bridge, const nlohmann::json& payload, const Source&) {
+    channels.addDeferred("confirm", [ports](ReactNativeBridge&, const nlohmann::json& payload, const Source&,
+                                            TaskReply reply) {
         DialogPort::AlertRequest request;
         request.message = BridgePayload::optionalString(payload, "title").value_or("Corvelane");
         request.informativeText = BridgePayload::optionalString(payload, "message").value_or("");
         request.firstButton = BridgePayload::optionalString(payload, "okLabel").value_or("确定");
         request.secondButton = "取消";
-        auto hold = bridge.holdIntake();
-        return nlohmann::json(ports->dialogs->runAlert(request));
+        ports->dialogs->runAlert(request, [reply](bool firstButton) { reply.succeed(firstButton); });
     });
     channels.add("notify", [](ReactNativeBridge&, const nlohmann::json&, const Source&) {
         return nlohmann::json(true);

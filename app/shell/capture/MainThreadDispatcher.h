@@ -45,8 +45,9 @@ extern const std::array<MainThreadChannelEntry, 37> kMainThreadDispatcherChannel
 bool payloadBoolean(const nlohmann::json& payload, const std::string& key, bool fallback);
 
 // What the capture handlers act on. `panel` makes the panel controller on
-// first use. While a dialog runs, the handlers hold the bridge's intake, so
-// later messages wait and are answered after the dialog's reply.
+// first use. The two dialogs are deferred channels: while one is open the
+// bridge holds its intake, so later messages wait and are answered after the
+// dialog's reply.
 struct CaptureChannelPorts {
     std::function<QuickCapturePanelController&()> panel;
     std::shared_ptr<WindowPort> windows;

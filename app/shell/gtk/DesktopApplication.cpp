@@ -6,7 +6,9 @@
 #include "app/shell/WebInterfaceDiagnostics.h"
 #include "app/shell/gtk/LeaveAlertDialog.h"
 #include "app/shell/gtk/NavigationGuard.h"
+#include "app/shell/gtk/PageFileChooser.h"
 #include "core/base/TimeText.h"
+#include "platform/dialogs/OutOfProcessDialogs.h"
 
 #include <glib-unix.h>
 
@@ -176,6 +178,7 @@ void DesktopApplication::startUp() {
         };
         seams.openInBrowser = openInDefaultBrowser;
         guardNavigation(view, std::move(seams));
+        chooseFilesOutsideTheProcess(view);
     };
     host_ = std::make_unique<WebInterfaceHost>(std::move(options));
     keyMonitors_ = std::make_unique<DesktopKeyMonitors>(eventBus_, mainQueue_);
@@ -333,6 +336,9 @@ void DesktopApplication::stop() {
     if (periodicSyncSource_) g_source_remove(periodicSyncSource_);
     if (diagnosticsSource_) g_source_remove(diagnosticsSource_);
     periodicSyncSource_ = diagnosticsSource_ = 0;
+    // Open file choosers and print panels are answered as cancelled, and
+    // their processes go, before the windows they belong to.
+    dialogs::OutOfProcessDialogs::shared().cancelAll();
     saveWindowFrame();
     // Every window goes before the watchers that their handlers reach.
     while (GList* windows = gtk_application_get_windows(application_.get())) {

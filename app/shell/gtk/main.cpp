@@ -1,5 +1,6 @@
 // The entry of the desktop program.
 #include "app/shell/gtk/DesktopApplication.h"
+#include "platform/dialogs/DialogProcessMain.h"
 #include "platform/webkit/GtkRuntime.h"
 
 #include <cstdio>
@@ -7,6 +8,8 @@
 int main(int argc, char** argv) {
     auto extensions = corvelane::makeDesktopExtensions();
     const std::vector<std::string> arguments(argv, argv + argc);
+    // The program run again as its own file chooser or print panel.
+    if (auto status = corvelane::dialogs::runDialogProcessIfAsked(arguments)) return *status;
     for (auto& extension : extensions) {
         if (auto status = extension->handleEarlyArguments(arguments)) return *status;
     }

@@ -116,7 +116,7 @@ void PrintChannels::presentPrintPanel(const std::string& pdf, const std::string&
         alert(kPrintFailedTitle, std::make_exception_ptr(PrintChannelError::printFileUnreadable()));
         return;
     }
-    if (!dialogs_->runPrintOperation(document.get(), title))
+    if (!dialogs_->runPrintOperation(document.get(), pdf, title))
         alert(kPrintFailedTitle, std::make_exception_ptr(PrintChannelError::noPrintOperation()));
 }
 
@@ -127,7 +127,7 @@ void PrintChannels::savePDFWithPanel(const std::string& pdf, const std::string& 
                                      auto self = weak.lock();
                                      if (!self || !chosen) return;
                                      try {
-                                         AtomicFile::replace(*chosen, pdf);
+                                         AtomicFile::replaceUserFile(*chosen, pdf);
                                      } catch (...) {
                                          self->alert(kPrintFailedTitle, std::current_exception());
                                      }
@@ -141,7 +141,7 @@ void PrintChannels::saveTextFileWithPanel(const std::string& content, const std:
                                      auto self = weak.lock();
                                      if (!self || !chosen) return;
                                      try {
-                                         AtomicFile::replace(*chosen, content);
+                                         AtomicFile::replaceUserFile(*chosen, content);
                                      } catch (...) {
                                          self->alert(kExportFailedTitle, std::current_exception());
                                      }

@@ -28,12 +28,12 @@ public:
     virtual void chooseSaveLocation(SaveFileKind kind, const std::string& suggestedName,
                                     std::function<void(std::optional<std::filesystem::path>)> chosen) = 0;
 
-    // Shows the print panel for every page of the document (the port keeps
-    // its own reference for as long as it needs it), pages larger than the
-    // paper scaled down to fit, turned to the paper's orientation; the job
-    // is named `title` unless that is empty. False when no print operation
-    // can be made.
-    virtual bool runPrintOperation(PopplerDocument* document, const std::string& title) = 0;
+    // Shows the print panel for every page of the document (read from the
+    // bytes `pdf`; the call keeps what it needs of either), pages larger
+    // than the paper scaled down to fit, turned to the paper's orientation;
+    // the job is named `title` unless that is empty. False when no print
+    // operation can be made.
+    virtual bool runPrintOperation(PopplerDocument* document, const std::string& pdf, const std::string& title) = 0;
 };
 
 }  // namespace corvelane

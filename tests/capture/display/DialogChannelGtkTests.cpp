@@ -1,15 +1,14 @@
-// The GTK dialogs on an X server (xvfb-run -a, no session bus, so the file
-// chooser is GTK's own dialog): what they show, and what a choice, a cancel
-// or a closed window answers. The test plays the user from inside the
-// dialog's nested main loop.
+// The GTK dialogs on an X server (xvfb-run -a): the alert's texts and what a
+// choice, a cancel, a closed window or the window's destruction answers, with
+// the test playing the user from the main loop while the call has returned;
+// and the open panel, which runs outside the process, asked for as the
+// request says and answered back.
 #include "DisplayWaits.h"
 #include "app/shell/capture/gtk/GtkDialogs.h"
 #include "platform/webkit/GtkRuntime.h"
-#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,19 +28,11 @@ GtkWindow* findToplevel(GType type) {
     return found;
 }
 
-// Runs `act` on the dialog once it is on screen, from the nested loop, until
-// it answers true.
-void whenShown(GType type, std::function<bool(GtkWindow*)> act) {
-    auto* pending = new std::pair<GType, std::function<bool(GtkWindow*)>>(type, std::move(act));
-    g_timeout_add_full(
-        G_PRIORITY_DEFAULT, 20,
-        [](gpointer data) -> gboolean {
-            auto* p = static_cast<std::pair<GType, std::function<bool(GtkWindow*)>>*>(data);
-            GtkWindow* window = findToplevel(p->first);
-            if (!window) return G_SOURCE_CONTINUE;
-            return p->second(window) ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
-        },
-        pending, [](gpointer data) { delete static_cast<std::pair<GType, std::function<bool(GtkWindow*)>>*>(data); });
+// Waits for the dialog of `type` to be on screen.
+GtkWindow* waitForToplevel(GType type) {
+    GtkWindow* found = nullptr;
+    runMainContextUntil([&] { return (found = findToplevel(type)) != nullptr; });
+    return found;
 }
 
 std::vector<std::string> buttonLabels(GtkWindow* dialog) {
@@ -59,6 +50,9 @@ protected:
     GtkDialogs dialogs{[] { return static_cast<GtkWindow*>(nullptr); }};
 };
 
+// Not a response: the window destroyed unanswered, as the program's end does.
+constexpr int kDestroyed = -1000;
+
 struct AlertCase {
     const char* name;
     int response;
@@ -68,71 +62,75 @@ struct AlertCase {
 class DialogChannelGtkAlert : public DialogChannelGtkTest, public ::testing::WithParamInterface<AlertCase> {};
 
 TEST_P(DialogChannelGtkAlert, ShowsTheTextsAndAnswersTheFirstButtonOnly) {
-    std::string text, secondary;
-    std::vector<std::string> labels;
-    whenShown(GTK_TYPE_MESSAGE_DIALOG, [&](GtkWindow* dialog) {
-        char* t = nullptr;
-        char* s = nullptr;
-        g_object_get(dialog, "text", &t, "secondary-text", &s, nullptr);
-        text = t ? t : "";
-        secondary = s ? s : "";
-        g_free(t);
-        g_free(s);
-        labels = buttonLabels(dialog);
-        gtk_dialog_response(GTK_DIALOG(dialog), GetParam().response);
-        return true;
+    std::optional<bool> answer;
+    dialogs.runAlert({"Corvelane", "", "确定", "取消"}, [&](bool first) {
+        EXPECT_FALSE(answer.has_value()) << "answered twice";
+        answer = first;
     });
-    const bool answer = dialogs.runAlert({"Corvelane", "", "确定", "取消"});
-    EXPECT_EQ(answer, GetParam().expected);
-    EXPECT_EQ(text, "Corvelane");
-    EXPECT_EQ(secondary, "");
-    EXPECT_EQ(labels, (std::vector<std::string>{"确定", "取消"}));
+    EXPECT_FALSE(answer.has_value()) << "the call does not wait for the user";
+    GtkWindow* dialog = waitForToplevel(GTK_TYPE_MESSAGE_DIALOG);
+    ASSERT_NE(dialog, nullptr);
+    char* text = nullptr;
+    char* secondary = nullptr;
+    g_object_get(dialog, "text", &text, "secondary-text", &secondary, nullptr);
+    EXPECT_STREQ(text, "Corvelane");
+    EXPECT_STREQ(secondary, "");
+    g_free(text);
+    g_free(secondary);
+    EXPECT_EQ(buttonLabels(dialog), (std::vector<std::string>{"确定", "取消"}));
+    if (GetParam().response == kDestroyed) {
+        gtk_window_destroy(dialog);
+    } else {
+        gtk_dialog_response(GTK_DIALOG(dialog), GetParam().response);
+    }
+    ASSERT_TRUE(runMainContextUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, GetParam().expected);
+    EXPECT_TRUE(runMainContextUntil([] { return findToplevel(GTK_TYPE_MESSAGE_DIALOG) == nullptr; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Responses, DialogChannelGtkAlert,
                          ::testing::Values(AlertCase{"first", GtkDialogs::kFirstButton, true},
                                            AlertCase{"second", GtkDialogs::kSecondButton, false},
-                                           AlertCase{"closed", GTK_RESPONSE_DELETE_EVENT, false}),
+                                           AlertCase{"closed", GTK_RESPONSE_DELETE_EVENT, false},
+                                           AlertCase{"destroyed", kDestroyed, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(DialogChannelGtkTest, OpenPanelChoosesFilesInOrderOrNothingOnCancel) {
-    TempDir dir;
-    const std::string first = (dir.path() / "b.txt").string();
-    const std::string second = (dir.path() / "a.txt").string();
-    std::ofstream(first) << "b";
-    std::ofstream(second) << "a";
+// Records what the dialogs outside the process were asked for; the test
+// answers.
+class RecordingOutsideDialogs final : public dialogs::OutsideDialogs {
+public:
+    void chooseFiles(GtkWindow* parent, dialogs::FileChooserRequest request, Chosen chosen) override {
+        parents.push_back(parent);
+        requests.push_back(std::move(request));
+        answers.push_back(std::move(chosen));
+    }
+    void print(GtkWindow*, dialogs::PrintRequest, Printed) override { ADD_FAILURE() << "no print panel here"; }
+    std::vector<GtkWindow*> parents;
+    std::vector<dialogs::FileChooserRequest> requests;
+    std::vector<Chosen> answers;
+};
 
-    std::string title;
-    bool asked = false;
-    whenShown(GTK_TYPE_FILE_CHOOSER_DIALOG, [&](GtkWindow* dialog) {
-        if (!asked) {
-            asked = true;
-            title = gtk_window_get_title(dialog) ? gtk_window_get_title(dialog) : "";
-            EXPECT_TRUE(gtk_file_chooser_get_select_multiple(GTK_FILE_CHOOSER(dialog)));
-            EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(dialog)), GTK_FILE_CHOOSER_ACTION_OPEN);
-            GFile* file = g_file_new_for_path(first.c_str());
-            gtk_file_chooser_set_file(GTK_FILE_CHOOSER(dialog), file, nullptr);
-            g_object_unref(file);
-        }
-        // The folder loads in the background; the choice holds once it has.
-        GListModel* files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(dialog));
-        const bool ready = g_list_model_get_n_items(files) > 0;
-        g_object_unref(files);
-        if (!ready) return false;
-        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-        return true;
-    });
-    auto chosen = dialogs.runOpenPanel({false, true, std::string("Pick notes")});
-    EXPECT_EQ(title, "Pick notes");
-    ASSERT_TRUE(chosen.has_value());
-    EXPECT_EQ(*chosen, (std::vector<std::string>{first}));
+TEST(DialogChannelGtkOpenPanel, AsksOutsideTheProcessAndPassesTheAnswerOn) {
+    using Action = dialogs::FileChooserRequest::Action;
+    RecordingOutsideDialogs outside;
+    auto* parent = reinterpret_cast<GtkWindow*>(0x1);  // only passed on, never touched
+    GtkDialogs dialogs([parent] { return parent; }, outside);
+    std::vector<std::optional<std::vector<std::string>>> answered;
+    const auto record = [&](std::optional<std::vector<std::string>> paths) { answered.push_back(paths); };
 
-    whenShown(GTK_TYPE_FILE_CHOOSER_DIALOG, [&](GtkWindow* dialog) {
-        EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(dialog)), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
-        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
-        return true;
-    });
-    EXPECT_FALSE(dialogs.runOpenPanel({true, false, std::nullopt}).has_value());
+    dialogs.runOpenPanel({false, true, std::string("Pick notes")}, record);
+    dialogs.runOpenPanel({true, false, std::nullopt}, record);
+    ASSERT_EQ(outside.requests.size(), 2u);
+    EXPECT_EQ(outside.requests[0], (dialogs::FileChooserRequest{Action::openFiles, true, "Pick notes", "", {}}));
+    EXPECT_EQ(outside.requests[1], (dialogs::FileChooserRequest{Action::openFolders, false, std::nullopt, "", {}}));
+    EXPECT_EQ(outside.parents, (std::vector<GtkWindow*>{parent, parent}));
+    EXPECT_TRUE(answered.empty()) << "nothing is answered before the chooser is";
+
+    outside.answers[1](std::nullopt);
+    outside.answers[0](std::vector<std::string>{"/b.txt", "/a.txt"});
+    ASSERT_EQ(answered.size(), 2u);
+    EXPECT_FALSE(answered[0].has_value());
+    EXPECT_EQ(answered[1], (std::vector<std::string>{"/b.txt", "/a.txt"}));
 }
 
 }  // namespace

@@ -146,21 +146,33 @@ public:
 
 class FakeDialogPort final : public DialogPort {
 public:
-    std::optional<std::vector<std::string>> runOpenPanel(const OpenRequest& request) override {
+    void runOpenPanel(const OpenRequest& request, Chosen chosen) override {
         openRequests.push_back(request);
         if (whileOpen) whileOpen();
-        return openAnswer;
+        if (answerLater) {
+            pendingOpen = std::move(chosen);
+            return;
+        }
+        chosen(openAnswer);
     }
-    bool runAlert(const AlertRequest& request) override {
+    void runAlert(const AlertRequest& request, Decided decided) override {
         alertRequests.push_back(request);
         if (whileOpen) whileOpen();
-        return alertAnswer;
+        if (answerLater) {
+            pendingAlert = std::move(decided);
+            return;
+        }
+        decided(alertAnswer);
     }
 
     std::optional<std::vector<std::string>> openAnswer;
     bool alertAnswer = false;
-    // Runs while the dialog is "on screen", as the nested main loop would.
+    // Runs while the dialog is "on screen", before it answers.
     std::function<void()> whileOpen;
+    // Keeps the answers for the test to give, as a user would later.
+    bool answerLater = false;
+    Chosen pendingOpen;
+    Decided pendingAlert;
     std::vector<OpenRequest> openRequests;
     std::vector<AlertRequest> alertRequests;
 };

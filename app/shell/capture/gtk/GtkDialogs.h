@@ -1,13 +1,15 @@
-// The page's native dialogs in GTK 4.8: the open panel is a
-// GtkFileChooserNative (a portal where there is one), the alert a
-// GtkMessageDialog; both modal to the given parent and run in a nested main
-// loop, so the call returns once the user has closed them. The bridge's
-// intake is held meanwhile by the channel handlers.
+// The page's native dialogs in GTK 4.8. The open panel runs outside the
+// program's process (OutOfProcessDialogs: the desktop portal, else the
+// program's own dialog process), so no chooser code lists folders in here.
+// The alert is a GtkMessageDialog, modal to the given parent. Neither waits:
+// each answers through its callback on the main context, and an alert
+// destroyed unanswered (the program ending) answers false.
 //
 // Main thread only.
 #pragma once
 
 #include "app/shell/capture/DialogPort.h"
+#include "platform/dialogs/OutOfProcessDialogs.h"
 
 #include <gtk/gtk.h>
 
@@ -21,15 +23,19 @@ public:
     static constexpr int kFirstButton = 1000;
     static constexpr int kSecondButton = 1001;
 
-    // `parent` gives the window the dialogs belong to, or null.
-    explicit GtkDialogs(std::function<GtkWindow*()> parent) : parent_(std::move(parent)) {}
+    // `parent` gives the window the dialogs belong to, or null; `outside`
+    // shows the open panel.
+    explicit GtkDialogs(std::function<GtkWindow*()> parent,
+                        dialogs::OutsideDialogs& outside = dialogs::OutOfProcessDialogs::shared())
+        : parent_(std::move(parent)), outside_(outside) {}
 
-    std::optional<std::vector<std::string>> runOpenPanel(const OpenRequest& request) override;
-    bool runAlert(const AlertRequest& request) override;
+    void runOpenPanel(const OpenRequest& request, Chosen chosen) override;
+    void runAlert(const AlertRequest& request, Decided decided) override;
 
 private:
     GtkWindow* parent() const { return parent_ ? parent_() : nullptr; }
     std::function<GtkWindow*()> parent_;
+    dialogs::OutsideDialogs& outside_;
 };
 
 }  // namespace corvelane

@@ -1,0 +1,16 @@
+// The file chooser of the page's <input type=file>: WebKit's own would run
+// GTK's chooser inside the program (see platform/dialogs/DialogRequest.h for
+// why none may), so the view's request goes to OutOfProcessDialogs and the
+// chosen files come back to the page; a cancel, or the program ending,
+// cancels the request.
+//
+// Main thread only.
+#pragma once
+
+#include <webkit/webkit.h>
+
+namespace corvelane {
+
+void chooseFilesOutsideTheProcess(WebKitWebView* view);
+
+}  // namespace corvelane
