@@ -1,8 +1,9 @@
 // The desktop program as a whole, started as a child process on the test's
 // display with the page in whole/: every channel the web interface may send
 // has its handler in the program, the subscription fetch reaches a server,
-// and the calendar folder is imported and written back to. The page records
-// what it learnt as one task, which the test reads from the database.
+// the calendar folder is imported and written back to, and the window's GTK
+// theme follows the page's. The page records what it learnt as one task,
+// which the test reads from the database.
 #include "ProgramRun.h"
 #include "../sources/CalendarFixtures.h"
 #include "../sources/LoopbackHTTPServer.h"

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include <csignal>
+#include <memory>
 #include <thread>
 
 namespace corvelane::test {
@@ -148,21 +149,42 @@ std::int64_t completedCount(const std::filesystem::path& database) {
     return count;
 }
 
-TEST(MenuBarProgram, RegistersWithTheTrayListsTheTasksAndAClickCompletesOne) {
-    GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    ASSERT_NE(bus, nullptr) << "run under dbus-run-session: " << (error ? error->message : "");
-    TempDir dir;
-    ProgramRun run(dir);
-    copyFixtureInterface(run.interfaceFolder);
-    seedTasks(run.database);
-    TrayWatcher watcher(bus);
-    ASSERT_TRUE(pumpUntil([&] { return watcher.owned; }));
+// The program on the test's session bus beside a tray watcher, with the
+// fixture page.
+class MenuBarProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GError* error = nullptr;
+        bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+        ASSERT_NE(bus, nullptr) << "run under dbus-run-session: " << (error ? error->message : "");
+        copyFixtureInterface(run.interfaceFolder);
+    }
+    void TearDown() override {
+        watcher.reset();
+        if (bus) g_object_unref(bus);
+    }
+    // Starts the program once a watcher owns the tray's name; its item's
+    // bus name.
+    std::string startWithTray() {
+        watcher = std::make_unique<TrayWatcher>(bus);
+        EXPECT_TRUE(pumpUntil([&] { return watcher->owned; }));
+        run.start();
+        EXPECT_TRUE(pumpUntil([&] { return !watcher->registered.empty(); })) << run.standardError();
+        return watcher->registered.empty() ? std::string() : watcher->registered.front();
+    }
 
-    run.start();
+    GDBusConnection* bus = nullptr;
+    TempDir dir;
+    ProgramRun run{dir};
+    std::unique_ptr<TrayWatcher> watcher;
+};
+
+TEST_F(MenuBarProgram, RegistersWithTheTrayListsTheTasksAndAClickCompletesOne) {
+    seedTasks(run.database);
+    const std::string registered = startWithTray();
     const std::string name = "org.kde.StatusNotifierItem-" + std::to_string(run.pid()) + "-1";
-    ASSERT_TRUE(pumpUntil([&] { return !watcher.registered.empty(); })) << run.standardError();
-    EXPECT_EQ(watcher.registered, std::vector<std::string>{name});
+    ASSERT_EQ(registered, name);
+    EXPECT_EQ(watcher->registered, std::vector<std::string>{name});
 
     const auto menu = readMenu(bus, name);
     EXPECT_EQ(labels(menu),
@@ -181,26 +203,16 @@ TEST(MenuBarProgram, RegistersWithTheTrayListsTheTasksAndAClickCompletesOne) {
     EXPECT_EQ(after[11], "没有任务");
 
     EXPECT_EQ(run.stop(SIGTERM), std::optional<int>(0)) << run.standardError();
-    g_object_unref(bus);
 }
 
 // A store whose tasks all live in another workspace than the local one, and
 // no workspace chosen: the window's page, the menu and the Today widget's
 // snapshot all show that workspace.
-TEST(MenuBarProgram, TheWindowTheMenuAndTheWidgetShowOneWorkspace) {
-    GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    ASSERT_NE(bus, nullptr) << "run under dbus-run-session: " << (error ? error->message : "");
-    TempDir dir;
-    ProgramRun run(dir);
-    copyFixtureInterface(run.interfaceFolder);
+TEST_F(MenuBarProgram, TheWindowTheMenuAndTheWidgetShowOneWorkspace) {
     seedTasks(run.database, "wsp_elsewhere", 1);
-    TrayWatcher watcher(bus);
-    ASSERT_TRUE(pumpUntil([&] { return watcher.owned; }));
-
-    run.start();
-    ASSERT_TRUE(pumpUntil([&] { return !watcher.registered.empty(); })) << run.standardError();
-    const auto menu = labels(readMenu(bus, watcher.registered.front()));
+    const std::string name = startWithTray();
+    ASSERT_FALSE(name.empty());
+    const auto menu = labels(readMenu(bus, name));
     EXPECT_NE(std::find(menu.begin(), menu.end(), "今日任务 · 1"), menu.end()) << run.standardError();
     EXPECT_NE(std::find(menu.begin(), menu.end(), "Buy__milk"), menu.end());
     EXPECT_NE(std::find(menu.begin(), menu.end(), "逾期任务 · 1"), menu.end());
@@ -224,7 +236,6 @@ TEST(MenuBarProgram, TheWindowTheMenuAndTheWidgetShowOneWorkspace) {
     bool ready = false;
     for (const auto& task : store.listTasks("wsp_elsewhere", true)) ready = ready || task.title == "ready";
     EXPECT_TRUE(ready);
-    g_object_unref(bus);
 }
 
 TEST(SystemShortcutProgram, OpenTodayHandsTheLinkToTheRunningProgram) {
