@@ -81,7 +81,9 @@ TEST(GatewayHTTPProgram, HelpPrintsTheUsageAndBadArgumentsFail) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), row.status);
         EXPECT_EQ(out.substr(0, out.find('\n')), row.firstLine);
-        if (row.status == 0) EXPECT_NE(out.find("/api/local-gateway/v0/"), std::string::npos) << out;
+        if (row.status == 0) {
+            EXPECT_NE(out.find("/api/local-gateway/v0/"), std::string::npos) << out;
+        }
     }
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "x.sqlite")) << "no database is opened";
 }
