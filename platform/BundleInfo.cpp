@@ -6,6 +6,9 @@
 #ifndef CORVELANE_DISTRIBUTION
 #define CORVELANE_DISTRIBUTION ""
 #endif
+#ifndef CORVELANE_VERSION
+#define CORVELANE_VERSION ""
+#endif
 
 namespace corvelane {
 
@@ -20,7 +23,8 @@ std::optional<std::string> setting(const char* text) {
 }  // namespace
 
 const BundleInfo& BundleInfo::main() {
-    static const BundleInfo info{setting(CORVELANE_BUNDLE_IDENTIFIER), setting(CORVELANE_DISTRIBUTION)};
+    static const BundleInfo info{setting(CORVELANE_BUNDLE_IDENTIFIER), setting(CORVELANE_DISTRIBUTION),
+                                 setting(CORVELANE_VERSION)};
     return info;
 }
 

@@ -5,9 +5,10 @@
 // out ("appstore" forbids the local HTTP gateway).
 //
 // `main()` reads the values fixed at build time (the CMake settings
-// CORVELANE_BUNDLE_IDENTIFIER and CORVELANE_DISTRIBUTION); an empty setting
-// is an absent value. Components that depend on it take a BundleInfo as a
-// parameter, so tests pass their own instead of the build's.
+// CORVELANE_BUNDLE_IDENTIFIER and CORVELANE_DISTRIBUTION, and the project's
+// version); an empty setting is an absent value. Components that depend on
+// it take a BundleInfo as a parameter, so tests pass their own instead of
+// the build's.
 //
 // Plain value; any thread.
 #pragma once
@@ -23,6 +24,8 @@ struct BundleInfo {
 
     std::optional<std::string> identifier;
     std::optional<std::string> distribution;
+    // The version the program shows ("0.1").
+    std::optional<std::string> version{};
 
     // The values of this build.
     static const BundleInfo& main();

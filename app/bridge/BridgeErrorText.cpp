@@ -49,4 +49,22 @@ std::string bridgeErrorText(const std::exception_ptr& failure) noexcept {
     }
 }
 
+std::string errorDescription(const std::exception_ptr& failure) noexcept {
+    try {
+        try {
+            if (failure) std::rethrow_exception(failure);
+        } catch (const BridgeError& error) {
+            return error.localizedDescription();
+        } catch (const std::system_error& error) {
+            return error.what();
+        } catch (const nlohmann::json::exception& error) {
+            return error.what();
+        } catch (...) {
+        }
+    } catch (...) {
+        return "Unknown failure";
+    }
+    return bridgeErrorText(failure);
+}
+
 }  // namespace corvelane

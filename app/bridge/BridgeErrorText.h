@@ -18,4 +18,10 @@ namespace corvelane {
 
 std::string bridgeErrorText(const std::exception_ptr& failure) noexcept;
 
+// The failure's description alone, for log lines and alerts: for errors with
+// a domain and a code only their description ("Unsupported native channel:
+// x", "filesystem error: ..."), never the domain line; every other error as
+// bridgeErrorText gives it.
+std::string errorDescription(const std::exception_ptr& failure) noexcept;
+
 }  // namespace corvelane

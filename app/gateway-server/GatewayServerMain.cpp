@@ -26,16 +26,27 @@ struct Options {
     std::uint16_t port = corvelane::LocalGatewayHTTPServer::kDefaultPort;
 };
 
+constexpr const char* kUsage = "usage: corvelane-gateway-server --database PATH --workspace ID [--port N]\n";
+
 [[noreturn]] void usage(const char* why) {
-    std::cerr << "corvelane-gateway-server: " << why << "\n"
-              << "usage: corvelane-gateway-server --database PATH --workspace ID [--port N]\n";
+    std::cerr << "corvelane-gateway-server: " << why << "\n" << kUsage;
     std::exit(2);
+}
+
+[[noreturn]] void help() {
+    std::cout << kUsage
+              << "\nServes the local tool gateway of the database PATH for the workspace ID on\n"
+                 "127.0.0.1 (port 8794 unless given; 0 takes any free one) until SIGINT or SIGTERM.\n"
+                 "It prints base_url=http://127.0.0.1:<port> once it listens. Tools reach it under\n"
+                 "/api/local-gateway/v0/ once the database's gateway settings enable it.\n";
+    std::exit(0);
 }
 
 Options parse(int argc, char** argv) {
     Options options;
     for (int index = 1; index < argc; ++index) {
         const std::string flag = argv[index];
+        if (flag == "--help" || flag == "-h") help();
         if (index + 1 >= argc) usage("missing value");
         const std::string value = argv[++index];
         if (flag == "--database") {

@@ -20,11 +20,16 @@ std::string AppUpdateController::platformName() {
 #endif
 }
 
+AppUpdateController& AppUpdateController::shared() {
+    // Never destroyed, like the process's other main-thread singletons.
+    static AppUpdateController* controller = new AppUpdateController(BundleInfo::main());
+    return *controller;
+}
+
 nlohmann::ordered_json AppUpdateController::infoSnapshot() const {
-    // The build carries no version text in its bundle information and no
-    // name of its own: the empty version and the product name stand in.
+    // The build names no product of its own: the product name stands in.
     nlohmann::ordered_json snapshot;
-    snapshot["version"] = "";
+    snapshot["version"] = bundle_.version.value_or("");
     snapshot["channel"] = channelId();
     snapshot["platform"] = platformName();
     snapshot["appName"] = "Corvelane";

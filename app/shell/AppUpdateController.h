@@ -1,12 +1,15 @@
 // The software-update controller of a build that carries no update
 // framework: nothing is ever started or checked, and the snapshot says so
-// ("feedConfigured" false). It still names the build's channel, which the
-// page's channel global and the update settings show.
+// ("feedConfigured" false). It still names the build's version, its channel
+// (which the page's channel global and the update settings show) and the
+// machine's platform.
 //
-// Pure over the bundle it is given; main thread by convention (its callers
-// run there), though nothing in it holds state.
+// The program has one, `shared()`, which the update channels, the launch
+// argument and the menu all reach. Main thread, like its callers; it holds
+// no state of its own beyond the bundle it is given.
 #pragma once
 
+#include "app/shell/capture/AppUpdatePort.h"
 #include "platform/BundleInfo.h"
 
 #include <nlohmann/json.hpp>
@@ -16,15 +19,21 @@
 
 namespace corvelane {
 
-class AppUpdateController {
+class AppUpdateController final : public AppUpdatePort {
 public:
     static constexpr const char* kCheckForUpdatesArgument = "--check-for-updates";
 
     explicit AppUpdateController(BundleInfo bundle) : bundle_(std::move(bundle)) {}
 
+    // The program's controller, over this build's bundle; made on first use.
+    static AppUpdateController& shared();
+
     // No framework: there is never an updater to start.
-    void start() {}
-    bool started() const { return false; }
+    void start() override {}
+    bool started() const override { return false; }
+    bool hasUpdater() const override { return false; }
+    void checkForUpdates() override {}
+    void setAutomaticallyChecks(bool) override {}
     bool feedConfigured() const { return false; }
 
     // "stable-store" for the store distribution, else by identifier:
@@ -32,11 +41,11 @@ public:
     static std::string channelId(const std::string& bundleIdentifier, const std::optional<std::string>& distribution);
     std::string channelId() const { return channelId(bundle_.identifier.value_or(""), bundle_.distribution); }
 
-    // The platform this build runs on, e.g. "linux-x64".
+    // The platform this build runs on: "linux-x64", "linux-arm64".
     static std::string platformName();
 
     // The six entries the update settings read, in their order.
-    nlohmann::ordered_json infoSnapshot() const;
+    nlohmann::ordered_json infoSnapshot() const override;
 
 private:
     BundleInfo bundle_;

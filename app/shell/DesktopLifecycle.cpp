@@ -1,18 +1,11 @@
 #include "app/shell/DesktopLifecycle.h"
 
-#include <charconv>
 
 namespace corvelane {
 
 std::string DesktopLifecycle::text(const std::optional<std::string>& locale, const std::string& chinese,
                                    const std::string& english) {
     return locale.value_or("").find("en") != std::string::npos ? english : chinese;
-}
-
-std::string DesktopLifecycle::timeText(double seconds) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, seconds);
-    return std::string(buffer, result.ptr);
 }
 
 void DesktopLifecycle::log(const std::string& message) const {
@@ -31,7 +24,7 @@ void DesktopLifecycle::openURLs(const std::vector<std::string>& urls, double now
         list += "\"" + urls[i] + "\"";
     }
     list += "]";
-    log("application(_:open:) 入口 urls=" + list + " t=" + timeText(now));
+    log("application(_:open:) 入口 urls=" + list + " t=" + logTimeText(now));
     recordIncomingURLs(urls, kOpenSource, now);
 }
 

@@ -66,8 +66,6 @@ public:
     // The Chinese or English text, by the language setting.
     static std::string text(const std::optional<std::string>& locale, const std::string& chinese,
                             const std::string& english);
-    // Seconds as the shortest decimal that reads back as the same value.
-    static std::string timeText(double seconds);
 
 private:
     void flushPendingRoutes();

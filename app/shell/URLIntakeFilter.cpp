@@ -1,8 +1,18 @@
 #include "app/shell/URLIntakeFilter.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace corvelane {
+
+std::string logTimeText(double seconds) {
+    // A double's shortest fixed form has at most 309 integer digits and
+    // 1074 decimals; log times are far shorter, but nothing is cut.
+    char buffer[1100];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed);
+    if (result.ec != std::errc()) return std::to_string(seconds);
+    return std::string(buffer, result.ptr);
+}
 
 namespace {
 
@@ -23,7 +33,7 @@ URLIntakeFilter::Outcome URLIntakeFilter::intake(const std::string& url, std::st
                            fixed(now - found->second, 3) + "s"};
     }
     firstSeen_.emplace(url, now);
-    return {true, "入队 path=" + std::string(source) + " url=" + url + " t=" + fixed(now, 3)};
+    return {true, "入队 path=" + std::string(source) + " url=" + url + " t=" + logTimeText(now)};
 }
 
 }  // namespace corvelane

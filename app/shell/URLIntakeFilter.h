@@ -12,6 +12,11 @@
 
 namespace corvelane {
 
+// A time of a log line: seconds as a plain decimal fraction in the shortest
+// form that reads back to the same value ("1767182400.25", "10"; never an
+// exponent).
+std::string logTimeText(double seconds);
+
 class URLIntakeFilter {
 public:
     static constexpr double window = 3.0;

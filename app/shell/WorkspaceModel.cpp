@@ -145,6 +145,7 @@ void WorkspaceModel::start(Collaborators collaborators) {
     workspacePreference_ = std::move(collaborators.workspacePreference);
     makeAuthClient_ = std::move(collaborators.makeAuthClient);
     eventKitSource_ = std::move(collaborators.eventKitSource);
+    calendarStores_ = std::move(collaborators.calendarStores);
     store_ = std::move(collaborators.store);
     draftJournal_ = std::move(collaborators.draftJournal);
     agentTranscriptStore_ = std::move(collaborators.agentTranscriptStore);
@@ -152,7 +153,7 @@ void WorkspaceModel::start(Collaborators collaborators) {
 
     const auto& bundleIdentifier = collaborators.bundleIdentifier;
     devSandbox_ = bundleIdentifier && bundleIdentifier->find(".dev") != std::string::npos;
-    workspaceId.set(workspacePreference_->load().value_or(kLocalWorkspaceId));
+    workspaceId.set(startWorkspaceId());
     if (store_) gateway_ = std::make_shared<WriteGateway>(store_, std::make_shared<SystemClock>(), standardNoteWriteHooks());
 
     std::optional<AccountSession> session;
@@ -194,6 +195,20 @@ void WorkspaceModel::start(Collaborators collaborators) {
     ready.set(true);
 }
 
+std::string WorkspaceModel::startWorkspaceId() {
+    if (auto stored = workspacePreference_->load()) return *stored;
+    // Nothing chosen yet: the workspace the program's other connections
+    // (the bridge, the shortcuts) detect in the same file, so the window,
+    // the menu and the widget all show one workspace.
+    if (store_) {
+        const BundleInfo bundle = environment_.bundle ? environment_.bundle() : BundleInfo::main();
+        if (auto detected = NativeIntegrationStore::detectPopulatedWorkspaceId(store_->databasePath(), {}, bundle)) {
+            return *detected;
+        }
+    }
+    return kLocalWorkspaceId;
+}
+
 std::shared_ptr<WorkspaceModel> WorkspaceModel::openDefault(ShellEnvironment environment) {
     const BundleInfo bundle = environment.bundle ? environment.bundle() : BundleInfo::main();
     const auto override = NativeIntegrationStore::databaseOverride(environment.variables);
@@ -209,8 +224,9 @@ std::shared_ptr<WorkspaceModel> WorkspaceModel::openDefault(ShellEnvironment env
     collaborators.store = store;
     // The calendar and reminder files beside the database (or where
     // CORVELANE_CALENDAR_DIR says).
-    collaborators.eventKitSource = std::make_shared<EventKitSource>(
-        std::make_shared<SystemEventKitProvider>(SystemEventKitProvider::folderStores(store->databasePath())));
+    collaborators.calendarStores = SystemEventKitProvider::folderStores(store->databasePath());
+    collaborators.eventKitSource =
+        std::make_shared<EventKitSource>(std::make_shared<SystemEventKitProvider>(collaborators.calendarStores));
     collaborators.makeAuthClient = [session = environment.urlSession](const std::string& baseURL) {
         return std::shared_ptr<AuthService>(std::make_shared<AuthV1Client>(baseURL, session));
     };

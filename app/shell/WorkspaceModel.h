@@ -24,6 +24,7 @@
 #pragma once
 
 #include "app/sources/calendar/EventKitSource.h"
+#include "app/sources/calendar/SystemEventKitProvider.h"
 #include "app/shell/Published.h"
 #include "app/shell/ShellEnvironment.h"
 #include "app/shell/WorkspacePreferenceStore.h"
@@ -88,6 +89,9 @@ public:
         std::shared_ptr<WorkspacePreferenceStore> workspacePreference;
         AuthClientMaker makeAuthClient;
         std::shared_ptr<EventKitSource> eventKitSource;
+        // The calendar stores `eventKitSource` reads, for the program's
+        // calendar channels; empty when there is no calendar folder.
+        SystemEventKitProvider::StoreFactory calendarStores;
         std::shared_ptr<NoteDraftJournalStore> draftJournal;
         std::shared_ptr<AgentTranscriptStore> agentTranscriptStore;
         std::optional<std::string> bundleIdentifier;
@@ -184,6 +188,7 @@ public:
     std::shared_ptr<SyncCoordinator> syncCoordinator() const;
     const std::optional<NoteRecord>& savedNote() const { return savedNote_; }
     const std::shared_ptr<EventKitSource>& eventKitSource() const { return eventKitSource_; }
+    const SystemEventKitProvider::StoreFactory& calendarStores() const { return calendarStores_; }
     // Waits until every widget snapshot handed to the writer is on disk.
     void flushWidgetSnapshot();
 
@@ -198,6 +203,9 @@ private:
     explicit WorkspaceModel(ShellEnvironment environment);
     void giveStartValues();
     void start(Collaborators collaborators);
+    // The stored active workspace, else the one with the most live tasks in
+    // the model's database file, else the local one.
+    std::string startWorkspaceId();
 
     void reloadWorkspace();
     void report(std::exception_ptr error);
@@ -216,6 +224,7 @@ private:
     std::shared_ptr<WorkspacePreferenceStore> workspacePreference_;
     AuthClientMaker makeAuthClient_;
     std::shared_ptr<EventKitSource> eventKitSource_;
+    SystemEventKitProvider::StoreFactory calendarStores_;
     std::shared_ptr<SQLiteTaskStore> store_;
     std::shared_ptr<WriteGateway> gateway_;
     std::shared_ptr<NoteDraftJournalStore> draftJournal_;

@@ -4,6 +4,7 @@
 #include "core/base/JSONDecodingError.h"
 #include "platform/secret/LibsecretStore.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace corvelane {
@@ -41,9 +42,14 @@ std::optional<AccountSession> KeychainAccountSessionStore::load() {
         keyedForm = secrets_->lookup({service_, kAccount});
     } catch (const SecretStoreError& error) {
         if (error.errorCase() == SecretStoreError::Case::unavailable) {
+            // Told once per process: the session is looked up again at every
+            // activation and sync, and the cause does not change in between.
             // The detail names the cause only (bus, provider, time-out).
-            std::fprintf(stderr, "corvelane: no account session loaded, the secret service is unreachable: %s\n",
-                         error.detail().c_str());
+            static std::atomic<bool> told{false};
+            if (!told.exchange(true)) {
+                std::fprintf(stderr, "corvelane: no account session loaded, the secret service is unreachable: %s\n",
+                             error.detail().c_str());
+            }
             return std::nullopt;
         }
         throw KeychainError::status(statusOf(error));

@@ -33,9 +33,16 @@ protected:
                                                    std::chrono::seconds(1))};
 };
 
-TEST_F(KeychainSessionStoreNoBus, LoadGivesNoSessionAndNamesTheCauseOnOneLine) {
+TEST_F(KeychainSessionStoreNoBus, LoadGivesNoSessionAndNamesTheCauseOnOneLineOnce) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(store.load(), std::nullopt);
+    // Every activation and sync looks again, through a store of its own: the
+    // notice is not repeated.
+    EXPECT_EQ(store.load(), std::nullopt);
+    KeychainAccountSessionStore another{"app.corvelane.account",
+                                        std::make_shared<platform::LibsecretStore>(
+                                            KeychainAccountSessionStore::kSchemaName, std::chrono::seconds(1))};
+    EXPECT_EQ(another.load(), std::nullopt);
     const std::string logged = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
     EXPECT_NE(logged.find("secret service"), std::string::npos) << logged;

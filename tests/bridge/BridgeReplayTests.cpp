@@ -1,6 +1,8 @@
 // The bridge-replay program end to end: message lines in, reply scripts out,
 // made from the environment as the program makes its bridge.
 #include "BridgeFixture.h"
+#include "../sources/CalendarFixtures.h"
+#include "../sources/LoopbackHTTPServer.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -85,6 +87,70 @@ TEST(BridgeReplay, ExitsWithOneWhenTheDatabaseCannotBeOpened) {
     ReplayRun run = replay(message("1", "notify") + "\n", "", folders.dir());
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.lines.empty());
+}
+
+std::map<std::string, DecodedReply> repliesById(const ReplayRun& run) {
+    std::map<std::string, DecodedReply> byId;
+    for (const auto& line : run.lines) {
+        auto reply = decodeReply(line);
+        EXPECT_TRUE(reply) << line;
+        if (reply) byId[reply->id] = *reply;
+    }
+    return byId;
+}
+
+// The program's channels beyond the database's, as a tool author drives
+// them: the gateway settings and a token, a subscription fetch from a
+// loopback server, and the calendar folder's import and write-back.
+TEST(BridgeReplay, DrivesTheGatewayFetchAndCalendarChannels) {
+    PrivateFolders folders;
+    ScopedEnvironment database("CORVELANE_NATIVE_DB_PATH", folders.dir().file("replay.sqlite3"));
+    const std::filesystem::path calendars = folders.dir().path() / "calendar files";
+    ScopedEnvironment calendarFolder("CORVELANE_CALENDAR_DIR", calendars.string());
+    writeFile(calendars / "tasks.ics", calendarText("BEGIN:VTODO\nUID:r1\nSUMMARY:Post the letter\nEND:VTODO\n"));
+    LoopbackHTTPServer server([](const std::string&, const LoopbackHTTPServer::Send& send) {
+        send("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello");
+    });
+    const std::string input =
+        message("1", "save_local_gateway_settings", {{"input", {{"enabled", true}, {"cli_enabled", true}}}}) + "\n" +
+        message("2", "create_local_gateway_credential", {{"transport", "cli"}, {"name", "my tool"}}) + "\n" +
+        message("3", "list_local_gateway_credentials") + "\n" + message("4", "get_local_gateway_settings") + "\n" +
+        message("5", "fetch_url", {{"url", server.url("/feed")}}) + "\n" +
+        message("6", "sync_apple_sources", {{"sources", {"reminders"}}}) + "\n" +
+        message("7", "writeback_apple_task",
+                {{"source", "apple-reminders"}, {"external_id", "r1"}, {"change", "complete"}}) +
+        "\n";
+    ReplayRun run = replay(input, "--gateway-port 0", folders.dir());
+    EXPECT_EQ(run.status, 0);
+    auto byId = repliesById(run);
+    ASSERT_EQ(byId.size(), 7u);
+    for (const auto& [id, reply] : byId) {
+        EXPECT_EQ(reply.error, std::nullopt) << id << ": " << reply.error.value_or("");
+    }
+
+    EXPECT_EQ(byId["1"].result["enabled"], true);
+    const auto& token = byId["2"].result["token"];
+    ASSERT_TRUE(token.is_string());
+    EXPECT_FALSE(token.get<std::string>().empty());
+    ASSERT_EQ(byId["3"].result.size(), 1u);
+    EXPECT_EQ(byId["3"].result[0]["name"], "my tool");
+    EXPECT_FALSE(byId["3"].result[0].contains("token")) << "only the create reply carries the token";
+    // The server runs while the program does, on the port asked for.
+    ASSERT_TRUE(byId["4"].result["base_url"].is_string()) << byId["4"].result.dump();
+    EXPECT_EQ(byId["4"].result["base_url"].get<std::string>().rfind("http://127.0.0.1:", 0), 0u);
+
+    EXPECT_EQ(byId["5"].result, (nlohmann::json{{"status", 200}, {"body", "hello"}}));
+    EXPECT_EQ(byId["6"].result["reminders"]["fetched"], 1);
+    EXPECT_FALSE(byId["6"].result.contains("calendar"));
+    EXPECT_EQ(byId["7"].result["ok"], true);
+    std::ifstream file(calendars / "tasks.ics");
+    const std::string written((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_NE(written.find("STATUS:COMPLETED"), std::string::npos) << written;
+
+    // The settings and the credential stay in the database for the next run.
+    ReplayRun again = replay(message("8", "list_local_gateway_credentials") + "\n", "--gateway-port 0", folders.dir());
+    auto later = repliesById(again);
+    ASSERT_EQ(later["8"].result.size(), 1u);
 }
 
 // The markdown file channels through the whole bridge: the write and the read

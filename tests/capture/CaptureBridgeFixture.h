@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/bridge/ReactNativeBridge.h"
+#include "app/shell/AppUpdateController.h"
 #include "app/shell/capture/MainThreadDispatcher.h"
 #include "fakes/CaptureFakes.h"
 #include "fakes/FakeWebView.h"
@@ -102,7 +103,8 @@ protected:
     std::shared_ptr<GlobalHotKeyCenter> hotKeys =
         std::make_shared<GlobalHotKeyCenter>(std::make_unique<FakeHotKeyBackend>(keys));
     std::shared_ptr<FakeDialogPort> dialogs = std::make_shared<FakeDialogPort>();
-    std::shared_ptr<AppUpdatePort> updates = std::make_shared<NoUpdaterPort>(BundleInfo{"app.corvelane.macos.dev", {}});
+    std::shared_ptr<AppUpdatePort> updates =
+        std::make_shared<AppUpdateController>(BundleInfo{"app.corvelane.macos.dev", {}});
     std::shared_ptr<FakePanelBackend::Record> panelWindow = std::make_shared<FakePanelBackend::Record>();
     std::unique_ptr<QuickCapturePanelController> panel;
     std::shared_ptr<MainThreadChannels> channels;

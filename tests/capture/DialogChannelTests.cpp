@@ -166,7 +166,7 @@ TEST_F(DialogChannelTest, NotifyAndUpdates) {
     json info = call("get_app_update_info").result;
     EXPECT_EQ(info, json({{"version", ""},
                           {"channel", "dev"},
-                          {"platform", "linux-x64"},
+                          {"platform", AppUpdateController::platformName()},
                           {"appName", "Corvelane"},
                           {"feedConfigured", false},
                           {"automaticallyChecks", false}}));
@@ -177,7 +177,7 @@ TEST_F(DialogChannelTest, NotifyAndUpdates) {
 // An update controller that records what the channels asked of it.
 class RecordingUpdates final : public AppUpdatePort {
 public:
-    nlohmann::json infoSnapshot() override { return {{"snapshot", true}}; }
+    nlohmann::ordered_json infoSnapshot() const override { return {{"snapshot", true}}; }
     void start() override {
         ++starts;
         started_ = startSucceeds;

@@ -189,6 +189,32 @@ TEST(DesktopProgram, ACaptureLinkLaunchedTwiceWithinASecondMakesOneTask) {
     EXPECT_EQ(countOf(run.taskTitles(), "Buy milk"), 1u);
 }
 
+// What a newcomer tries first, with no display at all.
+TEST(DesktopProgram, HelpAndVersionNeedNoDisplay) {
+    TempDir dir;
+    ProgramRun run(dir);
+    const std::map<std::string, std::optional<std::string>> headless = {{"DISPLAY", std::nullopt},
+                                                                         {"WAYLAND_DISPLAY", std::nullopt}};
+    for (const char* help : {"--help", "-h"}) {
+        std::string out;
+        EXPECT_EQ(run.runToEnd({help}, headless, out), std::optional<int>(0)) << run.standardError();
+        EXPECT_EQ(out.rfind("Usage: corvelane [OPTION] [URL...]\n", 0), 0u) << out;
+        for (const char* option : {"--create-task TEXT", "--open-today", "--open-compose", "--check-for-updates",
+                                   "--version", "--help"}) {
+            EXPECT_NE(out.find(std::string("\n  ") + option), std::string::npos) << option << " missing:\n" << out;
+        }
+    }
+    std::string version;
+    EXPECT_EQ(run.runToEnd({"--version"}, headless, version), std::optional<int>(0));
+    EXPECT_EQ(version, "corvelane " CORVELANE_PROJECT_VERSION "\n");
+    // After --create-task the next word is the title, whatever it reads.
+    std::string none;
+    EXPECT_EQ(run.runToEnd({"--create-task", "--help"}, headless, none), std::optional<int>(0)) << run.standardError();
+    EXPECT_EQ(none, "");
+    EXPECT_EQ(run.taskTitles(), std::vector<std::string>{"--help"});
+    EXPECT_EQ(run.standardError(), "");
+}
+
 TEST(DesktopProgram, WithoutADisplayItSaysSoInOneLineAndFails) {
     TempDir dir;
     ProgramRun run(dir);

@@ -37,9 +37,11 @@ std::optional<int> waitFor(pid_t pid, std::chrono::milliseconds limit) {
 
 std::string desktopProgramPath() { return CORVELANE_DESKTOP_PROGRAM; }
 
-void copyFixtureInterface(const std::filesystem::path& folder) {
+void copyFixtureInterface(const std::filesystem::path& folder) { copyFixtureInterface(folder, CORVELANE_DESKTOP_FIXTURE); }
+
+void copyFixtureInterface(const std::filesystem::path& folder, const std::filesystem::path& fixture) {
     std::filesystem::create_directories(folder);
-    std::filesystem::copy(CORVELANE_DESKTOP_FIXTURE, folder, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(fixture, folder, std::filesystem::copy_options::recursive);
 }
 
 ProgramRun::ProgramRun(const TempDir& dir)
@@ -70,7 +72,7 @@ ProgramRun::~ProgramRun() {
 
 pid_t ProgramRun::spawn(const std::vector<std::string>& arguments,
                         const std::map<std::string, std::optional<std::string>>& environment,
-                        const std::string& errorFile) {
+                        const std::string& errorFile, const std::string& outputFile) {
     std::map<std::string, std::optional<std::string>> variables;
     for (char** entry = environ; *entry; ++entry) {
         std::string text(*entry);
@@ -103,7 +105,7 @@ pid_t ProgramRun::spawn(const std::vector<std::string>& arguments,
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
     const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -125,6 +127,22 @@ std::optional<int> ProgramRun::launchAgain(const std::vector<std::string>& argum
         kill(pid, SIGKILL);
         waitFor(pid, std::chrono::seconds(5));
     }
+    return status;
+}
+
+std::optional<int> ProgramRun::runToEnd(const std::vector<std::string>& arguments,
+                                        const std::map<std::string, std::optional<std::string>>& environment,
+                                        std::string& output, std::chrono::milliseconds limit) {
+    const std::string outputFile = (home / "stdout.txt").string();
+    const pid_t pid = spawn(arguments, environment, errorFile_.string(), outputFile);
+    if (pid <= 0) return std::nullopt;
+    auto status = waitFor(pid, limit);
+    if (!status) {
+        kill(pid, SIGKILL);
+        waitFor(pid, std::chrono::seconds(5));
+    }
+    std::ifstream in(outputFile);
+    output.assign(std::istreambuf_iterator<char>(in), {});
     return status;
 }
 

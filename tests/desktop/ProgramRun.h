@@ -31,6 +31,11 @@ public:
     std::optional<int> launchAgain(const std::vector<std::string>& arguments,
                                    const std::map<std::string, std::optional<std::string>>& environment = {},
                                    std::chrono::milliseconds limit = std::chrono::seconds(20));
+    // Runs one more instance to its end and gives its status (absent: it did
+    // not end normally in time) and, in `output`, its standard output.
+    std::optional<int> runToEnd(const std::vector<std::string>& arguments,
+                                const std::map<std::string, std::optional<std::string>>& environment,
+                                std::string& output, std::chrono::milliseconds limit = std::chrono::seconds(20));
     // Sends `signal` and waits for the exit status (absent: it did not end
     // normally in time, or was killed by a signal).
     std::optional<int> stop(int signal, std::chrono::milliseconds limit = std::chrono::seconds(20));
@@ -52,7 +57,8 @@ public:
 
 private:
     pid_t spawn(const std::vector<std::string>& arguments,
-                const std::map<std::string, std::optional<std::string>>& environment, const std::string& errorFile);
+                const std::map<std::string, std::optional<std::string>>& environment, const std::string& errorFile,
+                const std::string& outputFile = "/dev/null");
 
     std::filesystem::path errorFile_;
     pid_t pid_ = -1;
@@ -63,5 +69,7 @@ private:
 std::string desktopProgramPath();
 // Copies the fixture interface into `folder`.
 void copyFixtureInterface(const std::filesystem::path& folder);
+// Copies the interface folder `fixture` into `folder`.
+void copyFixtureInterface(const std::filesystem::path& folder, const std::filesystem::path& fixture);
 
 }  // namespace corvelane::test

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace corvelane::test {
@@ -50,6 +51,41 @@ TEST(GatewayHTTPProgram, printsTheBaseURLFirstServesAndStopsOnSIGTERM) {
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     std::fclose(lines);
+}
+
+// What the program prints and how it ends, with nothing to serve.
+TEST(GatewayHTTPProgram, HelpPrintsTheUsageAndBadArgumentsFail) {
+    const struct {
+        const char* arguments;
+        int status;
+        const char* firstLine;  // of standard output
+    } rows[] = {
+        {"--help", 0, "usage: corvelane-gateway-server --database PATH --workspace ID [--port N]"},
+        {"--database x.sqlite --help", 0, "usage: corvelane-gateway-server --database PATH --workspace ID [--port N]"},
+        {"", 2, ""},
+        {"--database x.sqlite", 2, ""},
+        {"--database x.sqlite --workspace ws --port 70000", 2, ""},
+        {"--frobnicate 1", 2, ""},
+    };
+    TempDir dir;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.arguments);
+        const std::string command = "cd '" + dir.path().string() + "' && '" CORVELANE_GATEWAY_PROGRAM "' " +
+                                    row.arguments + " 2>/dev/null";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string out;
+        char buffer[512];
+        while (std::size_t count = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, count);
+        const int status = ::pclose(pipe);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), row.status);
+        EXPECT_EQ(out.substr(0, out.find('\n')), row.firstLine);
+        if (row.status == 0) {
+            EXPECT_NE(out.find("/api/local-gateway/v0/"), std::string::npos) << out;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "x.sqlite")) << "no database is opened";
 }
 
 }  // namespace

@@ -14,8 +14,10 @@
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <csignal>
+#include <memory>
 #include <thread>
 
 namespace corvelane::test {
@@ -127,16 +129,16 @@ std::vector<std::string> labels(const std::vector<MenuEntry>& entries) {
     return out;
 }
 
-void seedTasks(const std::filesystem::path& database) {
+void seedTasks(const std::filesystem::path& database, const std::string& workspace = kWorkspace, int overdue = 7) {
     auto store = std::make_shared<SQLiteTaskStore>(database.string());
     WriteGateway gateway(store, std::make_shared<SystemClock>(), standardNoteWriteHooks());
     const auto dated = [&](const std::string& title, const std::string& day) {
-        TaskRecord created = gateway.createTask(title, kWorkspace, "local");
+        TaskRecord created = gateway.createTask(title, workspace, "local");
         TaskFields fields = created.fields();
         fields.dueAt = day;
-        gateway.updateTask(created.id, kWorkspace, fields, created.revision, {"local"});
+        gateway.updateTask(created.id, workspace, fields, created.revision, {"local"});
     };
-    for (int i = 1; i <= 7; ++i) dated("逾期 " + std::to_string(i), "2020-01-0" + std::to_string(i));
+    for (int i = 1; i <= overdue; ++i) dated("逾期 " + std::to_string(i), "2020-01-0" + std::to_string(i));
     dated("Buy_milk", localDateKey(std::time(nullptr)));
 }
 
@@ -147,21 +149,42 @@ std::int64_t completedCount(const std::filesystem::path& database) {
     return count;
 }
 
-TEST(MenuBarProgram, RegistersWithTheTrayListsTheTasksAndAClickCompletesOne) {
-    GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    ASSERT_NE(bus, nullptr) << "run under dbus-run-session: " << (error ? error->message : "");
-    TempDir dir;
-    ProgramRun run(dir);
-    copyFixtureInterface(run.interfaceFolder);
-    seedTasks(run.database);
-    TrayWatcher watcher(bus);
-    ASSERT_TRUE(pumpUntil([&] { return watcher.owned; }));
+// The program on the test's session bus beside a tray watcher, with the
+// fixture page.
+class MenuBarProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GError* error = nullptr;
+        bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+        ASSERT_NE(bus, nullptr) << "run under dbus-run-session: " << (error ? error->message : "");
+        copyFixtureInterface(run.interfaceFolder);
+    }
+    void TearDown() override {
+        watcher.reset();
+        if (bus) g_object_unref(bus);
+    }
+    // Starts the program once a watcher owns the tray's name; its item's
+    // bus name.
+    std::string startWithTray() {
+        watcher = std::make_unique<TrayWatcher>(bus);
+        EXPECT_TRUE(pumpUntil([&] { return watcher->owned; }));
+        run.start();
+        EXPECT_TRUE(pumpUntil([&] { return !watcher->registered.empty(); })) << run.standardError();
+        return watcher->registered.empty() ? std::string() : watcher->registered.front();
+    }
 
-    run.start();
+    GDBusConnection* bus = nullptr;
+    TempDir dir;
+    ProgramRun run{dir};
+    std::unique_ptr<TrayWatcher> watcher;
+};
+
+TEST_F(MenuBarProgram, RegistersWithTheTrayListsTheTasksAndAClickCompletesOne) {
+    seedTasks(run.database);
+    const std::string registered = startWithTray();
     const std::string name = "org.kde.StatusNotifierItem-" + std::to_string(run.pid()) + "-1";
-    ASSERT_TRUE(pumpUntil([&] { return !watcher.registered.empty(); })) << run.standardError();
-    EXPECT_EQ(watcher.registered, std::vector<std::string>{name});
+    ASSERT_EQ(registered, name);
+    EXPECT_EQ(watcher->registered, std::vector<std::string>{name});
 
     const auto menu = readMenu(bus, name);
     EXPECT_EQ(labels(menu),
@@ -180,7 +203,39 @@ TEST(MenuBarProgram, RegistersWithTheTrayListsTheTasksAndAClickCompletesOne) {
     EXPECT_EQ(after[11], "没有任务");
 
     EXPECT_EQ(run.stop(SIGTERM), std::optional<int>(0)) << run.standardError();
-    g_object_unref(bus);
+}
+
+// A store whose tasks all live in another workspace than the local one, and
+// no workspace chosen: the window's page, the menu and the Today widget's
+// snapshot all show that workspace.
+TEST_F(MenuBarProgram, TheWindowTheMenuAndTheWidgetShowOneWorkspace) {
+    seedTasks(run.database, "wsp_elsewhere", 1);
+    const std::string name = startWithTray();
+    ASSERT_FALSE(name.empty());
+    const auto menu = labels(readMenu(bus, name));
+    EXPECT_NE(std::find(menu.begin(), menu.end(), "今日任务 · 1"), menu.end()) << run.standardError();
+    EXPECT_NE(std::find(menu.begin(), menu.end(), "Buy__milk"), menu.end());
+    EXPECT_NE(std::find(menu.begin(), menu.end(), "逾期任务 · 1"), menu.end());
+
+    const auto listed = run.waitForTask("listed:");
+    ASSERT_TRUE(listed) << run.standardError();
+    const auto titles = nlohmann::json::parse(listed->substr(std::string("listed:").size()));
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "Buy_milk"), titles.end()) << *listed;
+    ASSERT_TRUE(run.waitForTask("ready")) << run.standardError();
+
+    FixedAppGroupContainer group(run.home / "data" / WidgetSnapshotStore::appGroupIdentifier);
+    const auto snapshot = WidgetSnapshotStore::read(group);
+    EXPECT_EQ(snapshot.workspaceId, "wsp_elsewhere");
+    std::vector<std::string> snapshotTitles;
+    for (const auto& task : snapshot.tasks) snapshotTitles.push_back(task.title);
+    EXPECT_NE(std::find(snapshotTitles.begin(), snapshotTitles.end(), "Buy_milk"), snapshotTitles.end());
+
+    EXPECT_EQ(run.stop(SIGTERM), std::optional<int>(0)) << run.standardError();
+    // What the page wrote went to the same workspace.
+    SQLiteTaskStore store(run.database.string());
+    bool ready = false;
+    for (const auto& task : store.listTasks("wsp_elsewhere", true)) ready = ready || task.title == "ready";
+    EXPECT_TRUE(ready);
 }
 
 TEST(SystemShortcutProgram, OpenTodayHandsTheLinkToTheRunningProgram) {
@@ -256,7 +311,7 @@ TEST(SystemShortcutProgram, CreateTaskNeedsNoDisplayAndRefusesABlankTitle) {
                                                                          {"WAYLAND_DISPLAY", std::nullopt}};
     run.start({"--create-task", " \n "}, headless);
     EXPECT_EQ(run.wait(std::chrono::seconds(20)), std::optional<int>(1));
-    EXPECT_EQ(run.standardError(), "emptyTitle\n");
+    EXPECT_EQ(run.standardError(), "corvelane: cannot create the task: the task's title is blank\n");
     EXPECT_TRUE(run.taskTitles().empty());
 
     run.start({"--create-task", "  Buy milk \n"}, headless);

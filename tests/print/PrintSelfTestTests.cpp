@@ -96,6 +96,10 @@ TEST_F(PrintSelfTestRun, AMissingFolderGivesTheLogLineAndNoFile) {
     const std::string line = log.str();
     EXPECT_TRUE(line.starts_with("Corvelane 打印自检失败：")) << line;
     EXPECT_GT(line.size(), std::string("Corvelane 打印自检失败：\n").size()) << "the description follows";
+    // The write error's own description, which names the file; not the
+    // domain-and-code line of a bridge reply.
+    EXPECT_EQ(line.find("Error Domain="), std::string::npos) << line;
+    EXPECT_NE(line.find(target.string()), std::string::npos) << line;
     EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
 }

@@ -141,12 +141,6 @@ TEST(DesktopLifecycleText, EnglishOnlyWhenTheSettingHoldsEn) {
     }
 }
 
-TEST(DesktopLifecycleText, TimesAreTheShortestExactDecimal) {
-    EXPECT_EQ(DesktopLifecycle::timeText(1767182400.0), "1767182400");
-    EXPECT_EQ(DesktopLifecycle::timeText(0.1), "0.1");
-    EXPECT_EQ(std::stod(DesktopLifecycle::timeText(1767182400.123456)), 1767182400.123456);
-}
-
 TEST_F(DesktopLifecycleTest, EachActivationStartsOneSyncOnlyWithAModel) {
     lifecycle->activated();
     lifecycle->attach(model);

@@ -1,6 +1,8 @@
 #include "ShellFixture.h"
 
+#include "app/bridge/NativeIntegrationStore.h"
 #include "app/shell/ErrorReport.h"
+#include "core/base/Clock.h"
 #include "core/account/InMemoryAccountSessionStore.h"
 #include "core/services/StandardNoteWriteHooks.h"
 #include "core/store/SQLiteTaskStore.h"
@@ -75,6 +77,49 @@ TEST(WorkspaceModelStartup, TheCalendarSourceReadsTheFilesBesideTheDatabase) {
     ASSERT_EQ(reminders.size(), 1u);
     EXPECT_EQ(reminders.front().title, "Buy milk");
     EXPECT_EQ(reminders.front().list, "Home");
+    // The program's calendar channels get the same folder from the model.
+    ASSERT_TRUE(model->calendarStores());
+    EXPECT_EQ(SystemEventKitProvider(model->calendarStores()).reminders(), reminders);
+}
+
+// Tasks that all live in another workspace than the local one, and no
+// workspace chosen yet: the model shows the workspace the program's other
+// connections detect in the same file (the one with the most live tasks),
+// so the window, the menu and the widget agree.
+TEST(WorkspaceModelStartup, WithNoWorkspaceChosenTheModelTakesTheDetectedOne) {
+    for (const bool override : {true, false}) {
+        SCOPED_TRACE(override ? "override database" : "channel database");
+        ShellHome home;
+        auto environment = home.environment();
+        const auto file = override ? home.dir.path() / "override.sqlite3"
+                                   : home.dataHome() / "Corvelane Native" / "corvelane.sqlite3";
+        if (override) environment.variables = {{"CORVELANE_NATIVE_DB_PATH", file.string()}};
+        {
+            std::filesystem::create_directories(file.parent_path());
+            auto store = std::make_shared<SQLiteTaskStore>(file.string());
+            WriteGateway gateway(store, std::make_shared<SystemClock>(), standardNoteWriteHooks());
+            gateway.createTask("Elsewhere one", "wsp_elsewhere", "local");
+            gateway.createTask("Elsewhere two", "wsp_elsewhere", "local");
+            gateway.createTask("Other", "wsp_other", "local");
+        }
+        const BundleInfo bundle = environment.bundle();
+        const std::string detected = NativeIntegrationStore::resolvedWorkspaceId(environment.variables, std::nullopt, bundle);
+        ASSERT_EQ(detected, "wsp_elsewhere");
+
+        auto model = WorkspaceModel::openDefault(environment);
+        ASSERT_TRUE(model->ready()) << model->errorMessage().value_or("");
+        EXPECT_EQ(model->workspaceId(), detected);
+        ASSERT_EQ(model->tasks().size(), 2u);
+        model->flushWidgetSnapshot();
+        const std::string snapshot = test::fileText(home.snapshotFile());
+        EXPECT_NE(snapshot.find("\"workspaceId\":\"wsp_elsewhere\""), std::string::npos) << snapshot;
+        EXPECT_NE(snapshot.find("Elsewhere two"), std::string::npos) << snapshot;
+        if (!override) {
+            // A choice once stored wins over the detection.
+            home.defaults->setString("corvelane.activeWorkspaceId", "wsp_other");
+            EXPECT_EQ(WorkspaceModel::openDefault(home.environment())->workspaceId(), "wsp_other");
+        }
+    }
 }
 
 TEST(WorkspaceModelStartup, AnOverrideDatabaseNeverMeetsTheAccount) {

@@ -98,7 +98,7 @@ TEST_F(SystemShortcut, ABlankTitleFailsWithEmptyTitleAndWritesNothing) {
     for (const auto& arguments : blanks) {
         SCOPED_TRACE(arguments.back());
         EXPECT_EQ(run(arguments), 1);
-        EXPECT_EQ(errors.str(), "emptyTitle\n");
+        EXPECT_EQ(errors.str(), "corvelane: cannot create the task: the task's title is blank\n");
     }
     EXPECT_FALSE(std::filesystem::exists(database)) << "a blank title must not even open the store";
     EXPECT_FALSE(std::filesystem::exists(*WidgetSnapshotStore::url(group)));

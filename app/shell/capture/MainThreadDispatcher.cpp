@@ -196,7 +196,7 @@ void registerDialogChannels(MainThreadChannels& channels, const Ports& ports) {
         return nlohmann::json(true);
     });
     channels.add("get_app_update_info", [ports](ReactNativeBridge&, const nlohmann::json&, const Source&) {
-        return ports->updates->infoSnapshot();
+        return nlohmann::json(ports->updates->infoSnapshot());
     });
     channels.add("check_app_update", [ports](ReactNativeBridge&, const nlohmann::json&, const Source&) {
         AppUpdatePort& updates = *ports->updates;

@@ -1,12 +1,13 @@
 #include "app/shell/gtk/DesktopApplication.h"
 
 #include "app/bridge/NativeIntegrationStore.h"
-#include "app/gateway-server/LocalGatewayChannels.h"
+#include "app/shell/ProgramChannels.h"
 #include "app/shell/ShellEnvironment.h"
 #include "app/shell/WebInterfaceDiagnostics.h"
 #include "app/shell/gtk/LeaveAlertDialog.h"
 #include "app/shell/gtk/NavigationGuard.h"
 #include "app/shell/gtk/PageFileChooser.h"
+#include "app/sources/calendar/EventKitSourceError.h"
 #include "core/base/TimeText.h"
 #include "platform/dialogs/OutOfProcessDialogs.h"
 
@@ -40,8 +41,7 @@ DesktopApplication::DesktopApplication(std::vector<std::unique_ptr<DesktopExtens
       mainQueue_(std::make_shared<GLibMainQueue>()),
       registry_(std::make_shared<WebViewRegistry>()),
       eventBus_(std::make_shared<AppEventBus>()),
-      defaults_(std::make_shared<UserDefaults>(UserDefaults::standard(BundleInfo::main().identifierOrRelease()))),
-      updates_(std::make_unique<AppUpdateController>(BundleInfo::main())) {
+      defaults_(std::make_shared<UserDefaults>(UserDefaults::standard(BundleInfo::main().identifierOrRelease()))) {
     const std::string id = BundleInfo::main().identifierOrRelease();
     application_.reset(gtk_application_new(id.c_str(), G_APPLICATION_HANDLES_OPEN));
     g_object_set(application_.get(), "register-session", TRUE, nullptr);
@@ -147,20 +147,29 @@ void DesktopApplication::startUp() {
     const char* quitAccels[] = {"<Control>q", nullptr};
     gtk_application_set_accels_for_action(application_.get(), "app.quit", quitAccels);
 
-    auto mainThreadChannels = std::make_shared<MainThreadChannels>();
-    LocalGatewayChannels::registerChannels(*mainThreadChannels);
+    ShellEnvironment shell = ShellEnvironment::process(mainQueue_);
     BridgeServices services;
     services.mainQueue = mainQueue_;
     services.registry = registry_;
     services.eventBus = eventBus_;
     services.defaults = defaults_;
-    services.localGateway = LocalGatewayChannels::hooks();
-    // Extensions add handlers by replacing these with extended copies.
-    services.mainThreadChannels = mainThreadChannels;
-    services.taskChannels = std::make_shared<TaskChannels>();
-    for (auto& extension : extensions_) extension->configureBridge(services);
+    ProgramChannelSources sources;
+    sources.urlSession = shell.urlSession;
+    // The model's calendar folder. The model is made right after the
+    // bridge, so that it sees what the bridge's preparation of older data
+    // wrote; its factory is filled in before the page can send anything, and
+    // only read (on the calendar worker) after that.
+    auto modelCalendar = std::make_shared<SystemEventKitProvider::StoreFactory>();
+    sources.calendarStores = [modelCalendar]() -> std::shared_ptr<platform::CalendarStore> {
+        if (!*modelCalendar) throw EventKitSourceError::unavailable(AppleSourceKind::calendar);
+        return (*modelCalendar)();
+    };
+    addProgramChannels(services, sources, [this](BridgeServices& extended) {
+        for (auto& extension : extensions_) extension->configureBridge(extended);
+    });
     bridge_ = ReactNativeBridge::make(NativeIntegrationStore::processEnvironment(), std::move(services));
-    model_ = WorkspaceModel::openDefault(ShellEnvironment::process(mainQueue_));
+    model_ = WorkspaceModel::openDefault(std::move(shell));
+    *modelCalendar = model_->calendarStores();
 
     WebInterfaceHost::Options options;
     options.bridge = bridge_;
@@ -187,11 +196,11 @@ void DesktopApplication::startUp() {
 
     buildWindow();
     attachModel();
-    updates_->start();
+    AppUpdateController& updates = AppUpdateController::shared();
+    updates.start();
     if (checkForUpdatesAsked_) {
-        // No update framework: the controller never starts, so there is
-        // nothing to check; the argument is accepted all the same.
-        updates_->start();
+        updates.start();
+        if (updates.started() && updates.hasUpdater()) updates.checkForUpdates();
     }
     started_ = true;
     for (auto& extension : extensions_) extension->started(*this);
@@ -256,6 +265,13 @@ bool DesktopApplication::prefersDarkAppearance() const {
 
 void DesktopApplication::applyBackdrop() {
     const bool dark = eventBus_->chromeThemeReceived() ? eventBus_->chromeThemeIsDark() : prefersDarkAppearance();
+    if (eventBus_->chromeThemeReceived()) {
+        // GTK's own variant follows the page too: on a dark backdrop the
+        // light variant would draw the header bar's title and buttons dark.
+        if (GtkSettings* settings = gtk_settings_get_default()) {
+            g_object_set(settings, "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
+        }
+    }
     const GdkRGBA colour = WebInterfaceHost::backdropColour(dark);
     char* colourText = gdk_rgba_to_string(&colour);
     const std::string css = std::string("window.") + kWindowClass + ", window." + kWindowClass +

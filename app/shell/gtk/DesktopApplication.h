@@ -53,6 +53,7 @@ public:
     GtkWindow* mainWindow() override { return window_; }
     std::shared_ptr<ReactNativeBridge> bridge() override { return bridge_; }
     WorkspaceModel& model() override { return *model_; }
+    AppEventBus& eventBus() override { return *eventBus_; }
     void presentMainWindow(guint32 eventTime) override;
     void openURL(const std::string& url) override;
     GtkWidget* makeWebView(const std::string& uri, bool transparent) override;
@@ -99,7 +100,6 @@ private:
     std::shared_ptr<LifecycleModel> lifecycleModel_;
     std::unique_ptr<DesktopKeyMonitors> keyMonitors_;
     std::unique_ptr<ActivationWatch> activation_;
-    std::unique_ptr<AppUpdateController> updates_;
     platform::GObjectOwner<GtkCssProvider> backdropStyle_;
     bool checkForUpdatesAsked_ = false;
     guint periodicSyncSource_ = 0;

@@ -22,6 +22,7 @@
 
 namespace corvelane {
 
+class AppEventBus;
 class ReactNativeBridge;
 class WorkspaceModel;
 struct BridgeServices;
@@ -37,6 +38,9 @@ public:
     // error page and no channel runs).
     virtual std::shared_ptr<ReactNativeBridge> bridge() = 0;
     virtual WorkspaceModel& model() = 0;
+    // The program's event bus: native events for the main page and the
+    // capture panel's page; it needs no bridge.
+    virtual AppEventBus& eventBus() = 0;
     // Shows and raises the main window. `eventTime` is the time of the key
     // press or click that asked (GDK_CURRENT_TIME when there is none); the
     // window manager leaves a window behind when asked without it.

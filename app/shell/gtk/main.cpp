@@ -1,15 +1,20 @@
 // The entry of the desktop program.
 #include "app/shell/gtk/DesktopApplication.h"
+#include "app/shell/shortcuts/ProgramUsage.h"
 #include "platform/dialogs/DialogProcessMain.h"
 #include "platform/webkit/GtkRuntime.h"
 
 #include <cstdio>
+#include <iostream>
 
 int main(int argc, char** argv) {
-    auto extensions = corvelane::makeDesktopExtensions();
     const std::vector<std::string> arguments(argv, argv + argc);
     // The program run again as its own file chooser or print panel.
     if (auto status = corvelane::dialogs::runDialogProcessIfAsked(arguments)) return *status;
+    if (auto status = corvelane::runProgramUsageArguments(arguments, corvelane::BundleInfo::main(), std::cout)) {
+        return *status;
+    }
+    auto extensions = corvelane::makeDesktopExtensions();
     for (auto& extension : extensions) {
         if (auto status = extension->handleEarlyArguments(arguments)) return *status;
     }

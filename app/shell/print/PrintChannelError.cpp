@@ -41,11 +41,9 @@ std::string printFailureDescription(const std::exception_ptr& failure) {
         if (failure) std::rethrow_exception(failure);
     } catch (const PrintChannelError& error) {
         return error.localizedDescription();
-    } catch (const BridgeError& error) {
-        return error.localizedDescription();
     } catch (...) {
     }
-    return bridgeErrorText(failure);
+    return errorDescription(failure);
 }
 
 }  // namespace corvelane

@@ -41,8 +41,8 @@ private:
     std::string text_;
 };
 
-// What an alert or a log line says of a failure: the localized description of
-// the bridge's and the print channels' errors, every other error's text.
+// What an alert or a log line says of a failure: its description alone
+// (errorDescription), never a domain line.
 std::string printFailureDescription(const std::exception_ptr& failure);
 
 }  // namespace corvelane

@@ -1,6 +1,6 @@
 // The failure of the create-task shortcut that is its own: a title with
-// nothing left after trimming. It carries no message of its own; its text
-// form is the bare case name. Plain value; any thread.
+// nothing left after trimming. Its text form is the bare case name; what a
+// person is told is `message()`. Plain value; any thread.
 #pragma once
 
 #include "core/base/CorvelaneError.h"
@@ -19,6 +19,8 @@ public:
     std::string describe() const override { return caseName(); }
     std::string caseName() const override { return "emptyTitle"; }
     const char* what() const noexcept override { return "emptyTitle"; }
+    // The sentence the command line prints.
+    std::string message() const { return "the task's title is blank"; }
     bool operator==(const IntentError& other) const { return case_ == other.case_; }
 
 private:

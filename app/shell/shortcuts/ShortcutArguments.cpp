@@ -1,6 +1,7 @@
 #include "app/shell/shortcuts/ShortcutArguments.h"
 
 #include "app/bridge/BridgeErrorText.h"
+#include "app/shell/shortcuts/IntentError.h"
 
 #include <string_view>
 
@@ -13,10 +14,12 @@ int createTask(const std::string& title, const ShortcutSeams& seams, std::ostrea
     try {
         createTaskFromShortcut(title, seams.createTaskContext());
         return 0;
+    } catch (const IntentError& error) {
+        errors << "corvelane: cannot create the task: " << error.message() << "\n";
     } catch (...) {
-        errors << bridgeErrorText(std::current_exception()) << "\n";
-        return 1;
+        errors << "corvelane: cannot create the task: " << bridgeErrorText(std::current_exception()) << "\n";
     }
+    return 1;
 }
 
 }  // namespace

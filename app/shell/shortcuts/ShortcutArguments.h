@@ -1,8 +1,9 @@
 // The command-line form of the system shortcuts, read before GTK starts and
 // before the application registers:
 //   --create-task TEXT (or --create-task=TEXT): creates the task and ends the
-//     process: 0 on success; 1 with the error's text on standard error (a
-//     blank title gives "emptyTitle");
+//     process: 0 on success; 1 with one line on standard error naming the
+//     failure ("corvelane: cannot create the task: the task's title is
+//     blank" for a blank title);
 //   --open-today, --open-compose: hand "corvelane://today" or
 //     "corvelane://compose" to the program's URL intake (see
 //     ApplicationURLOpener) and end the process with its status.

@@ -4,6 +4,7 @@
 // program's main window.
 #include "DisplayWaits.h"
 #include "app/bridge/ReactNativeBridge.h"
+#include "app/shell/AppEventBus.h"
 #include "app/shell/capture/gtk/GtkQuickCapturePanel.h"
 #include "app/shell/capture/gtk/QuickCaptureExtension.h"
 #include "fakes/FakeWebView.h"
@@ -42,7 +43,9 @@ public:
     GtkApplication* application() override { return nullptr; }
     GtkWindow* mainWindow() override { return window_; }
     std::shared_ptr<ReactNativeBridge> bridge() override { return bridge_; }
+    void dropBridge() { bridge_.reset(); }
     WorkspaceModel& model() override { throw std::logic_error("quick capture does not use the model"); }
+    AppEventBus& eventBus() override { return bus; }
     void presentMainWindow(guint32 eventTime) override { gtk_window_present_with_time(window_, eventTime); }
     void openURL(const std::string&) override {}
     GtkWidget* makeWebView(const std::string& uri, bool transparent) override {
@@ -53,6 +56,7 @@ public:
     void requestQuit() override {}
 
     std::vector<std::pair<std::string, bool>> madeViews;
+    AppEventBus bus;
 
 private:
     std::shared_ptr<ReactNativeBridge> bridge_;
@@ -168,6 +172,23 @@ TEST_F(QuickCaptureExtensionTest, WindowCommandsReachTheMainWindow) {
     call("window:hide", json::object());
     ASSERT_TRUE(runMainContextUntil([&] { return !gtk_widget_get_visible(GTK_WIDGET(host->mainWindow())); }));
     EXPECT_TRUE(panelShown());
+}
+
+TEST_F(QuickCaptureExtensionTest, AnotherHotKeyReachesThePageWhenTheBridgeHasGone) {
+    EXPECT_EQ(call("window:registerShortcut", {{"id", "a"}, {"accelerator", "Alt+Enter"}}), json(true));
+    auto page = std::make_shared<FakeWebView>();
+    host->bus.setMainView(page);
+    // In the background, with no bridge left: the key still brings the
+    // program forward and tells the page.
+    gtk_widget_set_visible(GTK_WIDGET(host->mainWindow()), FALSE);
+    host->dropBridge();
+    bridge.reset();
+    ReactNativeBridge::databaseQueue().sync([] {});
+    queue->pump();
+    press({XK_Alt_L}, XK_Return);
+    ASSERT_TRUE(runMainContextUntil([&] { return !page->scripts().empty(); })) << "no event reached the page";
+    EXPECT_EQ(page->scripts(), std::vector<std::string>{R"(window.__corvelaneEmitAppEvent?.("native_shortcut", {"id":"a"});)"});
+    EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(host->mainWindow()))) << "the program came forward";
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #include "app/shell/capture/gtk/QuickCaptureExtension.h"
 
 #include "app/bridge/ReactNativeBridge.h"
+#include "app/shell/AppEventBus.h"
 #include "app/shell/AppEventScripts.h"
-#include "app/shell/capture/AppUpdatePort.h"
+#include "app/shell/AppUpdateController.h"
 #include "app/shell/capture/GlobalHotKeyCenter.h"
 #include "app/shell/capture/MainThreadDispatcher.h"
 #include "app/shell/capture/QuickCapturePanelController.h"
@@ -115,7 +116,8 @@ public:
             }
             return host_ ? host_->mainWindow() : nullptr;
         });
-        ports->updates = std::make_shared<NoUpdaterPort>(services.bundle);
+        // The program's one controller, which lives as long as the process.
+        ports->updates = std::shared_ptr<AppUpdatePort>(&AppUpdateController::shared(), [](AppUpdatePort*) {});
 
         // Added to whatever the other components registered already.
         auto channels = services.mainThreadChannels ? std::make_shared<MainThreadChannels>(*services.mainThreadChannels)
@@ -126,7 +128,6 @@ public:
         auto earlier = services.installHotKeyTrigger;
         services.installHotKeyTrigger = [this, earlier](const std::weak_ptr<ReactNativeBridge>& bridge) {
             if (earlier) earlier(bridge);
-            bridge_ = bridge;
             HotKeyTriggerSeams seams;
             seams.panel = [this]() -> QuickCapturePanelController& { return panel(); };
             seams.windows = windows_;
@@ -140,12 +141,10 @@ public:
                     },
                     step, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
             };
+            // Through the program's event bus, which needs no bridge: a key
+            // pressed after the bridge has gone still reaches the page.
             seams.emitToMainPage = [this](const std::string& event, const nlohmann::json& payload) {
-                auto bridge = bridge_.lock();
-                if (!bridge) return;
-                auto view = bridge->registry().lastWebView();
-                auto script = appEventScript(event, payload);
-                if (view && script) view->evaluateScript(*script);
+                if (host_) host_->eventBus().emit(event, payload, AppEventBus::Target::main);
             };
             installHotKeyTrigger(*hotKeys_, std::weak_ptr<const void>(bridge), seams);
         };
@@ -184,7 +183,6 @@ private:
     }
 
     DesktopHost* host_ = nullptr;
-    std::weak_ptr<ReactNativeBridge> bridge_;
     SessionHotKeyBackend* hotKeyBackend_ = nullptr;
     std::shared_ptr<GlobalHotKeyCenter> hotKeys_;
     std::shared_ptr<GtkWindowPort> windows_;
