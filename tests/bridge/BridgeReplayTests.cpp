@@ -38,6 +38,17 @@ ReplayRun replay(const std::string& input, const std::string& arguments, const T
     return run;
 }
 
+// The replies of a run by message id; a line that is no reply fails the test.
+std::map<std::string, DecodedReply> repliesById(const ReplayRun& run) {
+    std::map<std::string, DecodedReply> byId;
+    for (const auto& line : run.lines) {
+        auto reply = decodeReply(line);
+        EXPECT_TRUE(reply) << line;
+        if (reply) byId[reply->id] = *reply;
+    }
+    return byId;
+}
+
 TEST(BridgeReplay, AnswersEachWellFormedLineOnce) {
     PrivateFolders folders;
     ScopedEnvironment database("CORVELANE_NATIVE_DB_PATH", folders.dir().file("replay.sqlite3"));
@@ -47,12 +58,7 @@ TEST(BridgeReplay, AnswersEachWellFormedLineOnce) {
     EXPECT_EQ(run.status, 0);
     ASSERT_EQ(run.lines.size(), 3u);
     // The database reply may come before or after the inline ones.
-    std::map<std::string, DecodedReply> byId;
-    for (const auto& line : run.lines) {
-        auto reply = decodeReply(line);
-        ASSERT_TRUE(reply) << line;
-        byId[reply->id] = *reply;
-    }
+    std::map<std::string, DecodedReply> byId = repliesById(run);
     ASSERT_EQ(byId.size(), 3u);
     EXPECT_NE(byId["3"].error.value_or("").find("Unsupported native channel: notify"), std::string::npos);
     EXPECT_TRUE(byId["4"].result.is_null());
@@ -101,12 +107,7 @@ TEST(MarkdownFileChannelsReplay, WrittenFilesAreReadBackInMessageOrder) {
                         message("3", "write_markdown_export_to_directory", {{"target_dir", ""}}) + "\n";
     ReplayRun run = replay(input, "", folders.dir());
     EXPECT_EQ(run.status, 0);
-    std::map<std::string, DecodedReply> byId;
-    for (const auto& line : run.lines) {
-        auto reply = decodeReply(line);
-        ASSERT_TRUE(reply) << line;
-        byId[reply->id] = *reply;
-    }
+    std::map<std::string, DecodedReply> byId = repliesById(run);
     ASSERT_EQ(byId.size(), 3u);
     EXPECT_EQ(byId["1"].result, (nlohmann::json{{"files", 2}, {"bytes", 3}, {"target_dir", target}}));
     EXPECT_EQ(byId["2"].result, nlohmann::json::array({{{"path", target + "/notes/a.md"},
@@ -126,13 +127,7 @@ TEST(SyncChannelsReplay, SettlementsKeepTheUsersLatestRows) {
     auto repliesOf = [&](const std::string& input) {
         ReplayRun run = replay(input, "", folders.dir());
         EXPECT_EQ(run.status, 0);
-        std::map<std::string, DecodedReply> byId;
-        for (const auto& line : run.lines) {
-            auto reply = decodeReply(line);
-            EXPECT_TRUE(reply) << line;
-            if (reply) byId[reply->id] = *reply;
-        }
-        return byId;
+        return repliesById(run);
     };
     auto cursors = repliesOf(message("0", "list_database_sync_cursors") + "\n");
     ASSERT_TRUE(cursors["0"].result.is_array());

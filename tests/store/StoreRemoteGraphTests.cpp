@@ -345,10 +345,6 @@ TEST_F(StoreRemoteGraphTest, LinksAndAttachmentsAcceptEitherDirectionAndDeletedE
     EXPECT_EQ(rowOf(db, "entity_tags", "et_1")["revision"], 2);
 }
 
-}  // namespace
-
-namespace {
-
 // Two rows of one natural key under two ids: "_a" wins everywhere. Whichever
 // of them is stored and whichever arrives, the winner ends live when either
 // side was live, and a winner brought back is raised a revision and queued.
