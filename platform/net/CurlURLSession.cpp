@@ -223,8 +223,8 @@ HTTPResponse CurlURLSession::data(const HTTPRequest& request) {
   }
   // libcurl would otherwise wait for a 100 Continue before larger bodies.
   headers.add("Expect:");
-  // ...and label a body it sends as a form: a request that names no type (a
-  // POST without a body) sends none.
+  // libcurl labels a body it sends a form unless told a type; a request that
+  // names none (a POST without a body) sends none.
   if (sendsBody && !namesContentType) headers.add("Content-Type:");
 
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
