@@ -17,6 +17,9 @@ namespace corvelane {
 namespace {
 
 constexpr std::chrono::milliseconds kRequestTimeout{60'000};
+// Every answer of these endpoints is a few hundred bytes; a larger one is
+// not read on.
+constexpr std::size_t kMaxAnswerBytes = 1024 * 1024;
 
 // The base path, one "/", then the endpoint's path.
 std::string endpointURL(const std::string& base, std::string_view path) {
@@ -66,6 +69,7 @@ nlohmann::json AuthV1Client::request(std::string_view path, const char* method, 
     request.method = method;
     request.url = endpointURL(baseURL_, path);
     request.timeout = kRequestTimeout;
+    request.maxBodyBytes = kMaxAnswerBytes;
     request.headers.push_back({"Accept", "application/json"});
     if (token != nullptr && !token->empty()) {
         if (!safeHeaderValue(*token)) throw std::invalid_argument("the token holds a control character");
@@ -77,9 +81,15 @@ nlohmann::json AuthV1Client::request(std::string_view path, const char* method, 
     }
 
     // Every answer of the seam is an HTTP answer; transport failures throw
-    // URLSessionError, which passes on unchanged.
-    const platform::HTTPResponse response = session_->data(request);
-    if (response.status >= 200 && response.status <= 299) {
+    // URLSessionError, which passes on unchanged. An answer over the cap is
+    // one too: a successful one ends here, a failing one keeps its status.
+    platform::HTTPResponse response = session_->data(request);
+    const bool successful = response.status >= 200 && response.status <= 299;
+    if (response.bodyTooLarge) {
+        if (successful) throw platform::bodyTooLargeError(kMaxAnswerBytes);
+        response.body.clear();
+    }
+    if (successful) {
         try {
             return parseJSONText(response.body);
         } catch (const JSONDecodingError&) {

@@ -7,7 +7,10 @@
 // Invariants: the base URL is normalised and usable (the sync client's rule,
 // core/syncclient/SyncBaseURL.h: https, or http to loopback only)
 // from construction on; nothing changes afterwards. The token goes only into
-// the Authorization header and is never logged, nor is "dev_code".
+// the Authorization header and is never logged, nor is "dev_code". No
+// answer is read past 1 MiB: a successful one over it fails with the
+// session's dataLengthExceedsMaximum error (a transport failure, as if the
+// connection had broken); a failing one keeps its status.
 // Thread safety: immutable, so any thread, several at once; each operation
 // blocks its caller for one request.
 #pragma once

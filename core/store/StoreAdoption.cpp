@@ -12,9 +12,15 @@ namespace corvelane {
 
 namespace {
 
-const char* const kMovedTables[] = {"tasks",          "notes",     "tags",          "entity_tags", "links",
-                                    "note_task_items", "smart_lists", "smart_list_members", "task_quadrants",
-                                    "customers",      "messages",  "attachments",   "sync_outbox", "write_audit"};
+// Links move once the customers, messages and attachments have: a link that
+// still names one left behind (see repointAdoptedLinks) stays with it.
+const char* const kMovedTables[] = {"tasks",          "notes",       "tags",        "entity_tags", "note_task_items",
+                                    "smart_lists",    "smart_list_members", "task_quadrants", "customers",
+                                    "messages",       "attachments", "links",       "sync_outbox", "write_audit"};
+
+// Merged-away ids by entity type ("tag", "customer", "message",
+// "attachment"): source id to the target's id it was merged into.
+using MergedIds = std::map<std::string, std::map<std::string, std::string>>;
 
 const char* const kMalformedPayload = "Malformed outbox payload during workspace adoption.";
 
@@ -99,13 +105,22 @@ void mergeAdoptedTags(SQLiteTaskStore& store, const std::string& from, const std
 }
 
 // The imported records whose identity (source and external id) the target
-// already holds: the target keeps its row and what referred to the source's
-// row refers to the target's. The merged-away row stays behind in the source
-// workspace, as a merged-away tag does, because the target cannot hold a
-// second row of that identity.
+// already holds: the target keeps its row and what moves and referred to the
+// source's row refers to the target's. The merged-away row stays behind in
+// the source workspace, as a merged-away tag does, because the target cannot
+// hold a second row of that identity; nothing that stays behind is pointed at
+// the target, so a merged-away message keeps a merged-away customer and loses
+// one that moves.
 const char* const kKeyedTables[] = {"customers", "messages", "attachments"};
 
-void mergeAdoptedKeyedRows(SQLiteDatabase& db, const std::string& from, const std::string& to) {
+// SQL: the row of `table` in the statement stays behind, as the target (bound
+// once per use) holds its identity.
+std::string heldByTarget(const std::string& table) {
+    return "exists (select 1 from " + table + " t where t.workspace_id = ? and t.source = " + table +
+           ".source and t.external_id = " + table + ".external_id)";
+}
+
+void mergeAdoptedKeyedRows(SQLiteDatabase& db, const std::string& from, const std::string& to, MergedIds& merged) {
     for (const std::string table : kKeyedTables) {
         std::vector<std::pair<std::string, std::string>> pairs;
         {
@@ -117,25 +132,76 @@ void mergeAdoptedKeyedRows(SQLiteDatabase& db, const std::string& from, const st
         }
         const std::string ownerType = table.substr(0, table.size() - 1);
         for (const auto& [source, target] : pairs) {
+            merged[ownerType][source] = target;
             if (table == "customers") {
-                db.run("update messages set customer_id = ? where customer_id = ? and workspace_id = ?;",
-                       {target, source, from});
+                db.run("update messages set customer_id = ? where customer_id = ? and workspace_id = ? and not " +
+                           heldByTarget("messages") + ";",
+                       {target, source, from, to});
             } else if (table == "messages") {
                 db.run("update tasks set source_message_id = ? where source_message_id = ? and workspace_id = ?;",
                        {target, source, from});
             }
-            db.run("update attachments set owner_id = ? where owner_type = ? and owner_id = ? and workspace_id = ?;",
-                   {target, ownerType, source, from});
+            db.run("update attachments set owner_id = ? where owner_type = ? and owner_id = ? and workspace_id = ? "
+                   "and not " + heldByTarget("attachments") + ";",
+                   {target, ownerType, source, from, to});
         }
+    }
+    db.run("update messages set customer_id = null where workspace_id = ? and " + heldByTarget("messages") +
+               " and customer_id in (select id from customers where workspace_id = ? and not " +
+               heldByTarget("customers") + ");",
+           {from, to, from, to});
+}
+
+// Links that name a merged-away row name the row it was merged into. A link
+// that would then be one the target already has stays behind unchanged, with
+// the rows it names (the move lets it stay, as it names rows that stay).
+void repointAdoptedLinks(SQLiteDatabase& db, const std::string& from, const std::string& to,
+                         const MergedIds& merged) {
+    struct Link {
+        std::string id, fromType, fromId, toType, toId, relation;
+    };
+    std::vector<Link> links;
+    {
+        auto statement = db.prepare(
+            "select id, from_type, from_id, to_type, to_id, relation_type from links where workspace_id = ?;", {from});
+        while (statement.step()) {
+            links.push_back({statement.text(0), statement.text(1), statement.text(2), statement.text(3),
+                             statement.text(4), statement.text(5)});
+        }
+    }
+    auto mergedInto = [&](const std::string& type, const std::string& id) {
+        auto ofType = merged.find(type);
+        if (ofType == merged.end()) return id;
+        auto found = ofType->second.find(id);
+        return found == ofType->second.end() ? id : found->second;
+    };
+    for (const auto& link : links) {
+        const std::string fromId = mergedInto(link.fromType, link.fromId);
+        const std::string toId = mergedInto(link.toType, link.toId);
+        if (fromId == link.fromId && toId == link.toId) continue;
+        if (db.int64("select count(*) from links where workspace_id = ? and from_type = ? and from_id = ? and "
+                     "to_type = ? and to_id = ? and relation_type = ?;",
+                     {to, link.fromType, fromId, link.toType, toId, link.relation}) > 0) {
+            continue;
+        }
+        db.run("update links set from_id = ?, to_id = ? where id = ?;", {fromId, toId, link.id});
     }
 }
 
 // Every queued payload of the target names the target workspace, with its
-// keys sorted. Attachments queued before their tag was merged name the tag
-// they now carry. A payload that cannot be read is not fatal to the move: its
-// row is marked failed with the reason and keeps its text.
+// keys sorted. Rows queued before a merge name the rows merged into: an
+// attachment its tag, a link its ends, a message its customer. A payload that
+// cannot be read is not fatal to the move: its row is marked failed with the
+// reason and keeps its text.
 void rewriteAdoptedPayloads(SQLiteDatabase& db, const std::string& to, const std::string& now,
-                            const std::map<std::string, std::string>& mergedTagIds) {
+                            const MergedIds& merged) {
+    auto rename = [&](nlohmann::json& payload, const std::string& type, const std::string& key) {
+        auto member = payload.find(key);
+        auto ofType = merged.find(type);
+        if (member == payload.end() || !member->is_string() || ofType == merged.end()) return;
+        auto found = ofType->second.find(member->get<std::string>());
+        if (found != ofType->second.end()) *member = found->second;
+    };
     struct Row {
         std::string id, entityType, payload;
     };
@@ -162,9 +228,15 @@ void rewriteAdoptedPayloads(SQLiteDatabase& db, const std::string& to, const std
             continue;
         }
         payload["workspace_id"] = to;
-        if (row.entityType == "entity_tag" && payload.contains("tag_id") && payload["tag_id"].is_string()) {
-            auto merged = mergedTagIds.find(payload["tag_id"].get<std::string>());
-            if (merged != mergedTagIds.end()) payload["tag_id"] = merged->second;
+        if (row.entityType == "entity_tag") {
+            rename(payload, "tag", "tag_id");
+        } else if (row.entityType == "message") {
+            rename(payload, "customer", "customer_id");
+        } else if (row.entityType == "link") {
+            for (const std::string end : {"from", "to"}) {
+                auto type = payload.find(end + "_type");
+                if (type != payload.end() && type->is_string()) rename(payload, type->get<std::string>(), end + "_id");
+            }
         }
         db.run("update sync_outbox set payload_json = ? where id = ?;", {canonicalJSON(payload), row.id});
     }
@@ -194,12 +266,14 @@ void SQLiteTaskStore::adoptWorkspace(const std::string& from, const std::string&
 
         const std::string now = syncClock().nowISO8601();
         ensureWorkspace(to, now);
-        std::map<std::string, std::string> mergedTagIds;
-        mergeAdoptedTags(*this, from, to, now, mergedTagIds);
-        mergeAdoptedKeyedRows(*database_, from, to);
+        MergedIds merged;
+        mergeAdoptedTags(*this, from, to, now, merged["tag"]);
+        mergeAdoptedKeyedRows(*database_, from, to, merged);
+        repointAdoptedLinks(*database_, from, to, merged);
 
         // Rows that refer to a merged-away tag stay with it in the source, as
-        // do merged-away customers, messages and attachments.
+        // do merged-away customers, messages and attachments and the links
+        // that still name them.
         for (const char* table : kMovedTables) {
             const std::string name = table;
             std::string sql = "update " + name + " set workspace_id = ? where workspace_id = ?";
@@ -211,20 +285,27 @@ void SQLiteTaskStore::adoptWorkspace(const std::string& from, const std::string&
                 sql += " and tag_id not in (select id from tags where workspace_id = ?)";
                 values.emplace_back(from);
             } else if (name == "customers" || name == "messages" || name == "attachments") {
-                sql += " and not exists (select 1 from " + name + " t where t.workspace_id = ? and t.source = " + name +
-                       ".source and t.external_id = " + name + ".external_id)";
+                sql += " and not " + heldByTarget(name);
                 values.emplace_back(to);
+            } else if (name == "links") {
+                // What is still in the source by now stays there.
+                sql += " and not exists (select 1 from (select 'customer' as type, id from customers where "
+                       "workspace_id = ? union all select 'message', id from messages where workspace_id = ? "
+                       "union all select 'attachment', id from attachments where workspace_id = ?) behind where "
+                       "(behind.type = links.from_type and behind.id = links.from_id) or "
+                       "(behind.type = links.to_type and behind.id = links.to_id))";
+                values.insert(values.end(), {from, from, from});
             } else if (name == "sync_outbox" || name == "write_audit") {
                 sql += " and not ((entity_type = 'tag' and entity_id in (select id from tags where workspace_id = ?))"
                        " or (entity_type = 'entity_tag' and entity_id in "
-                       "(select id from entity_tags where workspace_id = ?)))";
-                values.emplace_back(from);
-                values.emplace_back(from);
+                       "(select id from entity_tags where workspace_id = ?))"
+                       " or (entity_type = 'link' and entity_id in (select id from links where workspace_id = ?)))";
+                values.insert(values.end(), {from, from, from});
             }
             database_->run(sql + ";", values);
         }
 
-        rewriteAdoptedPayloads(*database_, to, now, mergedTagIds);
+        rewriteAdoptedPayloads(*database_, to, now, merged);
 
         if (auto cursor = syncCursor(from)) {
             database_->run(

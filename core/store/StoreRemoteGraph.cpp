@@ -127,8 +127,11 @@ void applyRemoteGraph(SQLiteTaskStore& store, const SyncV1Change& change, const 
         }
         std::vector<std::string> keyValues;
         for (const auto& column : naturalKeyColumns(table)) keyValues.push_back(*text(payload, column));
-        if (!settleNaturalKey(store, table, change.entityId, keyValues, workspaceId)) return;
+        const bool incomingLive = !isDelete && !text(payload, "deleted_at");
+        const auto settled = settleNaturalKey(store, table, change.entityId, keyValues, incomingLive, workspaceId);
+        if (!settled.writeIncoming) return;
         upsertRow(db, table, columns, values);
+        if (settled.restoreIncoming) restoreMergedWinner(store, table, change.entityId, workspaceId);
     });
 }
 

@@ -1,8 +1,12 @@
 // Clashes of pulled graph rows with stored rows on the tables' natural keys.
 // The smaller id wins on every device, so a clash settles the same way
-// whichever device sees which row first. What is queued here is not a user
-// write, so no audit rows are written; the queued rows let the other devices
-// drop the loser and follow the re-pointed attachments.
+// whichever device sees which row first. A rule on liveness would not settle
+// alike everywhere (each device merges when it pulls, and liveness changes in
+// between), so liveness only decides one thing: a live row merged into a
+// deleted winner brings the winner back, because the user still has it. What
+// is queued here is not a user write, so no audit rows are written; the queued
+// rows let the other devices drop the loser, follow the re-pointed
+// attachments and see the winner live again.
 #include "core/store/StoreRemoteRows.h"
 
 #include "core/base/CanonicalJSON.h"
@@ -42,6 +46,11 @@ std::optional<std::string> clashingRow(SQLiteDatabase& db, const std::string& ta
     return std::nullopt;
 }
 
+bool isLive(SQLiteDatabase& db, const std::string& table, const std::string& id, const std::string& workspaceId) {
+    return db.int64("select count(*) from " + table + " where id=? and workspace_id=? and deleted_at is null;",
+                    {id, workspaceId}) > 0;
+}
+
 // Queued attachment payloads that still name the merged-away tag name the
 // winner, so a change pushed later cannot bring the loser back.
 void rewriteQueuedTagIds(SQLiteDatabase& db, const std::string& loser, const std::string& winner,
@@ -69,19 +78,24 @@ void mergeLoser(SQLiteTaskStore& store, const std::string& table, const std::str
 
 // Moves every attachment of the losing tag to the winner. An attachment that
 // would then clash with one the winner already has is itself settled by the
-// smaller id. Returns the re-pointed attachments.
+// smaller id, and the one kept is live when either was. Returns the
+// re-pointed attachments.
 std::vector<std::string> repointAttachments(SQLiteTaskStore& store, const std::string& loser,
                                             const std::string& winner, const std::string& workspaceId) {
     SQLiteDatabase& db = store.database();
     struct Attachment {
         std::string id, entityType, entityId;
+        bool live;
     };
     std::vector<Attachment> attachments;
     {
         auto statement = db.prepare(
-            "select id,entity_type,entity_id from entity_tags where workspace_id=? and tag_id=? order by id;",
+            "select id,entity_type,entity_id,deleted_at is null from entity_tags where workspace_id=? and tag_id=? "
+            "order by id;",
             {workspaceId, loser});
-        while (statement.step()) attachments.push_back({statement.text(0), statement.text(1), statement.text(2)});
+        while (statement.step()) {
+            attachments.push_back({statement.text(0), statement.text(1), statement.text(2), statement.int64(3) != 0});
+        }
     }
     std::vector<std::string> repointed;
     for (const auto& attachment : attachments) {
@@ -89,10 +103,14 @@ std::vector<std::string> repointAttachments(SQLiteTaskStore& store, const std::s
                                  workspaceId);
         if (clash && *clash < attachment.id) {
             mergeLoser(store, "entity_tags", attachment.id, *clash, workspaceId);
+            if (attachment.live) restoreMergedWinner(store, "entity_tags", *clash, workspaceId);
             continue;
         }
+        const bool revive = clash && !attachment.live && isLive(db, "entity_tags", *clash, workspaceId);
         if (clash) mergeLoser(store, "entity_tags", *clash, attachment.id, workspaceId);
-        db.run("update entity_tags set tag_id=?,revision=revision+1 where id=?;", {winner, attachment.id});
+        db.run(std::string("update entity_tags set tag_id=?,revision=revision+1") + (revive ? ",deleted_at=null" : "") +
+                   " where id=?;",
+               {winner, attachment.id});
         repointed.push_back(attachment.id);
     }
     return repointed;
@@ -160,11 +178,12 @@ bool isAliasedLoser(SQLiteDatabase& database, const std::string& table, const st
                           {table, id, workspaceId}) > 0;
 }
 
-bool settleNaturalKey(SQLiteTaskStore& store, const std::string& table, const std::string& incomingId,
-                      const std::vector<std::string>& keyValues, const std::string& workspaceId) {
+NaturalKeySettlement settleNaturalKey(SQLiteTaskStore& store, const std::string& table,
+                                      const std::string& incomingId, const std::vector<std::string>& keyValues,
+                                      bool incomingLive, const std::string& workspaceId) {
     SQLiteDatabase& db = store.database();
     auto clash = clashingRow(db, table, incomingId, keyValues, workspaceId);
-    if (!clash) return true;
+    if (!clash) return {true, false};
     if (*clash < incomingId) {
         const bool held = db.int64("select count(*) from " + table + " where id=? and workspace_id=?;",
                                    {incomingId, workspaceId}) > 0;
@@ -173,14 +192,30 @@ bool settleNaturalKey(SQLiteTaskStore& store, const std::string& table, const st
         } else {
             recordAlias(db, table, incomingId, *clash, workspaceId);
         }
-        return false;
+        // The change is the loser's latest state, newer than any stored one.
+        if (incomingLive) restoreMergedWinner(store, table, *clash, workspaceId);
+        return {false, false};
     }
+    const bool storedLive = isLive(db, table, *clash, workspaceId);
     // The winner is written by the caller once the loser has freed the key,
     // so attachments point at it a moment before it exists; SQLite still
     // checks them when the transaction commits.
     db.execute("pragma defer_foreign_keys = on;");
     mergeLoser(store, table, *clash, incomingId, workspaceId);
-    return true;
+    return {true, storedLive && !incomingLive};
+}
+
+// A deleted winner that a live row was merged into comes back (its revision
+// raised, so the other devices take it) and is queued once.
+void restoreMergedWinner(SQLiteTaskStore& store, const std::string& table, const std::string& id,
+                         const std::string& workspaceId) {
+    SQLiteDatabase& db = store.database();
+    db.run("update " + table +
+               " set deleted_at=null,revision=revision+1 where id=? and workspace_id=? and deleted_at is not null;",
+           {id, workspaceId});
+    if (db.changes() == 0) return;
+    store.enqueueOutbox(workspaceId, entityTypeOf(table), id, "update", store.graphPayload(table, id, workspaceId),
+                        store.syncClock().nowISO8601());
 }
 
 }  // namespace corvelane::remote

@@ -51,14 +51,25 @@ std::string winnerOf(SQLiteDatabase& database, const std::string& table, const s
 bool isAliasedLoser(SQLiteDatabase& database, const std::string& table, const std::string& id,
                     const std::string& workspaceId);
 // Settles a clash between an incoming row and a stored row of another id on
-// the table's natural key (`keyValues` in the order of naturalKeyColumns).
-// False when the incoming row loses: it is recorded as an alias and, when
-// its id is held here, that row is merged into the winner as below. When the
-// stored row loses, it is merged into the incoming id: its references
-// re-pointed, queued payloads naming it rewritten, the row removed, and its
-// delete and each re-pointed row queued once.
-bool settleNaturalKey(SQLiteTaskStore& store, const std::string& table, const std::string& incomingId,
-                      const std::vector<std::string>& keyValues, const std::string& workspaceId);
+// the table's natural key (`keyValues` in the order of naturalKeyColumns;
+// `incomingLive`: the change leaves the row not deleted). When the incoming
+// row loses it is not written: it is recorded as an alias and, when its id is
+// held here, that row is merged into the winner as below. When the stored row
+// loses, it is merged into the incoming id: its references re-pointed, queued
+// payloads naming it rewritten, the row removed, and its delete and each
+// re-pointed row queued once. Either way a live loser never ends in a deleted
+// winner: a stored winner is restored here, an incoming one is flagged for
+// the caller to restore with restoreMergedWinner once it has written it.
+struct NaturalKeySettlement {
+    bool writeIncoming;
+    bool restoreIncoming;
+};
+NaturalKeySettlement settleNaturalKey(SQLiteTaskStore& store, const std::string& table,
+                                      const std::string& incomingId, const std::vector<std::string>& keyValues,
+                                      bool incomingLive, const std::string& workspaceId);
+// Clears the deleted mark of the winner `id`, raises its revision and queues it.
+void restoreMergedWinner(SQLiteTaskStore& store, const std::string& table, const std::string& id,
+                         const std::string& workspaceId);
 const std::vector<std::string>& naturalKeyColumns(const std::string& table);
 
 void applyRemoteSmartList(SQLiteTaskStore& store, const SyncV1Change& change, const std::string& workspaceId);

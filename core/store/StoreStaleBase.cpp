@@ -1,9 +1,17 @@
 // Settling a push that the service refused as "stale_base": the newer side by
-// update time wins. A newer local row is queued again on top of the service's
-// latest sequence; otherwise the service's copy is applied as a remote upsert.
+// update time wins, and at the same instant the higher revision. A newer local
+// row is queued again on top of the service's latest sequence; otherwise the
+// service's copy is applied as a remote upsert.
+//
+// Two edits of one row made within one second and pushed in one batch meet
+// here: the service takes the first and refuses the second, handing back the
+// first as its copy. Times cannot tell them apart, so the revision does; only
+// a strictly greater (time, revision) is queued again, so two devices holding
+// equal copies never send them back and forth.
 #include "core/store/SQLiteTaskStore.h"
 
 #include "core/store/SQLiteTaskStoreError.h"
+#include "core/store/StoreRemoteRows.h"
 #include "core/store/SyncPayloads.h"
 #include "core/base/TimeText.h"
 
@@ -105,12 +113,26 @@ void SQLiteTaskStore::resolveStaleBaseRejection(const std::string& workspaceId, 
     if (entityType != "task" && entityType != "note") {
         throw SQLiteTaskStoreError::sqlite("stale_base resolution supports task/note only.");
     }
-    nlohmann::json payload = entityType == "task" ? syncPayload(task(entityId, workspaceId))
-                                                  : syncPayload(note(entityId, workspaceId, true));
+    nlohmann::json payload;
+    std::int64_t localRevision = 0;
+    if (entityType == "task") {
+        const TaskRecord record = task(entityId, workspaceId);
+        payload = syncPayload(record);
+        localRevision = record.revision;
+    } else {
+        const NoteRecord record = note(entityId, workspaceId, true);
+        payload = syncPayload(record);
+        localRevision = record.revision;
+    }
     std::string localTime = payload["updated_at"].is_string() ? payload["updated_at"].get<std::string>() : "";
     std::string serverTime = stringMember(serverCopy, "updated_at");
+    // A false "newer" means both times were read and the local one is not
+    // later, so the two are the same instant exactly when the server's is not
+    // later either.
+    const bool localNewer = syncUpdatedAtNewer(localTime, serverTime);
+    const bool sameInstant = !localNewer && !syncUpdatedAtNewer(serverTime, localTime);
 
-    if (syncUpdatedAtNewer(localTime, serverTime)) {
+    if (localNewer || (sameInstant && localRevision > remote::revision(serverCopy))) {
         payload["base_server_seq"] = lastSequence.value_or(0);
         const std::string now = syncClock().nowISO8601();
         const std::string table = entityType == "task" ? "tasks" : "notes";

@@ -12,6 +12,18 @@
 
 namespace corvelane {
 
+namespace {
+
+// A pull of one change alone passed the page cap: the run ends with a text
+// naming the cap, and the cursor stays before that change.
+struct ChangeTooLarge {};
+
+bool answerTooLarge(const platform::URLSessionError& error) {
+    return error.errorCase() == platform::URLSessionError::Case::dataLengthExceedsMaximum;
+}
+
+}  // namespace
+
 SyncCoordinator::SyncCoordinator(std::shared_ptr<SyncV1Client> client, std::shared_ptr<SQLiteTaskStore> store,
                                  std::string workspaceId, std::int64_t pushBatchSize, std::int64_t maxPullPages,
                                  std::shared_ptr<StoreExecutor> storeExecutor,
@@ -79,6 +91,8 @@ void SyncCoordinator::run() {
         } else {
             finish(SyncState::succeeded());
         }
+    } catch (const ChangeTooLarge&) {
+        finish(SyncState::failed(syncmessages::changeTooLarge(client_->answerLimits().pullPage)));
     } catch (const SyncV1Error& error) {
         if (error.errorCase() == SyncV1Error::Case::http && error.code() == 429) {
             std::lock_guard lock(mutex_);
@@ -95,7 +109,14 @@ void SyncCoordinator::run() {
 SyncCoordinator::PushOutcome SyncCoordinator::pushLoop() {
     PushOutcome outcome;
     std::set<std::string> resolvedEntities;
-    auto pending = onStore([&] { return store_->pendingOutboxItems(workspaceId_); });
+    // Rows the protocol does not carry are left pending as they are, and the
+    // loop ends when only they remain.
+    auto carriedPending = [&] {
+        auto rows = store_->pendingOutboxItems(workspaceId_);
+        std::erase_if(rows, [](const SyncOutboxItem& row) { return !syncCarriesEntityType(row.entityType); });
+        return rows;
+    };
+    auto pending = onStore(carriedPending);
     while (!pending.empty()) {
         const auto count = std::min<std::size_t>(pending.size(), static_cast<std::size_t>(pushBatchSize_));
         const std::vector<SyncOutboxItem> rows(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(count));
@@ -116,7 +137,7 @@ SyncCoordinator::PushOutcome SyncCoordinator::pushLoop() {
         if (!items.empty()) answer = client_->push(SyncV1PushBatch::withItems(clock_->nowISO8601(), items));
         pending = onStore([&] {
             if (answer && settle(rows, items, *answer, resolvedEntities)) outcome.unansweredRows = true;
-            return store_->pendingOutboxItems(workspaceId_);
+            return carriedPending();
         });
     }
     return outcome;
@@ -178,8 +199,22 @@ SyncCoordinator::PullOutcome SyncCoordinator::pullLoop() {
     std::optional<std::string> cursor = onStore([&] { return store_->syncCursor(workspaceId_); });
     std::set<std::string> seen;
     if (cursor) seen.insert(*cursor);
+    // A page over the client's cap is asked for again with half as many
+    // changes, down to one; the smaller limit holds for the rest of the run.
+    std::int64_t limit = SyncV1Client::defaultPullLimit;
+    auto pullPage = [&] {
+        for (;;) {
+            try {
+                return client_->pull(workspaceId_, cursor, limit);
+            } catch (const platform::URLSessionError& error) {
+                if (!answerTooLarge(error)) throw;
+                if (limit <= 1) throw ChangeTooLarge{};
+                limit /= 2;
+            }
+        }
+    };
     for (;;) {
-        const SyncV1PullResponse page = client_->pull(workspaceId_, cursor);
+        const SyncV1PullResponse page = pullPage();
         if (page.workspaceId && *page.workspaceId != workspaceId_) throw SyncV1Error::workspaceMismatch();
         onStore([&] {
             for (const auto& change : page.changes) {

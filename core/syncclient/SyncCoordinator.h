@@ -9,7 +9,12 @@
 // - The push loop always ends: every row of a pass leaves "pending" by the
 //   end of the pass (pushed, failed, or failed as unanswered), and an entity
 //   gets at most one stale-base resolution per run, so the rows a resolution
-//   queues again are bounded too.
+//   queues again are bounded too. Rows of entity types the protocol does not
+//   carry (customers, messages) take no part: they stay pending, untouched,
+//   and fail no run.
+// - No answer is held past the client's caps. A pull page over its cap is
+//   asked for again with half the limit, down to one change; one change over
+//   the cap ends the run with a text naming the cap, the cursor kept.
 // - The cursor never passes a change that failed for a passing reason (see
 //   RemoteChangeFailure.h); refusals of content are skipped and counted.
 // - A run that fails keeps what it had stored; nothing is lost or rolled

@@ -1,11 +1,16 @@
 #include "core/syncclient/SyncMessages.h"
 
 #include "core/syncclient/SyncV1Error.h"
+#include "platform/net/SyncURLSession.h"
 
 namespace corvelane::syncmessages {
 
 std::string skippedChanges(std::int64_t count) {
     return "已同步，但跳过了 " + std::to_string(count) + " 条无法识别的远端变更。";
+}
+
+std::string changeTooLarge(std::size_t capBytes) {
+    return "同步失败：一条远端变更超过 " + platform::byteCountText(capBytes) + " 的单页上限，无法下载。";
 }
 
 std::string publicMessage(const std::exception_ptr& error) {

@@ -5,6 +5,7 @@
 // Pure functions; any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -21,6 +22,8 @@ inline constexpr const char* notAnswered = "Not answered by the sync service.";
 
 // "已同步，但跳过了 <count> 条无法识别的远端变更。"
 std::string skippedChanges(std::int64_t count);
+// A pull of one change alone passed the page cap of `capBytes`.
+std::string changeTooLarge(std::size_t capBytes);
 
 // The text of a run that ended with `error`.
 std::string publicMessage(const std::exception_ptr& error);

@@ -7,12 +7,12 @@
 
 namespace corvelane {
 
+bool syncCarriesEntityType(std::string_view entityType) {
+    return std::find(syncPushEntityTypes.begin(), syncPushEntityTypes.end(), entityType) != syncPushEntityTypes.end();
+}
+
 std::optional<SyncV1PushItem> syncPushItem(const SyncOutboxItem& row) {
-    if (row.entityId.empty()) return std::nullopt;
-    if (std::find(syncPushEntityTypes.begin(), syncPushEntityTypes.end(), row.entityType) ==
-        syncPushEntityTypes.end()) {
-        return std::nullopt;
-    }
+    if (row.entityId.empty() || !syncCarriesEntityType(row.entityType)) return std::nullopt;
     JSONValue::Object payload;
     try {
         const nlohmann::json parsed = parseJSONText(row.payloadJson);

@@ -1,7 +1,8 @@
 // The conversion of one outbox row into the push item offered to the
-// account service. A row is unusable when its entity id is empty, its
-// entity type is not one the service synchronises, or its payload is not a
-// JSON object; unusable rows are never sent.
+// account service. The store queues rows of a few entity types the protocol
+// does not carry (customers, messages): those are no push items and are left
+// as they are. A row of a carried type is unusable when its entity id is
+// empty or its payload is not a JSON object; unusable rows are never sent.
 //
 // Pure function; any thread.
 #pragma once
@@ -19,7 +20,11 @@ namespace corvelane {
 inline constexpr std::array<std::string_view, 7> syncPushEntityTypes{
     "task", "note", "tag", "entity_tag", "link", "smart_list", "smart_list_member"};
 
-// The push item of `row`, or absent when the row is unusable.
+// Whether rows of `entityType` are offered to the service at all.
+bool syncCarriesEntityType(std::string_view entityType);
+
+// The push item of `row`, or absent when the row is unusable or of a type
+// the protocol does not carry.
 std::optional<SyncV1PushItem> syncPushItem(const SyncOutboxItem& row);
 
 }  // namespace corvelane

@@ -5,6 +5,7 @@
 #include "core/syncclient/SyncBaseURL.h"
 #include "core/syncclient/SyncV1Error.h"
 
+#include <algorithm>
 #include <new>
 
 namespace corvelane {
@@ -50,8 +51,8 @@ std::string percentEncodedQueryValue(std::string_view text) {
 }
 
 SyncV1Client::SyncV1Client(std::string_view baseURL, std::optional<std::string> token,
-                           std::shared_ptr<platform::SyncURLSession> session)
-    : session_(std::move(session)) {
+                           std::shared_ptr<platform::SyncURLSession> session, AnswerLimits limits)
+    : session_(std::move(session)), limits_(limits) {
     auto normalised = normalisedSyncBaseURL(baseURL);
     if (!normalised) throw SyncV1Error::invalidBaseURL();
     baseURL_ = std::move(*normalised);
@@ -66,11 +67,13 @@ std::string SyncV1Client::endpointURL(std::string_view path) const {
     return url;
 }
 
-std::string SyncV1Client::exchange(const std::string& method, const std::string& url, const std::string* body) const {
+std::string SyncV1Client::exchange(const std::string& method, const std::string& url, const std::string* body,
+                                   std::size_t maxAnswerBytes) const {
     platform::HTTPRequest request;
     request.method = method;
     request.url = url;
     request.timeout = timeout;
+    request.maxBodyBytes = maxAnswerBytes;
     request.headers.push_back({"Accept", "application/json"});
     if (token_ && !token_->empty()) request.headers.push_back({"Authorization", "Bearer " + *token_});
     if (body != nullptr) {
@@ -79,7 +82,13 @@ std::string SyncV1Client::exchange(const std::string& method, const std::string&
     }
     platform::HTTPResponse response = session_->data(request);
     if (response.status < 100 || response.status > 999) throw SyncV1Error::malformedResponse();
-    if (response.status < 200 || response.status > 299) {
+    const bool successful = response.status >= 200 && response.status <= 299;
+    if (response.bodyTooLarge) {
+        if (successful) throw platform::bodyTooLargeError(maxAnswerBytes);
+        // The status still says what went wrong (a 429 still pauses).
+        response.body.clear();
+    }
+    if (!successful) {
         throw SyncV1Error::http(response.status, isValidUTF8(response.body) ? response.body : std::string());
     }
     return std::move(response.body);
@@ -87,15 +96,16 @@ std::string SyncV1Client::exchange(const std::string& method, const std::string&
 
 SyncV1PushResponse SyncV1Client::push(const SyncV1PushBatch& batch) const {
     const std::string body = encodeJSONText(batch);
-    return decodedResponse<SyncV1PushResponse>(exchange("POST", endpointURL(pushPath), &body));
+    return decodedResponse<SyncV1PushResponse>(exchange("POST", endpointURL(pushPath), &body, limits_.pushAnswer));
 }
 
-SyncV1PullResponse SyncV1Client::pull(const std::string& workspaceId, const std::optional<std::string>& cursor) const {
+SyncV1PullResponse SyncV1Client::pull(const std::string& workspaceId, const std::optional<std::string>& cursor,
+                                      std::int64_t limit) const {
     std::string url = endpointURL(pullPath);
     url += "?workspace_id=" + percentEncodedQueryValue(workspaceId);
-    url += "&limit=" + percentEncodedQueryValue(pullLimit);
+    url += "&limit=" + std::to_string(std::max<std::int64_t>(limit, 1));
     if (cursor) url += "&cursor=" + percentEncodedQueryValue(*cursor);
-    return decodedResponse<SyncV1PullResponse>(exchange("GET", url, nullptr));
+    return decodedResponse<SyncV1PullResponse>(exchange("GET", url, nullptr, limits_.pullPage));
 }
 
 }  // namespace corvelane

@@ -7,7 +7,11 @@
 // Invariants: `baseURL` obeys the rules of SyncBaseURL.h (construction
 // throws invalidBaseURL otherwise, before anything is sent); the token is
 // trimmed once and sent as "Authorization: Bearer <token>" only when it is
-// not empty; the token appears in no error text.
+// not empty; the token appears in no error text. No answer is read past its
+// cap (AnswerLimits): a successful answer over it ends the exchange at once
+// with the session's dataLengthExceedsMaximum error, so memory stays bounded
+// whatever the service sends; a failing one keeps its status and loses its
+// body.
 //
 // Threads: immutable after construction; any thread may call at once. Each
 // call blocks its caller for the exchange, so the store's owner never calls
@@ -19,6 +23,8 @@
 #include "platform/net/SyncURLSession.h"
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,37 +32,51 @@
 
 namespace corvelane {
 
+// The largest answers the sync client reads, in bytes.
+struct SyncAnswerLimits {
+    std::size_t pushAnswer = std::size_t{16} * 1024 * 1024;
+    std::size_t pullPage = std::size_t{256} * 1024 * 1024;
+};
+
 class SyncV1Client {
 public:
     static constexpr const char* pushPath = "/api/v1/sync/push";
     static constexpr const char* pullPath = "api/v1/sync/pull";
-    // Every pull asks for this many changes; the page cap of the coordinator
-    // only bounds how many pulls a run makes.
-    static constexpr const char* pullLimit = "500";
+    // A pull asks for this many changes unless told fewer (the coordinator
+    // asks for fewer when a page passes its cap).
+    static constexpr std::int64_t defaultPullLimit = 500;
     static constexpr std::chrono::milliseconds timeout{60'000};
+
+    using AnswerLimits = SyncAnswerLimits;
 
     // Throws SyncV1Error::invalidBaseURL.
     SyncV1Client(std::string_view baseURL, std::optional<std::string> token,
-                 std::shared_ptr<platform::SyncURLSession> session);
+                 std::shared_ptr<platform::SyncURLSession> session, AnswerLimits limits = {});
 
     const std::string& baseURL() const { return baseURL_; }
+    const AnswerLimits& answerLimits() const { return limits_; }
 
     // POST of the batch to the push endpoint.
     SyncV1PushResponse push(const SyncV1PushBatch& batch) const;
     // GET of the page after `cursor` ("workspace_id", "limit", then "cursor"
-    // when given, in that order, each value percent-encoded).
-    SyncV1PullResponse pull(const std::string& workspaceId, const std::optional<std::string>& cursor) const;
+    // when given, in that order, each value percent-encoded); a limit below 1
+    // asks for 1.
+    SyncV1PullResponse pull(const std::string& workspaceId, const std::optional<std::string>& cursor,
+                            std::int64_t limit = defaultPullLimit) const;
 
     // The URL of `path` under the base URL, with exactly one "/" between them.
     std::string endpointURL(std::string_view path) const;
 
 private:
-    // Sends the request and returns the checked body of a 2xx answer.
-    std::string exchange(const std::string& method, const std::string& url, const std::string* body) const;
+    // Sends the request and returns the checked body of a 2xx answer of at
+    // most `maxAnswerBytes`.
+    std::string exchange(const std::string& method, const std::string& url, const std::string* body,
+                         std::size_t maxAnswerBytes) const;
 
     std::string baseURL_;
     std::optional<std::string> token_;
     std::shared_ptr<platform::SyncURLSession> session_;
+    AnswerLimits limits_;
 };
 
 // The bytes of `text` percent-encoded for a URL query value: everything but

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <cstring>
+#include <strings.h>
 #include <stdexcept>
 #include <string>
 
@@ -12,6 +13,11 @@ namespace {
 
 // At most this many idle handles (each with its open connections) are kept.
 constexpr std::size_t kIdleHandles = 8;
+
+// A capped body of unknown length that grows past this takes room for the
+// whole cap at once (only the pages written take memory), so it never holds
+// the cap and the buffer it grew out of together.
+constexpr std::size_t kReserveCapAfter = 1024 * 1024;
 
 // Hosts that never go through a proxy: the loopback range and its names.
 constexpr const char* kNoProxy = "localhost,127.0.0.0/8,::1";
@@ -51,10 +57,12 @@ bool continueAfterHeaders(Transfer& transfer) {
   if (request.maxBodyBytes && !transfer.response.header("Content-Encoding")) {
     if (const std::string* length = transfer.response.header("Content-Length")) {
       try {
-        if (std::stoull(*length) > *request.maxBodyBytes) {
+        const unsigned long long announced = std::stoull(*length);
+        if (announced > *request.maxBodyBytes) {
           transfer.response.bodyTooLarge = true;
           return false;
         }
+        transfer.response.body.reserve(static_cast<std::size_t>(announced));
       } catch (const std::exception&) {
         // An unreadable length is checked against the body as it comes.
       }
@@ -67,12 +75,15 @@ size_t onBody(char* data, size_t size, size_t count, void* context) {
   auto* transfer = static_cast<Transfer*>(context);
   try {
     const auto& limit = transfer->request->maxBodyBytes;
-    if (limit && transfer->response.body.size() + size * count > *limit) {
+    std::string& body = transfer->response.body;
+    const std::size_t grown = body.size() + size * count;
+    if (limit && grown > *limit) {
       transfer->response.bodyTooLarge = true;
       transfer->stoppedEarly = true;
       return 0;
     }
-    transfer->response.body.append(data, size * count);
+    if (limit && grown > body.capacity() && grown > kReserveCapAfter) body.reserve(*limit);
+    body.append(data, size * count);
     return size * count;
   } catch (...) {
     transfer->outOfMemory = true;
@@ -202,10 +213,19 @@ HTTPResponse CurlURLSession::data(const HTTPRequest& request) {
   transfer.request = &request;
   transfer.easy = easy;
   char errorText[CURL_ERROR_SIZE] = {0};
+  const bool sendsBody =
+      request.method != "GET" && request.method != "HEAD" && (!request.body.empty() || request.method == "POST");
   HeaderList headers;
-  for (const auto& header : request.headers) headers.add(header.name + ": " + header.value);
+  bool namesContentType = false;
+  for (const auto& header : request.headers) {
+    headers.add(header.name + ": " + header.value);
+    namesContentType = namesContentType || strcasecmp(header.name.c_str(), "Content-Type") == 0;
+  }
   // libcurl would otherwise wait for a 100 Continue before larger bodies.
   headers.add("Expect:");
+  // libcurl labels a body it sends a form unless told a type; a request that
+  // names none (a POST without a body) sends none.
+  if (sendsBody && !namesContentType) headers.add("Content-Type:");
 
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -240,7 +260,7 @@ HTTPResponse CurlURLSession::data(const HTTPRequest& request) {
     curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
   } else {
     if (request.method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-    if (!request.body.empty() || request.method == "POST") {
+    if (sendsBody) {
       curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
       curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     }

@@ -49,6 +49,7 @@ const char* nameOf(URLSessionError::Case errorCase) {
     case URLSessionError::Case::connectionLost: return "connectionLost";
     case URLSessionError::Case::badURL: return "badURL";
     case URLSessionError::Case::tls: return "tls";
+    case URLSessionError::Case::dataLengthExceedsMaximum: return "dataLengthExceedsMaximum";
     case URLSessionError::Case::other: return "other";
   }
   return "other";
@@ -69,5 +70,16 @@ URLSessionError::URLSessionError(Case errorCase, std::string detail)
       detail_(std::move(detail)) {}
 
 std::string URLSessionError::caseName() const { return nameOf(case_); }
+
+std::string byteCountText(std::size_t bytes) {
+  if (bytes > 0 && bytes % (1024 * 1024) == 0) return std::to_string(bytes / (1024 * 1024)) + " MiB";
+  if (bytes > 0 && bytes % 1024 == 0) return std::to_string(bytes / 1024) + " KiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+URLSessionError bodyTooLargeError(std::size_t limit) {
+  return URLSessionError(URLSessionError::Case::dataLengthExceedsMaximum,
+                         "The answer is larger than " + byteCountText(limit) + ".");
+}
 
 }  // namespace corvelane::platform

@@ -27,7 +27,9 @@ struct HTTPRequest {
   std::string method = "GET";
   std::string url;                     // absolute, already percent-encoded
   std::vector<HTTPHeader> headers;     // sent in this order
-  std::string body;                    // bytes; empty sends none
+  // Bytes; empty sends none. A body-carrying method (POST and the like)
+  // without a "Content-Type" header goes without one.
+  std::string body;
   std::chrono::milliseconds timeout{60'000};  // whole exchange; 0: no limit
   // Redirects followed, over http and https only; 0 returns a 3xx as the
   // response, so credentials never travel to another host by themselves.
@@ -37,7 +39,8 @@ struct HTTPRequest {
   long lowSpeedBytesPerSecond = 0;
   std::chrono::seconds lowSpeedTime{0};
   // Content encodings are decoded and the decoded body may not grow past
-  // this: the exchange ends early with HTTPResponse::bodyTooLarge.
+  // this: the exchange ends early with HTTPResponse::bodyTooLarge. The body
+  // held while it arrives never takes much more than this.
   std::optional<std::size_t> maxBodyBytes;
   // A status outside 200-299 ends the exchange after its headers (no body).
   bool bodyOnlyOnSuccess = false;
@@ -56,7 +59,10 @@ struct HTTPResponse {
 // Why an exchange failed before a whole response arrived.
 class URLSessionError : public std::runtime_error {
  public:
-  enum class Case { timedOut, cannotConnect, connectionLost, badURL, tls, other };
+  // dataLengthExceedsMaximum: the answer's body passed what the caller
+  // takes (see bodyTooLargeError); the session itself reports that through
+  // HTTPResponse::bodyTooLarge.
+  enum class Case { timedOut, cannotConnect, connectionLost, badURL, tls, dataLengthExceedsMaximum, other };
   URLSessionError(Case errorCase, std::string detail);
   Case errorCase() const { return case_; }
   const std::string& detail() const { return detail_; }
@@ -70,6 +76,13 @@ class URLSessionError : public std::runtime_error {
   Case case_;
   std::string detail_;
 };
+
+// A byte count as texts name limits: "256 MiB", "64 KiB" or "1000 bytes".
+std::string byteCountText(std::size_t bytes);
+
+// The error with which a client ends an exchange whose answer passed the
+// request's maxBodyBytes of `limit`; its detail names the limit.
+URLSessionError bodyTooLargeError(std::size_t limit);
 
 class SyncURLSession {
  public:

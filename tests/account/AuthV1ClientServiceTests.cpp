@@ -5,6 +5,7 @@
 #include "platform/net/CurlURLSession.h"
 #include "support/FakeAccountEndpoints.h"
 #include "support/FakeAccountService.h"
+#include "support/PeakMemory.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -113,6 +114,62 @@ TEST_F(AuthV1ClientOverHTTP, RefusedInputNeverReachesTheService) {
     expectAuthError([&] { client.verifyCode("alice@example.com", "12a456", std::nullopt); },
                     AuthV1Error::invalidCode());
     EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(AuthV1ClientOverHTTP, APostWithoutABodyNamesNoContentType) {
+    client.sendCode("alice@example.com");
+    const auto first = client.verifyCode("alice@example.com", "246810", std::nullopt);
+    const auto second = client.verifyCode("alice@example.com", "246810", std::nullopt);
+    client.logout(first.token);
+    client.deleteAccount(second.token);
+    for (const char* path : {"/api/account/logout", "/api/account/delete"}) {
+        const auto sent = service.requestsTo(path);
+        ASSERT_EQ(sent.size(), 1u) << path;
+        EXPECT_EQ(sent[0].method, "POST") << path;
+        EXPECT_TRUE(sent[0].body.empty()) << path;
+        EXPECT_EQ(sent[0].header("Content-Type"), nullptr) << path << ": " << *sent[0].header("Content-Type");
+    }
+    const auto withBody = service.requestsTo("/api/auth/send-code");
+    ASSERT_EQ(withBody.size(), 1u);
+    ASSERT_NE(withBody[0].header("Content-Type"), nullptr);
+    EXPECT_EQ(*withBody[0].header("Content-Type"), "application/json");
+}
+
+TEST_F(AuthV1ClientOverHTTP, AnAnswerOverOneMebibyteEndsTheRequestAsANetworkFailure) {
+    struct Case {
+        const char* what;
+        FakeReply reply;
+        // Absent: the transport error of a too large answer.
+        std::optional<AuthV1Error> error;
+    };
+    const Case cases[] = {
+        {"an answer without end", FakeReply::endless(200, R"({"user":{"id":")"), std::nullopt},
+        {"an answer announcing 2 MiB", FakeReply::endless(200, "{", 2 * 1024 * 1024), std::nullopt},
+        {"a 401 without end is still a wrong code", FakeReply::endless(401, "{"), AuthV1Error::invalidCode()},
+        {"a 500 without end keeps its status", FakeReply::endless(500, "{"), AuthV1Error::http(500)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        service.scriptNext("/api/account/me", c.reply);
+        test::PeakMemory memory;
+        ASSERT_TRUE(memory.measuring());
+        if (c.error) {
+            expectAuthError([&] { client.me("tok"); }, *c.error);
+        } else {
+            try {
+                client.me("tok");
+                ADD_FAILURE() << "the answer was read";
+            } catch (const platform::URLSessionError& error) {
+                EXPECT_EQ(error.errorCase(), platform::URLSessionError::Case::dataLengthExceedsMaximum);
+                EXPECT_EQ(error.describe(), "dataLengthExceedsMaximum(\"The answer is larger than 1 MiB.\")");
+            }
+        }
+        EXPECT_LT(memory.growthBytes(), std::int64_t{65} * 1024 * 1024);
+    }
+    // The next answer, of a normal size, is read as ever.
+    client.sendCode("alice@example.com");
+    const auto session = client.verifyCode("alice@example.com", "246810", std::nullopt);
+    EXPECT_EQ(client.me(session.token).workspace->id, "ws_fake");
 }
 
 }  // namespace

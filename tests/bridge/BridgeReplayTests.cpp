@@ -41,6 +41,17 @@ ReplayRun replay(const std::string& input, const std::string& arguments, const T
     return run;
 }
 
+// The replies of a run by message id; a line that is no reply fails the test.
+std::map<std::string, DecodedReply> repliesById(const ReplayRun& run) {
+    std::map<std::string, DecodedReply> byId;
+    for (const auto& line : run.lines) {
+        auto reply = decodeReply(line);
+        EXPECT_TRUE(reply) << line;
+        if (reply) byId[reply->id] = *reply;
+    }
+    return byId;
+}
+
 TEST(BridgeReplay, AnswersEachWellFormedLineOnce) {
     PrivateFolders folders;
     ScopedEnvironment database("CORVELANE_NATIVE_DB_PATH", folders.dir().file("replay.sqlite3"));
@@ -50,12 +61,7 @@ TEST(BridgeReplay, AnswersEachWellFormedLineOnce) {
     EXPECT_EQ(run.status, 0);
     ASSERT_EQ(run.lines.size(), 3u);
     // The database reply may come before or after the inline ones.
-    std::map<std::string, DecodedReply> byId;
-    for (const auto& line : run.lines) {
-        auto reply = decodeReply(line);
-        ASSERT_TRUE(reply) << line;
-        byId[reply->id] = *reply;
-    }
+    std::map<std::string, DecodedReply> byId = repliesById(run);
     ASSERT_EQ(byId.size(), 3u);
     EXPECT_NE(byId["3"].error.value_or("").find("Unsupported native channel: notify"), std::string::npos);
     EXPECT_TRUE(byId["4"].result.is_null());
@@ -87,16 +93,6 @@ TEST(BridgeReplay, ExitsWithOneWhenTheDatabaseCannotBeOpened) {
     ReplayRun run = replay(message("1", "notify") + "\n", "", folders.dir());
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.lines.empty());
-}
-
-std::map<std::string, DecodedReply> repliesById(const ReplayRun& run) {
-    std::map<std::string, DecodedReply> byId;
-    for (const auto& line : run.lines) {
-        auto reply = decodeReply(line);
-        EXPECT_TRUE(reply) << line;
-        if (reply) byId[reply->id] = *reply;
-    }
-    return byId;
 }
 
 // The program's channels beyond the database's, as a tool author drives
@@ -168,12 +164,7 @@ TEST(MarkdownFileChannelsReplay, WrittenFilesAreReadBackInMessageOrder) {
                         message("3", "write_markdown_export_to_directory", {{"target_dir", ""}}) + "\n";
     ReplayRun run = replay(input, "", folders.dir());
     EXPECT_EQ(run.status, 0);
-    std::map<std::string, DecodedReply> byId;
-    for (const auto& line : run.lines) {
-        auto reply = decodeReply(line);
-        ASSERT_TRUE(reply) << line;
-        byId[reply->id] = *reply;
-    }
+    std::map<std::string, DecodedReply> byId = repliesById(run);
     ASSERT_EQ(byId.size(), 3u);
     EXPECT_EQ(byId["1"].result, (nlohmann::json{{"files", 2}, {"bytes", 3}, {"target_dir", target}}));
     EXPECT_EQ(byId["2"].result, nlohmann::json::array({{{"path", target + "/notes/a.md"},
@@ -217,6 +208,77 @@ TEST(MarkdownFileChannelsReplay, AFileWrittenOverKeepsItsMode) {
     EXPECT_EQ(modeOf(target / "fresh.md"), 0640u);
     std::ifstream kept(target / "kept.md");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "new");
+}
+
+// The page's sync channels through the whole bridge: a refused push settled
+// at the same instant keeps the higher revision, and a live tag merged into a
+// deleted one of its name brings that one back.
+TEST(SyncChannelsReplay, SettlementsKeepTheUsersLatestRows) {
+    PrivateFolders folders;
+    ScopedEnvironment database("CORVELANE_NATIVE_DB_PATH", folders.dir().file("replay.sqlite3"));
+    auto repliesOf = [&](const std::string& input) {
+        ReplayRun run = replay(input, "", folders.dir());
+        EXPECT_EQ(run.status, 0);
+        return repliesById(run);
+    };
+    auto cursors = repliesOf(message("0", "list_database_sync_cursors") + "\n");
+    ASSERT_TRUE(cursors["0"].result.is_array());
+    const std::string ws = cursors["0"].result.at(0).at("workspace_id");
+
+    const std::string time = "2026-03-01T10:00:00Z";
+    auto task = [&](const std::string& title, int revision) {
+        return nlohmann::json{{"id", "tsk_replay"}, {"workspace_id", ws}, {"title", title}, {"status", "open"},
+                              {"source", "local"},  {"created_at", time}, {"updated_at", time}, {"revision", revision}};
+    };
+    auto tag = [&](const std::string& id, int revision, const nlohmann::json& deletedAt) {
+        return nlohmann::json{{"id", id},          {"workspace_id", ws},   {"name", "Home"},
+                              {"color", nullptr},  {"created_at", time},   {"updated_at", time},
+                              {"deleted_at", deletedAt}, {"revision", revision}};
+    };
+    auto change = [](const std::string& type, const nlohmann::json& payload) {
+        return nlohmann::json{{"entity_type", type}, {"entity_id", payload["id"]}, {"operation", "upsert"},
+                              {"payload", payload}};
+    };
+    auto settle = [&](const std::string& id, int serverRevision, int lastSequence) {
+        return message(id, "resolve_stale_base_rejection",
+                       {{"input",
+                         {{"workspace_id", ws},
+                          {"entity_type", "task"},
+                          {"entity_id", "tsk_replay"},
+                          {"server_copy", task("server copy", serverRevision)},
+                          {"last_sequence", lastSequence}}}});
+    };
+    const std::string input =
+        message("1", "apply_database_remote_sync_changes",
+                {{"input",
+                  {{"changes", {change("task", task("mine", 3)), change("tag", tag("tag_a", 2, time))}}}}}) +
+        "\n" + settle("2", 2, 9) + "\n" + message("3", "list_database_sync_outbox") + "\n" + settle("4", 3, 10) +
+        "\n" +
+        message("5", "list_database_tasks") + "\n" +
+        message("6", "apply_database_remote_sync_changes",
+                {{"input", {{"changes", {change("tag", tag("tag_b", 1, nullptr))}}}}}) +
+        "\n" + message("7", "list_database_tags") + "\n";
+    auto byId = repliesOf(input);
+    for (const char* id : {"1", "2", "3", "4", "5", "6", "7"}) {
+        EXPECT_EQ(byId[id].error, std::nullopt) << id << ": " << byId[id].error.value_or("");
+    }
+    // Same instant, local revision 3 over the server's 2: queued again on
+    // the server's sequence.
+    ASSERT_TRUE(byId["3"].result.is_array());
+    ASSERT_EQ(byId["3"].result.size(), 1u) << byId["3"].result.dump();
+    const auto queued = nlohmann::json::parse(byId["3"].result[0]["payload_json"].get<std::string>());
+    EXPECT_EQ(queued["title"], "mine");
+    EXPECT_EQ(queued["revision"], 3);
+    EXPECT_EQ(queued["base_server_seq"], 9);
+    // Same instant, equal revisions: the server's copy.
+    ASSERT_TRUE(byId["5"].result.is_array());
+    ASSERT_EQ(byId["5"].result.size(), 1u);
+    EXPECT_EQ(byId["5"].result[0]["title"], "server copy");
+    // The live "Home" lost its name to the deleted one, which is back.
+    ASSERT_TRUE(byId["7"].result.is_array());
+    ASSERT_EQ(byId["7"].result.size(), 1u) << byId["7"].result.dump();
+    EXPECT_EQ(byId["7"].result[0]["id"], "tag_a");
+    EXPECT_EQ(byId["7"].result[0]["revision"], 3);
 }
 
 }  // namespace

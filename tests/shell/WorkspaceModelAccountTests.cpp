@@ -1,6 +1,8 @@
 #include "ModelOnFile.h"
 
 #include "app/shell/ErrorReport.h"
+#include "core/services/CustomerMessageOperations.h"
+#include "core/services/EntityLinks.h"
 #include "core/snapshot/WidgetSnapshotCodec.h"
 #include "support/FakeAccountService.h"
 
@@ -63,6 +65,68 @@ TEST(WorkspaceModelAccount, ASessionTextInTheDefaultsIsAdoptedStoredAndSynced) {
     const auto snapshot = WidgetSnapshotCodec::decode(test::fileText(home.snapshotFile()));
     EXPECT_EQ(snapshot.workspaceId, kAccountWorkspace);
     EXPECT_EQ(snapshot.tasks.size(), 3u);
+}
+
+TEST(WorkspaceModelAccount, AWorkspaceWithCustomersAndMessagesSyncsRunAfterRun) {
+    ShellHome home;
+    test::FakeAccountService service(kAccountWorkspace);
+    arrangeLocalTasks(home, 1);
+    {
+        SQLiteTaskStore store(channelPath(home));
+        const auto customer = createReactCustomer(store, {{"display_name", "Ada"}}, kLocal);
+        createReactMessage(store, {{"sender_type", "customer"}, {"customer_id", customer["id"]}, {"body_text", "hi"}},
+                           kLocal);
+    }
+    home.defaults->setString(WorkspaceModel::kSessionTextKey, sessionText(service));
+    auto model = WorkspaceModel::openDefault(home.environment());
+    ASSERT_TRUE(model->ready());
+
+    for (int run = 0; run < 2; ++run) {
+        bool done = false;
+        model->syncInBackground([&] { done = true; });
+        ASSERT_TRUE(home.mainQueue->pumpUntil([&] { return done; }));
+        EXPECT_EQ(model->syncState(), SyncState::succeeded()) << "run " << run;
+        EXPECT_EQ(model->errorMessage(), std::nullopt) << "run " << run;
+    }
+    EXPECT_EQ(service.withSync([](test::FakeSyncService& sync) { return sync.changeCount(); }), 1u);
+    // The customer's and the message's rows moved with the workspace and
+    // wait, never sent and never marked failed.
+    std::vector<std::string> waiting;
+    for (const auto& item : model->store()->pendingOutboxItems(kAccountWorkspace)) waiting.push_back(item.entityType);
+    EXPECT_EQ(waiting, (std::vector<std::string>{"customer", "message"}));
+    EXPECT_EQ(model->store()->database().int64("select count(*) from sync_outbox where status = 'failed';"), 0);
+}
+
+TEST(WorkspaceModelAccount, AdoptionPointsLinksAtTheCustomerTheAccountAlreadyHolds) {
+    ShellHome home;
+    test::FakeAccountService service(kAccountWorkspace);
+    arrangeLocalTasks(home, 1);
+    std::string taskId;
+    {
+        SQLiteTaskStore store(channelPath(home));
+        taskId = store.listTasks(kLocal, false).at(0).id;
+        store.ensureWorkspace(kAccountWorkspace, test::kNowText);
+        store.database().run(
+            "insert into customers (id, workspace_id, display_name, source, external_id, created_at, updated_at) "
+            "values ('cus_account', ?, 'Ada', 'crm', 'c-1', 'c', 'u'), ('cus_local', ?, 'Ada', 'crm', 'c-1', 'c', 'u');",
+            {kAccountWorkspace, kLocal});
+        linkReactEntities(store, "task", taskId, "customer", "cus_local", "related-to", kLocal);
+    }
+    home.defaults->setString(WorkspaceModel::kSessionTextKey, sessionText(service));
+    auto model = WorkspaceModel::openDefault(home.environment());
+    ASSERT_TRUE(model->ready());
+    bool done = false;
+    model->syncInBackground([&] { done = true; });
+    ASSERT_TRUE(home.mainQueue->pumpUntil([&] { return done; }));
+    EXPECT_EQ(model->workspaceId(), kAccountWorkspace);
+
+    auto& db = model->store()->database();
+    EXPECT_EQ(db.int64("select count(*) from links where workspace_id = ? and from_id = ? and to_id = 'cus_account';",
+                       {kAccountWorkspace, taskId}),
+              1);
+    EXPECT_EQ(db.int64("select count(*) from links where to_id = 'cus_local';"), 0);
+    EXPECT_EQ(db.int64("select count(*) from customers where id = 'cus_local' and workspace_id = ?;", {kLocal}), 1)
+        << "the merged-away customer stays behind";
 }
 
 TEST(WorkspaceModelAccount, UnusableSessionTextsAreNoSession) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace corvelane;
 using test::rowOf;
 
@@ -234,6 +236,91 @@ TEST_F(StoreAdoptionTest, ImportedRecordsTheTargetAlreadyHoldsAreMergedIntoTheTa
     }
     EXPECT_EQ(db.int64("select count(*) from messages where workspace_id = 'account' and customer_id = 'cus_1';"), 0);
     EXPECT_EQ(rowsOf("tasks", "account"), 1);
+}
+
+TEST_F(StoreAdoptionTest, LinksAndMessagesNameTheRowsTheirEndsWereMergedInto) {
+    addWorkspace("account");
+    addTask("tsk_1", "local");
+    db.execute(
+        "insert into customers (id, workspace_id, display_name, source, external_id, created_at, updated_at) values "
+        "('cus_9', 'account', 'Target', 'crm', 'c-1', 'c', 'u'), ('cus_1', 'local', 'Same', 'crm', 'c-1', 'c', 'u'),"
+        "('cus_2', 'local', 'Moves', 'crm', 'c-2', 'c', 'u');"
+        "insert into messages (id, workspace_id, customer_id, conversation_id, source, external_id, sender_type, "
+        "sent_at, imported_at) values "
+        "('msg_9', 'account', 'cus_9', 'conv', 'chat', 'm-1', 'customer', 's', 'i'),"
+        "('msg_8', 'account', null, 'conv', 'chat', 'm-4', 'customer', 's', 'i'),"
+        "('msg_1', 'local', 'cus_1', 'conv', 'chat', 'm-1', 'customer', 's', 'i'),"
+        "('msg_2', 'local', 'cus_1', 'conv', 'chat', 'm-2', 'customer', 's', 'i'),"
+        "('msg_4', 'local', 'cus_2', 'conv', 'chat', 'm-4', 'customer', 's', 'i');"
+        "insert into attachments (id, workspace_id, owner_type, owner_id, source, external_id, file_name, created_at, "
+        "updated_at) values ('att_9', 'account', 'message', 'msg_9', 'chat', 'a-1', 'g.png', 'c', 'u'),"
+        "('att_2', 'local', 'message', 'msg_1', 'chat', 'a-1', 'g.png', 'c', 'u');"
+        "insert into links (id, workspace_id, from_type, from_id, to_type, to_id, relation_type, created_at) values "
+        "('lnk_9', 'account', 'message', 'msg_9', 'customer', 'cus_9', 'about', 'c'),"
+        "('lnk_1', 'local', 'task', 'tsk_1', 'customer', 'cus_1', 'related-to', 'c'),"
+        "('lnk_2', 'local', 'task', 'tsk_1', 'message', 'msg_1', 'related-to', 'c'),"
+        "('lnk_3', 'local', 'message', 'msg_1', 'customer', 'cus_1', 'about', 'c'),"
+        "('lnk_4', 'local', 'attachment', 'att_2', 'task', 'tsk_1', 'related-to', 'c'),"
+        "('lnk_5', 'local', 'task', 'tsk_1', 'customer', 'cus_2', 'related-to', 'c');");
+    queue("local", "link", "lnk_1", store.graphPayload("links", "lnk_1", "local"));
+    queue("local", "link", "lnk_3", store.graphPayload("links", "lnk_3", "local"));
+    queue("local", "message", "msg_2", {{"id", "msg_2"}, {"customer_id", "cus_1"}});
+
+    ASSERT_NO_THROW(store.adoptWorkspace("local", "account"));
+
+    struct Expected {
+        const char* id;
+        const char* workspace;
+        const char* from;
+        const char* to;
+    };
+    const Expected links[] = {{"lnk_1", "account", "tsk_1", "cus_9"},
+                              {"lnk_2", "account", "tsk_1", "msg_9"},
+                              {"lnk_4", "account", "att_9", "tsk_1"},
+                              {"lnk_5", "account", "tsk_1", "cus_2"},
+                              // It would be lnk_9 again, so it stays with the rows it names.
+                              {"lnk_3", "local", "msg_1", "cus_1"}};
+    for (const auto& link : links) {
+        auto row = rowOf(db, "links", link.id);
+        EXPECT_EQ(row["workspace_id"], link.workspace) << link.id;
+        EXPECT_EQ(row["from_id"], link.from) << link.id;
+        EXPECT_EQ(row["to_id"], link.to) << link.id;
+    }
+    EXPECT_EQ(rowOf(db, "messages", "msg_2")["customer_id"], "cus_9");
+    EXPECT_EQ(rowOf(db, "messages", "msg_1")["customer_id"], "cus_1") << "it stays behind with its customer";
+    EXPECT_EQ(rowOf(db, "messages", "msg_4")["customer_id"], nullptr) << "its customer moved without it";
+    EXPECT_EQ(rowOf(db, "attachments", "att_2")["owner_id"], "msg_1");
+
+    // Nothing left in the source names a row of the target.
+    std::set<std::string> accountIds;
+    for (const char* table : {"tasks", "notes", "customers", "messages", "attachments", "links"}) {
+        auto statement = db.prepare(std::string("select id from ") + table + " where workspace_id = 'account';");
+        while (statement.step()) accountIds.insert(statement.text(0));
+    }
+    const std::pair<const char*, const char*> references[] = {
+        {"messages", "customer_id"}, {"attachments", "owner_id"}, {"links", "from_id"}, {"links", "to_id"}};
+    for (const auto& [table, column] : references) {
+        auto statement = db.prepare(std::string("select id, ") + column + " from " + table +
+                                    " where workspace_id = 'local' and " + column + " is not null;");
+        while (statement.step()) {
+            EXPECT_EQ(accountIds.count(statement.text(1)), 0u) << table << " " << statement.text(0) << " names "
+                                                               << statement.text(1);
+        }
+    }
+
+    // Queued rows say the same as the rows they carry.
+    for (const auto& item : store.pendingOutboxItems("account")) {
+        auto payload = nlohmann::json::parse(item.payloadJson);
+        if (item.entityId == "lnk_1") {
+            EXPECT_EQ(payload["to_id"], "cus_9");
+        } else if (item.entityId == "msg_2") {
+            EXPECT_EQ(payload["customer_id"], "cus_9");
+        }
+        EXPECT_NE(item.entityId, "lnk_3");
+    }
+    ASSERT_EQ(store.pendingOutboxItems("local").size(), 1u);
+    EXPECT_EQ(store.pendingOutboxItems("local")[0].entityId, "lnk_3");
+    EXPECT_EQ(nlohmann::json::parse(store.pendingOutboxItems("local")[0].payloadJson)["to_id"], "cus_1");
 }
 
 TEST_F(StoreAdoptionTest, ARowThatBreaksAnotherConstraintInTheTargetMovesNothing) {

@@ -160,10 +160,9 @@ TEST(StoreConvergenceTest, ANoteSavedOnTheOtherDeviceKeepsTheTasksThatCameWithIt
         ASSERT_EQ(extracted.size(), 3u) << "each line is tied to the task that came with it";
         EXPECT_EQ(extracted[2].task.parentId, extracted[1].task.id);
 
-        // Then a real edit on the laptop, a minute later (two queued saves of
-        // one note at the same instant are settled for the service's copy):
-        // one line done, one line new.
-        laptop.clock->set("2026-03-01T10:01:00Z");
+        // Then a real edit on the laptop within the same second, queued
+        // behind the unchanged save: one line done, one line new. The
+        // service refuses the second save as stale, and the later edit wins.
         laptop.gateway.updateNote(note.id, kWorkspace, "Plans", "- [ ] Buy milk #home\n- [x] Call bob\n"
                                   "  - [ ] Find his number\n- [ ] Pay rent\n",
                                   saved.revision, true, true, {}, kLocal);
@@ -182,6 +181,39 @@ TEST(StoreConvergenceTest, ANoteSavedOnTheOtherDeviceKeepsTheTasksThatCameWithIt
         EXPECT_EQ(count(phone, "select count(*) from tasks;"), 4);
         EXPECT_EQ(extractedTasks(*phone.store, note.id, kWorkspace).size(), 4u);
         pair.expectConverged(phoneFirst);
+    }
+}
+
+TEST(StoreConvergenceTest, ATagDeletedOnOneDeviceAndMadeAgainOnTheOtherEndsLiveWithItsAttachment) {
+    // Both make "home" before either has pulled. The one whose tag wins the
+    // name (the smaller id) deletes it; the other tags a task with its own.
+    // The winner must come back for that live attachment, on both devices.
+    for (bool phoneFirst : {true, false}) {
+        SCOPED_TRACE(phoneFirst ? "phone syncs first" : "laptop syncs first");
+        TwoDevices pair;
+        TaskRecord task = pair.laptop.gateway.createTask("Water plants", kWorkspace, "local");
+        pair.syncInOrder(false);
+
+        TagRecord phoneTag = pair.phone.gateway.createTag("home", kWorkspace);
+        TagRecord laptopTag = pair.laptop.gateway.createTag("home", kWorkspace);
+        const bool phoneWins = phoneTag.id < laptopTag.id;
+        test::Device& deleter = phoneWins ? pair.phone : pair.laptop;
+        test::Device& tagger = phoneWins ? pair.laptop : pair.phone;
+        const TagRecord& winner = phoneWins ? phoneTag : laptopTag;
+        const TagRecord& loser = phoneWins ? laptopTag : phoneTag;
+        deleter.gateway.deleteTag(winner.id, kWorkspace, winner.revision);
+        tagger.gateway.attachTag(loser.id, "task", task.id, kWorkspace);
+
+        pair.expectConverged(phoneFirst);
+        for (test::Device* device : {&pair.phone, &pair.laptop}) {
+            EXPECT_EQ(count(*device, "select count(*) from tags;"), 1);
+            EXPECT_EQ(count(*device, "select count(*) from tags where id=? and deleted_at is null;", {winner.id}), 1);
+            EXPECT_EQ(count(*device, "select count(*) from entity_tags where entity_id=? and tag_id=? and "
+                                     "deleted_at is null;",
+                            {task.id, winner.id}),
+                      1);
+            EXPECT_EQ(device->store->listTags(kWorkspace).size(), 1u);
+        }
     }
 }
 

@@ -345,4 +345,100 @@ TEST_F(StoreRemoteGraphTest, LinksAndAttachmentsAcceptEitherDirectionAndDeletedE
     EXPECT_EQ(rowOf(db, "entity_tags", "et_1")["revision"], 2);
 }
 
+// Two rows of one natural key under two ids: "_a" wins everywhere. Whichever
+// of them is stored and whichever arrives, the winner ends live when either
+// side was live, and a winner brought back is raised a revision and queued.
+TEST_F(StoreRemoteGraphTest, ALiveRowMergedIntoADeletedWinnerBringsTheWinnerBack) {
+    struct Case {
+        const char* what;
+        const char* table;
+        bool storedIsWinner;
+        bool storedLive;
+        bool incomingLive;
+        bool incomingAsDelete;  // an incoming deleted row arrives as a delete, else as an upsert
+        std::int64_t winnerRevision;
+        std::vector<std::string> queued;
+    };
+    const Case cases[] = {
+        {"stored winner deleted, live loser arrives", "tags", true, false, true, false, 3, {"tag:tag_a:update"}},
+        {"stored winner deleted, deleted loser arrives", "tags", true, false, false, true, 2, {}},
+        {"stored winner live, live loser arrives", "tags", true, true, true, false, 2, {}},
+        {"stored loser live, deleted winner arrives as a delete", "tags", false, true, false, true, 5,
+         {"tag:tag_b:delete", "entity_tag:et_moved:update", "tag:tag_a:update"}},
+        {"stored loser live, deleted winner arrives as an upsert", "tags", false, true, false, false, 5,
+         {"tag:tag_b:delete", "entity_tag:et_moved:update", "tag:tag_a:update"}},
+        {"stored loser deleted, deleted winner arrives", "tags", false, false, false, true, 4,
+         {"tag:tag_b:delete", "entity_tag:et_moved:update"}},
+        {"stored loser live, live winner arrives", "tags", false, true, true, false, 4,
+         {"tag:tag_b:delete", "entity_tag:et_moved:update"}},
+        {"attachments: stored winner deleted, live loser arrives", "entity_tags", true, false, true, false, 3,
+         {"entity_tag:et_a:update"}},
+        {"attachments: stored loser live, deleted winner arrives", "entity_tags", false, true, false, true, 5,
+         {"entity_tag:et_b:delete", "entity_tag:et_a:update"}},
+        {"links: stored winner deleted, live loser arrives", "links", true, false, true, false, 3,
+         {"link:lnk_a:update"}},
+        {"links: stored loser live, deleted winner arrives", "links", false, true, false, false, 5,
+         {"link:lnk_b:delete", "link:lnk_a:update"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        db.execute("delete from entity_tags; delete from links; delete from sync_outbox; delete from sync_id_aliases;"
+                   "delete from tags where id not in ('tag_held', 'tag_foreign');");
+        const std::string table = c.table;
+        const std::string prefix = table == "tags" ? "tag_" : table == "entity_tags" ? "et_" : "lnk_";
+        const std::string type = table == "tags" ? "tag" : table == "entity_tags" ? "entity_tag" : "link";
+        const std::string winner = prefix + "a";
+        const std::string stored = c.storedIsWinner ? winner : prefix + "b";
+        const std::string incoming = c.storedIsWinner ? prefix + "b" : winner;
+        const char* storedDeletedAt = c.storedLive ? nullptr : "2026-03-02T00:00:00Z";
+        if (table == "tags") {
+            db.run("insert into tags (id, workspace_id, name, created_at, updated_at, deleted_at, revision) "
+                   "values (?, 'w', 'Work', 'c', 'u', ?, 2);",
+                   {stored, storedDeletedAt ? SQLiteValue(storedDeletedAt) : SQLiteValue::null()});
+            // The stored tag carries an attachment, which follows it when it loses.
+            db.run("insert into entity_tags (id, workspace_id, entity_type, entity_id, tag_id, created_at, revision) "
+                   "values ('et_moved', 'w', 'task', 'tsk_live', ?, 'c', 1);",
+                   {stored});
+        } else if (table == "entity_tags") {
+            db.run("insert into entity_tags (id, workspace_id, entity_type, entity_id, tag_id, created_at, deleted_at, "
+                   "revision) values (?, 'w', 'task', 'tsk_live', 'tag_held', 'c', ?, 2);",
+                   {stored, storedDeletedAt ? SQLiteValue(storedDeletedAt) : SQLiteValue::null()});
+        } else {
+            db.run("insert into links (id, workspace_id, from_type, from_id, to_type, to_id, relation_type, "
+                   "created_at, deleted_at, revision) values (?, 'w', 'task', 'tsk_live', 'note', 'nte_live', "
+                   "'related-to', 'c', ?, 2);",
+                   {stored, storedDeletedAt ? SQLiteValue(storedDeletedAt) : SQLiteValue::null()});
+        }
+        nlohmann::json payload = table == "tags"          ? tagPayload(incoming, 4)
+                                 : table == "entity_tags" ? attachmentPayload(incoming, "task", "tsk_live", "tag_held")
+                                                          : linkPayload(incoming, "task", "tsk_live", "note", "nte_live");
+        payload["revision"] = 4;
+        if (table == "tags") payload["name"] = "Work";
+        if (!c.incomingLive) payload["deleted_at"] = "2026-03-03T00:00:00Z";
+        apply(remoteChange(type, incoming, c.incomingLive || !c.incomingAsDelete ? "upsert" : "delete", payload));
+
+        EXPECT_EQ(db.int64("select count(*) from " + table + " where id = ?;", {prefix + "b"}), 0)
+            << "the loser is gone";
+        auto row = rowOf(db, table, winner);
+        ASSERT_FALSE(row.is_null());
+        const bool eitherLive = c.storedLive || c.incomingLive;
+        EXPECT_EQ(row["deleted_at"].is_null(), eitherLive);
+        EXPECT_EQ(row["revision"], c.winnerRevision);
+        std::vector<std::string> queued;
+        for (const auto& item : store.pendingOutboxItems("w")) {
+            queued.push_back(item.entityType + ":" + item.entityId + ":" + item.operation);
+            if (item.entityId == winner) {
+                const auto sent = nlohmann::json::parse(item.payloadJson);
+                EXPECT_EQ(sent["deleted_at"], nullptr);
+                EXPECT_EQ(sent["revision"], c.winnerRevision);
+            }
+        }
+        EXPECT_EQ(queued, c.queued);
+        if (table == "tags") {
+            EXPECT_EQ(rowOf(db, "entity_tags", "et_moved")["tag_id"], winner) << "the attachment follows the winner";
+        }
+        EXPECT_EQ(db.int64("select count(*) from write_audit;"), 0);
+    }
+}
+
 }  // namespace

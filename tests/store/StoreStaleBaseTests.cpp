@@ -103,6 +103,59 @@ TEST_F(StoreStaleBaseTest, TheServerCopyWinsAtEqualOrLaterTimes) {
     EXPECT_TRUE(store.pendingOutboxItems("w").empty());
 }
 
+TEST_F(StoreStaleBaseTest, AtTheSameInstantTheHigherRevisionWins) {
+    // The local task is at revision 4, updated 2026-03-01T10:00:00Z.
+    struct Case {
+        const char* what;
+        nlohmann::json serverTime;
+        nlohmann::json serverRevision;  // discarded: no revision key
+        bool localQueued;
+    };
+    const nlohmann::json none = nlohmann::json(nlohmann::json::value_t::discarded);
+    const Case cases[] = {
+        {"lower revision", "2026-03-01T10:00:00Z", 3, true},
+        {"lower revision, same instant in another zone", "2026-03-01T18:00:00+08:00", 3, true},
+        {"lower revision, same instant with a fraction", "2026-03-01T10:00:00.000Z", 3, true},
+        {"equal revision: the server's copy", "2026-03-01T10:00:00Z", 4, false},
+        {"higher revision", "2026-03-01T10:00:00Z", 5, false},
+        {"no revision counts as 0", "2026-03-01T10:00:00Z", none, true},
+        {"a text revision counts as 0", "2026-03-01T10:00:00Z", "9", true},
+        {"a fractional revision counts as 0", "2026-03-01T10:00:00Z", 4.5, true},
+        {"a later time wins over a lower revision", "2026-03-01T10:00:01Z", 1, false},
+        {"an earlier time loses to a higher revision", "2026-03-01T09:59:59Z", 9, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        db.execute("delete from sync_outbox; update tasks set title = 'local title', status = 'open', revision = 4, "
+                   "server_seq = 3, updated_at = '2026-03-01T10:00:00Z' where id = 'tsk_1';");
+        JSONValue::Object copy = serverCopy("task", "tsk_1", c.serverTime);
+        if (c.serverRevision.is_discarded()) {
+            copy.erase("revision");
+        } else {
+            copy["revision"] = JSONValue::decode(c.serverRevision);
+        }
+        store.resolveStaleBaseRejection("w", "task", "tsk_1", copy, 7);
+        auto row = rowOf(db, "tasks", "tsk_1");
+        EXPECT_EQ(row["server_seq"], 7);
+        if (c.localQueued) {
+            EXPECT_EQ(row["title"], "local title");
+            auto payloads = queuedPayloads();
+            ASSERT_EQ(payloads.size(), 1u);
+            EXPECT_EQ(payloads[0]["revision"], 4);
+            EXPECT_EQ(payloads[0]["base_server_seq"], 7);
+        } else {
+            EXPECT_EQ(row["title"], "server title");
+            EXPECT_TRUE(store.pendingOutboxItems("w").empty());
+        }
+    }
+    // Notes follow the same rule: the soft-deleted note is at revision 2.
+    store.resolveStaleBaseRejection("w", "note", "nte_1", serverCopy("note", "nte_1", "2026-03-01T10:00:00Z", 1), 5);
+    EXPECT_EQ(rowOf(db, "notes", "nte_1")["title"], "local note");
+    EXPECT_EQ(queuedPayloads().back()["base_server_seq"], 5);
+    store.resolveStaleBaseRejection("w", "note", "nte_1", serverCopy("note", "nte_1", "2026-03-01T10:00:00Z", 2), 6);
+    EXPECT_EQ(rowOf(db, "notes", "nte_1")["title"], "server title");
+}
+
 TEST_F(StoreStaleBaseTest, UnreadableTimesKeepTheLocalRow) {
     const nlohmann::json missing = nlohmann::json(nlohmann::json::value_t::discarded);
     for (const nlohmann::json& serverTime : {missing, nlohmann::json(1234), nlohmann::json("soon")}) {

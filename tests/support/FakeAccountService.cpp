@@ -110,6 +110,20 @@ bool sendAll(int fd, const std::string& bytes) {
 
 FakeReply jsonReply(const nlohmann::json& body) { return FakeReply::json(200, canonicalJSON(body)); }
 
+// The head and body of an endless reply, then its filler until a send fails
+// (the client hung up, or the service is stopping and shut the socket).
+void sendEndless(int fd, const FakeReply& reply) {
+    std::string bytes = "HTTP/1.1 " + std::to_string(reply.status) + " " + reasonOf(reply.status) + "\r\n";
+    for (const auto& [name, value] : reply.headers) bytes += name + ": " + value + "\r\n";
+    if (reply.announcedLength) bytes += "Content-Length: " + std::to_string(*reply.announcedLength) + "\r\n";
+    bytes += "Connection: close\r\n\r\n" + reply.body;
+    if (!sendAll(fd, bytes)) return;
+    std::string chunk;
+    while (chunk.size() < 256 * 1024) chunk += reply.endlessFiller;
+    while (sendAll(fd, chunk)) {
+    }
+}
+
 }  // namespace
 
 const std::string* RecordedRequest::header(const std::string& name) const {
@@ -321,6 +335,10 @@ void FakeAccountService::serveRequests(Connection* connection) {
         FakeReply reply = answer(std::move(request));
         if (reply.delay.count() > 0 && !waitFor(reply.delay)) return finish();
         if (reply.dropConnection) return finish();
+        if (!reply.endlessFiller.empty()) {
+            sendEndless(fd, reply);
+            return finish();
+        }
         std::string bytes = "HTTP/1.1 " + std::to_string(reply.status) + " " + reasonOf(reply.status) + "\r\n";
         for (const auto& [name, value] : reply.headers) bytes += name + ": " + value + "\r\n";
         if (reply.status != 204 && reply.status >= 200) {

@@ -7,7 +7,9 @@
 // connection, when it is destroyed.
 //
 // Every request is recorded before it is answered, so a test can check what
-// went onto the wire (method, target, headers, body). Routes that need a
+// went onto the wire (method, target, headers, body). An endless reply
+// (`FakeReply::endless`) streams until the client hangs up, for the caps of
+// what a client reads. Routes that need a
 // token answer 401 to a request without "Authorization: Bearer <token>".
 // Scripted replies (`scriptNext`) answer the next requests to a path with any
 // status, body, delay or a dropped connection; `SyncScript` bends the sync
@@ -67,10 +69,39 @@ struct FakeReply {
     std::chrono::milliseconds delay{0};
     // Close the connection without answering.
     bool dropConnection = false;
+    // When not empty, `body` is followed by this, again and again, until the
+    // client stops reading: an answer without end, delimited by the closing
+    // connection unless `announcedLength` gives a Content-Length for it.
+    std::string endlessFiller;
+    std::optional<std::uint64_t> announcedLength;
 
-    static FakeReply json(int status, std::string body) { return {status, std::move(body), {{"Content-Type", "application/json"}}, {}, false}; }
-    static FakeReply text(int status, std::string body) { return {status, std::move(body), {{"Content-Type", "text/plain"}}, {}, false}; }
-    static FakeReply dropped() { return {0, {}, {}, {}, true}; }
+    static FakeReply withHeaders(int status, std::string body, FakeHeaders headers) {
+        FakeReply reply;
+        reply.status = status;
+        reply.body = std::move(body);
+        reply.headers = std::move(headers);
+        return reply;
+    }
+    static FakeReply json(int status, std::string body) { return withBody(status, std::move(body), "application/json"); }
+    static FakeReply text(int status, std::string body) { return withBody(status, std::move(body), "text/plain"); }
+    static FakeReply dropped() {
+        FakeReply reply;
+        reply.status = 0;
+        reply.headers.clear();
+        reply.dropConnection = true;
+        return reply;
+    }
+    static FakeReply endless(int status, std::string prefix, std::optional<std::uint64_t> announcedLength = std::nullopt) {
+        FakeReply reply = json(status, std::move(prefix));
+        reply.endlessFiller = "x";
+        reply.announcedLength = announcedLength;
+        return reply;
+    }
+
+private:
+    static FakeReply withBody(int status, std::string body, const char* type) {
+        return withHeaders(status, std::move(body), {{"Content-Type", type}});
+    }
 };
 
 // How the sync endpoints bend their own answers; all off by default.

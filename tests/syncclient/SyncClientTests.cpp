@@ -167,7 +167,8 @@ TEST(SyncClientAnswers, EachStatusAndBodyGivesItsResult) {
         {"429 with a text body", FakeReply::text(429, "slow down"), SyncV1Error::http(429, "slow down")},
         {"500 with a JSON body", FakeReply::json(500, R"({"error":"x"})"), SyncV1Error::http(500, R"({"error":"x"})")},
         {"not UTF-8 body", FakeReply::text(503, "\xff\xfe"), SyncV1Error::http(503, "")},
-        {"redirect is not followed", {302, "", {{"Location", "/elsewhere"}}, {}, false}, SyncV1Error::http(302, "")},
+        {"redirect is not followed", FakeReply::withHeaders(302, "", {{"Location", "/elsewhere"}}),
+         SyncV1Error::http(302, "")},
         {"204 without body", FakeReply::json(204, ""), SyncV1Error::malformedResponse()},
         {"not JSON", FakeReply::json(200, "<html>"), SyncV1Error::malformedResponse()},
         {"a JSON array", FakeReply::json(200, "[]"), SyncV1Error::malformedResponse()},
@@ -271,7 +272,7 @@ TEST(SyncClientTransport, ConnectionsAreKeptAliveBetweenRequests) {
 TEST(SyncClientTransport, ResponseHeadersAreReadCaselessly) {
     FakeAccountService service(kSyncWorkspace);
     service.addRoute("GET", "/h", false, [](const RecordedRequest&) {
-        return FakeReply{200, "x", {{"X-Custom", " v 1 "}, {"Content-Type", "text/plain"}}, {}, false};
+        return FakeReply::withHeaders(200, "x", {{"X-Custom", " v 1 "}, {"Content-Type", "text/plain"}});
     });
     platform::HTTPRequest request;
     request.url = service.baseURL() + "/h";

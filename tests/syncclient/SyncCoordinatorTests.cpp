@@ -82,16 +82,36 @@ TEST_F(SyncCoordinatorTest, EdgeCasesOfOneRun) {
          [](SyncDevice& d, FakeAccountService&) {
              d.createTask("good");
              d.insertOutboxRow("out_array", "task", "tsk_array", "[1,2]");
-             d.insertOutboxRow("out_customer", "customer", "cus_1", "{}");
              d.insertOutboxRow("out_noid", "task", "", "{}");
              d.insertOutboxRow("out_text", "note", "nte_1", "not json");
          },
          SyncState::failed(syncmessages::unusableOutbox),
          [](SyncDevice& d, FakeAccountService& s) {
-             for (const char* id : {"out_array", "out_customer", "out_noid", "out_text"}) {
+             for (const char* id : {"out_array", "out_noid", "out_text"}) {
                  EXPECT_EQ(d.outbox(id), (OutboxState{"failed", "Invalid local sync payload."})) << id;
              }
              EXPECT_EQ(pushedItemCounts(s), (std::vector<std::int64_t>{1}));
+         }},
+        // With a batch of 1 they come first in every pass the loop makes.
+        {"rows of types the protocol does not carry stay as they are", 1, 500,
+         [](SyncDevice& d, FakeAccountService&) {
+             d.insertOutboxRow("out_customer", "customer", "cus_1", "{}");
+             d.insertOutboxRow("out_message", "message", "msg_1", "[1]");
+             d.createTask("good");
+         },
+         SyncState::succeeded(),
+         [](SyncDevice& d, FakeAccountService& s) {
+             for (const char* id : {"out_customer", "out_message"}) {
+                 EXPECT_EQ(d.outbox(id), (OutboxState{"pending", ""})) << id;
+                 EXPECT_EQ(d.text("select coalesce(attempted_at, 'never') from sync_outbox where id = '" +
+                                  std::string(id) + "';"),
+                           "never")
+                     << id;
+             }
+             EXPECT_EQ(pushedItemCounts(s), (std::vector<std::int64_t>{1}));
+             EXPECT_EQ(d.sync(), SyncState::succeeded()) << "and the next run too";
+             EXPECT_EQ(pushedItemCounts(s), (std::vector<std::int64_t>{1}));
+             EXPECT_EQ(d.outbox("out_message"), (OutboxState{"pending", ""}));
          }},
         {"a refusal stores its code and message", 200, 500,
          [](SyncDevice& d, FakeAccountService& s) {
@@ -205,21 +225,57 @@ TEST_F(SyncCoordinatorTest, StaleBaseRefusalsAreResolvedOnceAndOtherwiseStored) 
 }
 
 TEST_F(SyncCoordinatorTest, AnAnswerSettlesOnlyTheRowsItsRequestCarried) {
-    SyncDevice device(dir.file("foreign-ids.sqlite"), service, 1);
-    device.createTask("first");
-    device.createTask("second");
-    const auto pending = device.pending();
-    ASSERT_EQ(pending.size(), 2u);
-    const nlohmann::json answer = {{"protocol_version", 1},
-                                   {"server_time", "2026-03-01T12:00:00Z"},
-                                   {"accepted", {{{"outbox_id", pending[0].id}}, {{"outbox_id", pending[1].id}}}},
+    // A batch of one: the answer to the first push also names the second
+    // row, which that push did not carry. It must be sent and taken in a
+    // pass of its own, not marked from an answer about something else.
+    struct Case {
+        const char* what;
+        nlohmann::json (*answerFor)(const std::string& sent, const std::string& other);
+    };
+    const Case cases[] = {
+        {"taken unsent",
+         [](const std::string& sent, const std::string& other) {
+             return nlohmann::json{{"accepted", {{{"outbox_id", sent}}, {{"outbox_id", other}}}},
                                    {"rejected", nlohmann::json::array()}};
-    service.scriptNext(kPush, FakeReply::json(200, answer.dump()));
-    EXPECT_EQ(device.sync(), SyncState::succeeded());
-    const auto pushes = service.requestsTo(kPush);
-    ASSERT_EQ(pushes.size(), 2u) << "the second row was sent, not taken as pushed unsent";
-    EXPECT_EQ(decodeJSONText<SyncV1PushBatch>(pushes[1].body).items.at(0).outboxId, pending[1].id);
-    EXPECT_EQ(service.withSync([](FakeSyncService& sync) { return sync.changeCount(); }), 1u);
+         }},
+        {"refused unsent",
+         [](const std::string& sent, const std::string& other) {
+             return nlohmann::json{
+                 {"accepted", {{{"outbox_id", sent}}}},
+                 {"rejected", {{{"outbox_id", other}, {"code", "forbidden"}, {"message", "not yours"}}}}};
+         }},
+        {"stale unsent",
+         [](const std::string& sent, const std::string& other) {
+             return nlohmann::json{{"accepted", {{{"outbox_id", sent}}}},
+                                   {"rejected",
+                                    {{{"outbox_id", other},
+                                      {"code", "stale_base"},
+                                      {"message", "behind"},
+                                      {"server_copy", {{"title", "x"}}},
+                                      {"last_sequence", 3}}}}};
+         }},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeAccountService fresh(kSyncWorkspace);
+        SyncDevice device(dir.file("foreign-ids" + std::to_string(index++) + ".sqlite"), fresh, 1);
+        device.createTask("first");
+        TaskRecord second = device.createTask("second");
+        const auto pending = device.pending();
+        ASSERT_EQ(pending.size(), 2u);
+        nlohmann::json answer = c.answerFor(pending[0].id, pending[1].id);
+        answer["protocol_version"] = 1;
+        answer["server_time"] = "2026-03-01T12:00:00Z";
+        fresh.scriptNext(kPush, FakeReply::json(200, answer.dump()));
+        EXPECT_EQ(device.sync(), SyncState::succeeded());
+        const auto pushes = fresh.requestsTo(kPush);
+        ASSERT_EQ(pushes.size(), 2u) << "the second row was sent in a pass of its own";
+        EXPECT_EQ(decodeJSONText<SyncV1PushBatch>(pushes[1].body).items.at(0).outboxId, pending[1].id);
+        EXPECT_EQ(device.outbox(pending[1].id), (OutboxState{"pushed", ""}));
+        EXPECT_EQ(fresh.withSync([](FakeSyncService& sync) { return sync.changeCount(); }), 1u);
+        EXPECT_EQ(device.row("tasks", second.id)["title"], "second");
+    }
 }
 
 TEST_F(SyncCoordinatorTest, PushLoopEndsWhenTheServiceNeverAnswersARow) {

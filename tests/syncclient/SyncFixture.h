@@ -14,11 +14,13 @@
 #include "core/syncclient/SyncV1Client.h"
 #include "platform/SerialQueue.h"
 #include "platform/net/CurlURLSession.h"
+#include "support/Deadline.h"
 #include "support/FakeAccountService.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,6 +29,8 @@
 namespace corvelane::test {
 
 inline constexpr const char* kSyncWorkspace = "ws_sync";
+// Every run of a loopback test ends in a fraction of this.
+inline constexpr std::chrono::milliseconds kRunDeadline{5000};
 inline constexpr const char* kToken = "tok_device";
 
 inline std::shared_ptr<platform::SyncURLSession> sharedCurlSession() {
@@ -47,13 +51,14 @@ inline std::ostream& operator<<(std::ostream& out, const OutboxState& state) {
 class SyncDevice {
 public:
     SyncDevice(const std::string& path, FakeAccountService& service, std::int64_t batchSize = 200,
-               std::int64_t pages = 500, const std::string& now = "2026-03-01T09:00:00Z")
+               std::int64_t pages = 500, const std::string& now = "2026-03-01T09:00:00Z",
+               SyncAnswerLimits limits = {})
         : clock(std::make_shared<FixedClock>(now)) {
         store = queue.sync([&] { return std::make_shared<SQLiteTaskStore>(path); });
         gateway = std::make_unique<WriteGateway>(store, clock, standardNoteWriteHooks());
         coordinator = std::make_shared<SyncCoordinator>(
-            std::make_shared<SyncV1Client>(service.baseURL(), kToken, sharedCurlSession()), store, kSyncWorkspace,
-            batchSize, pages, std::make_shared<SerialQueueStoreExecutor>(queue), clock);
+            std::make_shared<SyncV1Client>(service.baseURL(), kToken, sharedCurlSession(), limits), store,
+            kSyncWorkspace, batchSize, pages, std::make_shared<SerialQueueStoreExecutor>(queue), clock);
     }
 
     template <typename Work>
@@ -61,8 +66,11 @@ public:
         return queue.sync(std::forward<Work>(work));
     }
 
-    SyncState sync() {
-        coordinator->sync();
+    // One run, which must end within `limit`: the push and pull loops are
+    // loops, and one that never ends fails its test here, not at the test
+    // runner's time-out.
+    SyncState sync(std::chrono::milliseconds limit = kRunDeadline) {
+        withinDeadline(limit, "a sync run", [&] { coordinator->sync(); });
         return coordinator->state();
     }
 
