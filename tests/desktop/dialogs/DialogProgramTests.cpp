@@ -414,6 +414,12 @@ TEST(DialogProgram, ThePortalIsAskedFirstAndItsFailureFallsBackToTheDialogProces
             EXPECT_EQ(json::parse(title->substr(7)), (json{{"result", expected}, {"error", nullptr}}));
             EXPECT_FALSE(dialogProcessOf(run.pid())) << "a dialog process beside the portal";
             if (c.scenario == "save") {
+                // The page's reply comes at once; the file is written once
+                // the portal's answer arrives.
+                const auto deadline = std::chrono::steady_clock::now() + 10s;
+                while (fileText(chosen).empty() && std::chrono::steady_clock::now() < deadline) {
+                    std::this_thread::sleep_for(50ms);
+                }
                 EXPECT_EQ(fileText(chosen), "# 笔记\n");
             }
             EXPECT_EQ(run.stop(SIGTERM), std::optional<int>(0)) << run.standardError();
