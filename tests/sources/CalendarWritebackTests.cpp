@@ -233,15 +233,18 @@ TEST_F(CalendarWritebackFiles, AnotherProgramsEditSinceTheReadIsKept) {
         Case::saveFailed);
     EXPECT_EQ(fileText("tasks.ics"), theirs);
 
-    // A file of two calendars is never rewritten from the first alone.
-    const std::string two = test::calendarText("BEGIN:VTODO\nUID:a\nSUMMARY:A\nEND:VTODO\n") +
-                            test::calendarText("BEGIN:VTODO\nUID:b\nSUMMARY:B\nEND:VTODO\n");
-    test::writeFile(folder() / "two.ics", two);
+    // A file of two calendars: the save changes the first one's item and
+    // keeps the second calendar as it was.
+    const std::string second = test::calendarText("BEGIN:VTODO\nUID:b\nSUMMARY:B\nEND:VTODO\n");
+    test::writeFile(folder() / "two.ics", test::calendarText("BEGIN:VTODO\nUID:a\nSUMMARY:A\nEND:VTODO\n") + second);
     platform::IcsFolderCalendarStore again(folder());
     auto first = *again.item("a");
     first.title = "A2";
-    EXPECT_FALSE(again.save(first));
-    EXPECT_EQ(fileText("two.ics"), two);
+    EXPECT_TRUE(again.save(first));
+    const std::string saved = fileText("two.ics");
+    EXPECT_EQ(saved.substr(saved.size() - second.size()), second);
+    EXPECT_EQ(again.item("a")->title, "A2");
+    EXPECT_EQ(again.item("b")->title, "B");
 }
 
 }  // namespace
