@@ -169,7 +169,7 @@ std::vector<CalendarItem> itemsOfFile(const CalendarFile& file) {
         for (icalcomponent* master : masters) {
             const icalcomponent_kind kind = icalcomponent_isa(master);
             const char* uid = icalcomponent_get_uid(master);
-            auto found = uid ? overrides.find(std::to_string(kind) + ":" + uid) : overrides.end();
+            auto found = uid && !overrides.empty() ? overrides.find(std::to_string(kind) + ":" + uid) : overrides.end();
             auto item = itemFrom(master, found == overrides.end() ? none : found->second,
                                  kind == ICAL_VEVENT_COMPONENT ? CalendarEntityKind::event
                                                                : CalendarEntityKind::reminder,
@@ -261,7 +261,8 @@ FolderContents readFolder(const fs::path& folder, FileCache& cache) {
 
 std::vector<CalendarItem> folderItems(FolderContents& contents, std::optional<CalendarEntityKind> kind) {
     std::vector<CalendarItem> items;
-    std::unordered_set<std::string> seen;
+    // Views into the cached items, which outlive this call.
+    std::unordered_set<std::string_view> seen;
     for (auto& source : contents.sources) {
         for (auto& file : source.files) {
             for (const auto& item : fileItems(file)) {

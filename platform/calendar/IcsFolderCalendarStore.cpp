@@ -4,6 +4,7 @@
 #include "platform/calendar/IcsFileAccess.h"
 #include "platform/calendar/IcsItemSave.h"
 #include "platform/calendar/IcsLock.h"
+#include "platform/calendar/IcsTimes.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -43,6 +44,7 @@ bool IcsFolderCalendarStore::requestAccess(CalendarEntityKind) {
 
 std::vector<CalendarInfo> IcsFolderCalendarStore::calendars(CalendarEntityKind kind) {
     auto lock = ics::lockLibical();
+    ics::LocalTimeMemo localTimes;
     std::vector<CalendarInfo> found;
     for (const auto& source : read().sources) {
         if (kind == CalendarEntityKind::event ? source.info.holdsEvents : source.info.holdsReminders) {
@@ -54,18 +56,21 @@ std::vector<CalendarInfo> IcsFolderCalendarStore::calendars(CalendarEntityKind k
 
 std::vector<CalendarItem> IcsFolderCalendarStore::items(CalendarEntityKind kind) {
     auto lock = ics::lockLibical();
+    ics::LocalTimeMemo localTimes;
     auto contents = read();
     return ics::folderItems(contents, kind);
 }
 
 std::optional<CalendarItem> IcsFolderCalendarStore::item(const std::string& id) {
     auto lock = ics::lockLibical();
+    ics::LocalTimeMemo localTimes;
     auto contents = read();
     return ics::findItem(contents, id);
 }
 
 std::optional<CalendarInfo> IcsFolderCalendarStore::calendar(const std::string& id) {
     auto lock = ics::lockLibical();
+    ics::LocalTimeMemo localTimes;
     for (const auto& source : read().sources) {
         if (source.info.id == id) return source.info;
     }
@@ -79,6 +84,7 @@ bool IcsFolderCalendarStore::save(const CalendarItem& item) {
     if (split == std::string::npos) return false;
     const fs::path listed = item.stamp.substr(0, split);
     auto lock = ics::lockLibical();
+    ics::LocalTimeMemo localTimes;
     try {
         const auto contents = read();
         const ics::CalendarFile* file = nullptr;

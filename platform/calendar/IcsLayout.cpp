@@ -5,6 +5,7 @@
 #include <libical/ical.h>
 
 #include <cstring>
+#include <optional>
 
 namespace corvelane::platform::ics {
 namespace {
@@ -47,8 +48,22 @@ void forEachPiece(std::string_view raw, Piece piece) {
     }
 }
 
+bool plainAscii(std::string_view text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80 || c == '\\' || c == '"') return false;
+    }
+    return true;
+}
+
 // The UID a component's UID line gives, as libical would read it.
 std::string uidOf(std::string_view raw) {
+    // Most UIDs are one line of plain ASCII: the value is what follows the
+    // first colon.
+    const std::string_view single = withoutEnding(raw);
+    if (physicalEnd(raw, 0) == raw.size() && plainAscii(single)) {
+        const std::size_t colon = single.find(':');
+        return colon == std::string_view::npos ? std::string() : std::string(single.substr(colon + 1));
+    }
     const std::string line = unfoldRepaired(raw);
     ContentLine parts = splitContentLine(line);
     if (parts.value.find('\\') == std::string::npos) return parts.value;
@@ -58,6 +73,20 @@ std::string uidOf(std::string_view raw) {
     std::string result = uid ? uid : "";
     icalproperty_free(property);
     return result;
+}
+
+// The value of an unfolded line: what follows the first colon outside
+// quoted parameter values; absent without one.
+std::optional<std::string_view> valueOf(std::string_view line) {
+    bool quoted = false;
+    for (std::size_t at = 0; at < line.size(); ++at) {
+        if (line[at] == '"') {
+            quoted = !quoted;
+        } else if (line[at] == ':' && !quoted) {
+            return line.substr(at + 1);
+        }
+    }
+    return std::nullopt;
 }
 
 struct Open {
@@ -142,7 +171,14 @@ IcsLayout scanLayout(std::string_view bytes) {
     std::size_t at = 0;
     while (at < bytes.size()) {
         const std::size_t firstEnd = physicalEnd(bytes, at);
-        const std::size_t end = contentLineEnd(bytes, at);
+        std::size_t end = firstEnd;
+        while (end < bytes.size() && (bytes[end] == ' ' || bytes[end] == '\t')) end = physicalEnd(bytes, end);
+        // Deep inside a component only BEGIN and END lines matter.
+        const char first = static_cast<char>(bytes[at] | 0x20);
+        if (stack.size() > 2 && first != 'b' && first != 'e') {
+            at = end;
+            continue;
+        }
         const std::string_view raw = bytes.substr(at, end - at);
         // Most lines are not folded: read their name without a copy.
         std::string unfolded;
@@ -159,8 +195,9 @@ IcsLayout scanLayout(std::string_view bytes) {
         const bool begins = namesEqual(name, "BEGIN");
         const bool ends = namesEqual(name, "END");
         bool handled = false;
-        if (begins || ends) {
-            const std::string kind = upperCopy(splitContentLine(line).value);
+        const auto value = begins || ends ? valueOf(line) : std::nullopt;
+        if (value) {
+            const std::string kind = upperCopy(*value);
             if (begins) {
                 handled = true;
                 if (stack.empty()) {
@@ -186,7 +223,7 @@ IcsLayout scanLayout(std::string_view bytes) {
                 }
             }
         }
-        if (!handled && !begins && !ends) {
+        if (!handled && !value) {
             if (stack.size() == 1) {
                 if (splitContentLine(line).property) layout.blocks.back().properties.push_back({at, end});
             } else if (stack.size() == 2 && stack[1].component >= 0) {

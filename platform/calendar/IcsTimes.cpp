@@ -37,7 +37,35 @@ struct RuleCursor {
     icaltimetype next = icaltime_null_time();
 };
 
+thread_local LocalTimeMemo* activeMemo = nullptr;
+
+std::int64_t mktimeOf(int year, int month, int day, int hour, int minute, int second) {
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = -1;
+    return static_cast<std::int64_t>(std::mktime(&local));
+}
+
 }  // namespace
+
+LocalTimeMemo::LocalTimeMemo() : previous_(activeMemo) { activeMemo = this; }
+
+LocalTimeMemo::~LocalTimeMemo() { activeMemo = previous_; }
+
+std::int64_t LocalTimeMemo::localSeconds(int year, int month, int day, int hour, int minute, int second) {
+    if (!activeMemo) return mktimeOf(year, month, day, hour, minute, second);
+    // Valid times only reach here, so the fields fit their bits.
+    const std::int64_t key = (static_cast<std::int64_t>(year) << 26) | (month << 22) | (day << 17) | (hour << 12) |
+                             (minute << 6) | second;
+    auto [found, inserted] = activeMemo->seconds_.try_emplace(key, 0);
+    if (inserted) found->second = mktimeOf(year, month, day, hour, minute, second);
+    return found->second;
+}
 
 std::optional<std::int64_t> recurrenceIdTime(icalcomponent* component) {
     icalproperty* property = icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY);
@@ -50,15 +78,8 @@ std::optional<std::int64_t> recurrenceIdTime(icalcomponent* component) {
 std::optional<std::int64_t> unixTime(const icaltimetype& time) {
     if (icaltime_is_null_time(time) || !icaltime_is_valid_time(time)) return std::nullopt;
     if (time.is_date || (!icaltime_is_utc(time) && time.zone == nullptr)) {
-        std::tm local{};
-        local.tm_year = time.year - 1900;
-        local.tm_mon = time.month - 1;
-        local.tm_mday = time.day;
-        local.tm_hour = time.is_date ? 0 : time.hour;
-        local.tm_min = time.is_date ? 0 : time.minute;
-        local.tm_sec = time.is_date ? 0 : time.second;
-        local.tm_isdst = -1;
-        return static_cast<std::int64_t>(std::mktime(&local));
+        return LocalTimeMemo::localSeconds(time.year, time.month, time.day, time.is_date ? 0 : time.hour,
+                                           time.is_date ? 0 : time.minute, time.is_date ? 0 : time.second);
     }
     if (icaltime_is_utc(time)) return static_cast<std::int64_t>(icaltime_as_timet(time));
     // The zone argument names the zone the fields are in, not a target.

@@ -12,9 +12,29 @@
 
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace corvelane::platform::ics {
+
+// While one lives on a thread, unixTime converts each local wall-clock time
+// once: with TZ unset, mktime reads the zone file's status on every call,
+// which costs more than the rest of reading a calendar of all-day events.
+// Lives for one store operation, so a change of the zone between operations
+// is seen. Not shared between threads.
+class LocalTimeMemo {
+public:
+    LocalTimeMemo();
+    ~LocalTimeMemo();
+    LocalTimeMemo(const LocalTimeMemo&) = delete;
+    LocalTimeMemo& operator=(const LocalTimeMemo&) = delete;
+
+    static std::int64_t localSeconds(int year, int month, int day, int hour, int minute, int second);
+
+private:
+    LocalTimeMemo* previous_;
+    std::unordered_map<std::int64_t, std::int64_t> seconds_;
+};
 
 // Unix seconds of a time: DATE as local midnight, floating as local time.
 std::optional<std::int64_t> unixTime(const icaltimetype& time);
