@@ -167,7 +167,7 @@ constexpr long kWritebackEvents = 36000;
 constexpr int kWritebackRuns = 7;
 
 // One calendar file as a desktop calendar exports it: every event with a
-// stamp, a description and a location, about 290 bytes each.
+// stamp, a description and a location, about 290 bytes each (10 MB).
 void generateLargeFile(const fs::path& file) {
     fs::create_directories(file.parent_path());
     std::ostringstream text;
@@ -178,8 +178,8 @@ void generateLargeFile(const fs::path& file) {
         const std::string date = "2026" + twoDigits(month) + twoDigits(day);
         text << "BEGIN:VEVENT\r\nUID:large-" << i << "@bench.example\r\nDTSTAMP:20260101T000000Z\r\n"
              << "SUMMARY:Event number " << i << " of the large calendar\r\n"
-             << "DESCRIPTION:Agenda for meeting " << i << ": review the notes\\, decide the next steps and "
-             << "write them down\r\nLOCATION:Room " << i % 40 << "\\, building " << i % 7 << "\r\n"
+             << "DESCRIPTION:Agenda for meeting " << i << ": review the notes\\, decide the next steps"
+             << "\r\nLOCATION:Room " << i % 40 << "\\, building " << i % 7 << "\r\n"
              << "DTSTART:" << date << "T09" << twoDigits(static_cast<int>(i % 60)) << "00Z\r\n"
              << "DTEND:" << date << "T10" << twoDigits(static_cast<int>(i % 60)) << "00Z\r\nEND:VEVENT\r\n";
     }

@@ -37,6 +37,8 @@ public:
     void remove(std::string_view name);
 
     std::string text() const;
+    // How the component's lines end ("\r\n" when it does not say).
+    const std::string& ending() const { return ending_; }
 
 private:
     enum class Role { own, other, componentEnd };  // own: a property line of the component itself

@@ -104,12 +104,35 @@ ComponentEdit newOverride(std::string_view masterText, icalcomponent* master, ic
     return edit;
 }
 
-std::string spliced(std::string_view bytes, std::size_t begin, std::size_t end, std::string_view text) {
+// The file with [begin, end) of `bytes` replaced by `text`, when the block
+// (bytes [blockBegin, blockEnd)) still holds the item once and libical reads
+// it back with its new title; a component whose lines libical nests
+// otherwise than the layout could hide what the save wrote.
+std::optional<std::string> spliced(std::string_view bytes, std::size_t begin, std::size_t end, std::string_view text,
+                                   const IcsBlock& block, const CalendarItem& item) {
     std::string result;
     result.reserve(bytes.size() + text.size());
     result.append(bytes.substr(0, begin));
     result.append(text);
     result.append(bytes.substr(end));
+
+    const std::size_t blockEnd = block.end + text.size() - (end - begin);
+    const std::string_view saved = std::string_view(result).substr(block.begin, blockEnd - block.begin);
+    const IcsLayout layout = scanLayout(saved);
+    if (layout.blocks.size() != 1) return std::nullopt;
+    const IcsComponent* master = nullptr;
+    int masters = 0;
+    for (const auto& component : layout.blocks.front().components) {
+        if (kindOf(component) == item.kind && component.hasUid && !component.hasRecurrenceId && component.uid == item.id) {
+            ++masters;
+            master = &component;
+        }
+    }
+    if (masters != 1) return std::nullopt;
+    const auto parse = parseItem(saved, layout.blocks.front(), *master);
+    if (!parse) return std::nullopt;
+    const auto after = itemFrom(parse->master, parse->overrides, item.kind, item.stamp);
+    if (!after || after->title != item.title) return std::nullopt;
     return result;
 }
 
@@ -142,7 +165,7 @@ std::optional<std::string> savedFileBytes(std::string_view bytes, const IcsLayou
     if (!occurrenceOnly) {
         ComponentEdit edit(masterText);
         applyChanges(edit, parse->master, *before, item, now);
-        return spliced(bytes, master->begin, master->end, edit.text());
+        return spliced(bytes, master->begin, master->end, edit.text(), *block, item);
     }
     const auto occurrence = firstRemainingOccurrence(parse->master, parse->overrides);
     if (!occurrence) return std::nullopt;
@@ -158,13 +181,13 @@ std::optional<std::string> savedFileBytes(std::string_view bytes, const IcsLayou
         if (!target.closed) return std::nullopt;
         ComponentEdit edit(bytes.substr(target.begin, target.end - target.begin));
         applyChanges(edit, parse->overrides[matching.front()], *before, item, now);
-        return spliced(bytes, target.begin, target.end, edit.text());
+        return spliced(bytes, target.begin, target.end, edit.text(), *block, item);
     }
     ComponentEdit edit = newOverride(masterText, parse->master, *occurrence);
     applyChanges(edit, parse->master, *before, item, now);
     std::string text = edit.text();
-    if (masterText.back() != '\n') text.insert(0, "\r\n");
-    return spliced(bytes, master->end, master->end, text);
+    if (masterText.back() != '\n') text.insert(0, edit.ending());
+    return spliced(bytes, master->end, master->end, text, *block, item);
 }
 
 }  // namespace corvelane::platform::ics

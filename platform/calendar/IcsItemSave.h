@@ -14,8 +14,9 @@
 //
 // Absent when the item's master is not in the file exactly once, the
 // occurrence's override is there more than once, a component to edit is not
-// ended by its own END line, or libical reads the component otherwise than
-// the layout. Calls libical: run under the calendar lock (IcsLock.h).
+// ended by its own END line, libical reads the component otherwise than the
+// layout, or the edited file would not read back with the item once and its
+// new title. Calls libical: run under the calendar lock (IcsLock.h).
 #pragma once
 
 #include "platform/calendar/CalendarStore.h"
