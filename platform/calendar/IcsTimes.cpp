@@ -1,5 +1,7 @@
 #include "platform/calendar/IcsTimes.h"
 
+#include "platform/LocalTime.h"
+
 #include <algorithm>
 #include <climits>
 #include <ctime>
@@ -39,18 +41,6 @@ struct RuleCursor {
 
 thread_local LocalTimeMemo* activeMemo = nullptr;
 
-std::int64_t mktimeOf(int year, int month, int day, int hour, int minute, int second) {
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = second;
-    local.tm_isdst = -1;
-    return static_cast<std::int64_t>(std::mktime(&local));
-}
-
 }  // namespace
 
 LocalTimeMemo::LocalTimeMemo() : previous_(activeMemo) { activeMemo = this; }
@@ -58,12 +48,12 @@ LocalTimeMemo::LocalTimeMemo() : previous_(activeMemo) { activeMemo = this; }
 LocalTimeMemo::~LocalTimeMemo() { activeMemo = previous_; }
 
 std::int64_t LocalTimeMemo::localSeconds(int year, int month, int day, int hour, int minute, int second) {
-    if (!activeMemo) return mktimeOf(year, month, day, hour, minute, second);
+    if (!activeMemo) return localUnixSeconds(year, month, day, hour, minute, second);
     // Valid times only reach here, so the fields fit their bits.
     const std::int64_t key = (static_cast<std::int64_t>(year) << 26) | (month << 22) | (day << 17) | (hour << 12) |
                              (minute << 6) | second;
     auto [found, inserted] = activeMemo->seconds_.try_emplace(key, 0);
-    if (inserted) found->second = mktimeOf(year, month, day, hour, minute, second);
+    if (inserted) found->second = localUnixSeconds(year, month, day, hour, minute, second);
     return found->second;
 }
 

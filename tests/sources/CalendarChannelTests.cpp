@@ -224,8 +224,11 @@ TEST_F(CalendarChannels, FolderSyncCountsChangesAndNamesUnreadableFiles) {
     EXPECT_FALSE(mended.result.contains("unreadable_files"));
     EXPECT_EQ(countsOf(mended.result["reminders"]), counts(0, 1)) << "r1, completed by the write-back";
     for (const auto& task : tasks()) {
-        if (task.id == "e2") EXPECT_TRUE(task.deletedAt.has_value());
-        if (task.id == "r2") EXPECT_EQ(task, imported["r2"]);
+        if (task.id == "e2") {
+            EXPECT_TRUE(task.deletedAt.has_value());
+        } else if (task.id == "r2") {
+            EXPECT_EQ(task, imported["r2"]);
+        }
     }
 }
 

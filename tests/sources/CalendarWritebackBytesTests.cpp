@@ -49,14 +49,7 @@ protected:
         text << stream.rdbuf();
         return text.str();
     }
-    std::optional<Case> writeback(const json& input) {
-        try {
-            writebackAppleTask(input, seams());
-        } catch (const AppleWritebackError& error) {
-            return error.errorCase();
-        }
-        return std::nullopt;
-    }
+    std::optional<Case> writeback(const json& input) { return test::writebackFailure(input, seams()); }
     static json retitle(const std::string& id, const std::string& title, const char* source = "apple-calendar") {
         return {{"source", source}, {"external_id", id}, {"change", "update_fields"}, {"title", title}};
     }

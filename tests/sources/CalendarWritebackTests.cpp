@@ -59,14 +59,7 @@ protected:
     AppleWritebackSeams seams() {
         return {[store = store_] { return store; }, [] { return kNow + 60; }};
     }
-    std::optional<Case> failure(const json& input) {
-        try {
-            writebackAppleTask(input, seams());
-        } catch (const AppleWritebackError& error) {
-            return error.errorCase();
-        }
-        return std::nullopt;
-    }
+    std::optional<Case> failure(const json& input) { return test::writebackFailure(input, seams()); }
     std::shared_ptr<InMemoryCalendarStore> store_ = memoryStore();
 };
 
@@ -223,17 +216,9 @@ TEST_F(CalendarWritebackFiles, AnotherProgramsEditSinceTheReadIsKept) {
     EXPECT_EQ(fileText("tasks.ics"), theirs);
 
     ::chmod((folder() / "tasks.ics").c_str(), 0444);
-    EXPECT_EQ(
-        [&] {
-            try {
-                writebackAppleTask({{"source", "apple-reminders"}, {"external_id", "t1"}, {"change", "complete"}},
-                                   seams());
-            } catch (const AppleWritebackError& error) {
-                return std::optional(error.errorCase());
-            }
-            return std::optional<Case>();
-        }(),
-        Case::saveFailed);
+    EXPECT_EQ(test::writebackFailure({{"source", "apple-reminders"}, {"external_id", "t1"}, {"change", "complete"}},
+                                     seams()),
+              Case::saveFailed);
     EXPECT_EQ(fileText("tasks.ics"), theirs);
 
     // A file of two calendars: the save changes the first one's item and
