@@ -50,7 +50,7 @@ std::size_t ComponentEdit::endIndex() const {
 
 std::optional<ContentLine> ComponentEdit::line(std::string_view name) const {
     for (const auto& line : lines_) {
-        if (line.role == Role::own && namesEqual(line.name, name)) return splitContentLine(unfoldRepaired(line.bytes));
+        if (line.role == Role::own && namesEqual(line.name, name)) return splitContentLine(unfoldLine(line.bytes));
     }
     return std::nullopt;
 }

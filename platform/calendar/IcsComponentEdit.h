@@ -24,7 +24,7 @@ public:
     // `text`: a component from its BEGIN line through its END line.
     explicit ComponentEdit(std::string_view text);
 
-    // The first own line of that name, taken apart (text repaired to UTF-8).
+    // The first own line of that name, taken apart (its bytes as written).
     std::optional<ContentLine> line(std::string_view name) const;
 
     // NAME, params and value as a line in place of the first own line named
