@@ -348,8 +348,9 @@ std::optional<CalendarItem> itemFrom(icalcomponent* master, const std::vector<ic
     icalcomponent* shown = master;
     // Set when the master itself shows an occurrence other than its start.
     std::optional<icaltimetype> moved;
-    const icaltimetype masterStart = icalcomponent_get_dtstart(master);
-    if (item.recurring && hasProperty(master, ICAL_DTSTART_PROPERTY)) {
+    const bool occurs = item.recurring && hasProperty(master, ICAL_DTSTART_PROPERTY);
+    const icaltimetype masterStart = occurs ? icalcomponent_get_dtstart(master) : icaltime_null_time();
+    if (occurs) {
         const auto occurrence = firstRemainingOccurrence(master, overrides);
         if (!occurrence) return std::nullopt;
         const auto overriding = overridesOf(overrides, *occurrence);
