@@ -8,10 +8,20 @@
 // parsing the same files alone; "raw": one single-row upsert per row through
 // the SQLite C interface, one transaction each, on a second file with the
 // same schema and pragmas. Fails unless (a) makes N tasks and (b) changes no
-// revision. Prints reimport_ratio=<(b)/parse>, last ratio=<(a)/(parse+raw)>.
+// revision.
+//
+// Then the write-back: one file of 36,000 events (about 10 MB) is imported,
+// and one event's title is written back through the channel's write-back (a
+// new folder store per call, as the channel makes; fsync included), 7 times;
+// the median is writeback_ms. Beside it, what the file costs libical alone:
+// one parse, and one parse and serialisation (the whole-file rewrite a save
+// used to be). Fails unless every write-back succeeds and reads back.
+//
+// Prints writeback_ms=, reimport_ratio=<(b)/parse>, last ratio=<(a)/(parse+raw)>.
 #include "BenchFolder.h"
 #include "BenchStats.h"
 #include "app/sources/calendar/AppleSourceGateway.h"
+#include "app/sources/calendar/AppleWriteback.h"
 #include "app/sources/calendar/SystemEventKitProvider.h"
 #include "platform/calendar/IcsFolderCalendarStore.h"
 
@@ -31,6 +41,7 @@
 
 using namespace corvelane;
 namespace fs = std::filesystem;
+using bench::millisecondsSince;
 using bench::secondsSince;
 
 namespace {
@@ -152,6 +163,86 @@ double rawUpserts(const fs::path& file, const std::vector<TaskRecord>& rows) {
     return seconds;
 }
 
+constexpr long kWritebackEvents = 36000;
+constexpr int kWritebackRuns = 7;
+
+// One calendar file as a desktop calendar exports it: every event with a
+// stamp, a description and a location, about 290 bytes each (10 MB).
+void generateLargeFile(const fs::path& file) {
+    fs::create_directories(file.parent_path());
+    std::ostringstream text;
+    text << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\nX-WR-CALNAME:Large\r\n";
+    for (long i = 0; i < kWritebackEvents; ++i) {
+        const int day = static_cast<int>(1 + i % 28);
+        const int month = static_cast<int>(1 + (i / 28) % 12);
+        const std::string date = "2026" + twoDigits(month) + twoDigits(day);
+        text << "BEGIN:VEVENT\r\nUID:large-" << i << "@bench.example\r\nDTSTAMP:20260101T000000Z\r\n"
+             << "SUMMARY:Event number " << i << " of the large calendar\r\n"
+             << "DESCRIPTION:Agenda for meeting " << i << ": review the notes\\, decide the next steps"
+             << "\r\nLOCATION:Room " << i % 40 << "\\, building " << i % 7 << "\r\n"
+             << "DTSTART:" << date << "T09" << twoDigits(static_cast<int>(i % 60)) << "00Z\r\n"
+             << "DTEND:" << date << "T10" << twoDigits(static_cast<int>(i % 60)) << "00Z\r\nEND:VEVENT\r\n";
+    }
+    text << "END:VCALENDAR\r\n";
+    std::ofstream(file, std::ios::binary) << text.str();
+}
+
+struct WritebackFigures {
+    double writebackMs = 0;
+    double parseMs = 0;
+    double rewriteMs = 0;
+    std::uintmax_t bytes = 0;
+};
+
+WritebackFigures measureWriteback(const fs::path& root) {
+    const fs::path folder = root / "large";
+    const fs::path file = folder / "large.ics";
+    generateLargeFile(file);
+    WritebackFigures figures;
+    figures.bytes = fs::file_size(file);
+
+    std::string bytes;
+    {
+        std::ifstream stream(file, std::ios::binary);
+        std::ostringstream text;
+        text << stream.rdbuf();
+        bytes = text.str();
+    }
+    const auto parseStart = std::chrono::steady_clock::now();
+    icalcomponent* parsed = icalparser_parse_string(bytes.c_str());
+    figures.parseMs = millisecondsSince(parseStart);
+    if (!parsed) throw std::runtime_error("the large file did not parse");
+    char* serialised = icalcomponent_as_ical_string_r(parsed);
+    figures.rewriteMs = millisecondsSince(parseStart);
+    std::free(serialised);
+    icalcomponent_free(parsed);
+
+    SQLiteTaskStore store((root / "large.sqlite3").string());
+    auto makeStore = [folder] { return std::make_shared<platform::IcsFolderCalendarStore>(folder); };
+    SystemEventKitProvider provider(makeStore);
+    const auto events = provider.calendarEvents();
+    if (static_cast<long>(events.size()) != kWritebackEvents) throw std::runtime_error("the large file lost events");
+    AppleSourceGateway::importCalendarEvents(events, kWorkspace, store);
+
+    const std::string id = "large-" + std::to_string(kWritebackEvents / 2) + "@bench.example";
+    std::vector<double> runs;
+    for (int run = 0; run < kWritebackRuns; ++run) {
+        const std::string title = "Renamed " + std::to_string(run);
+        const auto start = std::chrono::steady_clock::now();
+        writebackAppleTask({{"source", AppleSourceGateway::kCalendarSource},
+                            {"external_id", id},
+                            {"change", "update_fields"},
+                            {"title", title}},
+                           AppleWritebackSeams{makeStore, {}});
+        runs.push_back(millisecondsSince(start));
+        if (platform::IcsFolderCalendarStore(folder).item(id)->title != title) {
+            throw std::runtime_error("a write-back did not read back");
+        }
+    }
+    figures.writebackMs = bench::median(runs);
+    return figures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,6 +290,11 @@ int main(int argc, char** argv) {
             std::printf("FAIL: the re-import changed revisions\n");
             status = 1;
         }
+        const WritebackFigures writeback = measureWriteback(root);
+        std::printf("write-back file: %ju bytes, %ld events\n", writeback.bytes, kWritebackEvents);
+        std::printf("libical parse of that file:             %8.1f ms\n", writeback.parseMs);
+        std::printf("libical parse and serialisation of it:  %8.1f ms\n", writeback.rewriteMs);
+        std::printf("writeback_ms=%.1f\n", writeback.writebackMs);
         std::printf("reimport_ratio=%.3f\n", again / parse);
         std::printf("ratio=%.3f\n", first / (parse + raw));
     } catch (const std::exception& error) {

@@ -12,8 +12,11 @@ std::string repairUtf8(std::string_view bytes) {
     while (at < size) {
         const unsigned char lead = data[at];
         if (lead < 0x80) {
-            out.push_back(static_cast<char>(lead));
-            ++at;
+            // A run of ASCII goes in at once.
+            std::size_t end = at + 1;
+            while (end < size && data[end] < 0x80) ++end;
+            out.append(bytes.substr(at, end - at));
+            at = end;
             continue;
         }
         std::size_t length = 0;

@@ -8,9 +8,12 @@
 // floating. An item carries the stamp of what it was read from, so a save can
 // refuse to overwrite a change made by another program since.
 //
-// Reads throw CalendarStoreError; a refused or impossible save returns false.
-// One instance is used by one thread at a time; separate instances over the
-// same folder may be used at once.
+// A calendar file that cannot be read does not stop a read: the read goes on
+// with the others and names it in unreadableFiles(). Reads throw
+// CalendarStoreError only when the store as a whole cannot be read; a
+// refused or impossible save returns false. One instance is used by one
+// thread at a time; separate instances over the same folder may be used at
+// once.
 #pragma once
 
 #include <cstdint>
@@ -47,12 +50,23 @@ struct CalendarItem {
     bool completed = false;
     std::optional<std::int64_t> completionDate;
     std::optional<std::int64_t> due;
-    // Recurring items stand for their first occurrence; a save then writes
-    // that occurrence only.
+    // Recurring items stand for their first remaining occurrence; a save
+    // then writes that occurrence only.
     bool recurring = false;
+    // False when the item may not be changed: its calendar refuses changes,
+    // or the file it is kept in does.
+    bool allowsModifications = true;
     // Opaque to callers: where the item was read from and in which state.
     std::string stamp;
     bool operator==(const CalendarItem&) const = default;
+};
+
+// A calendar file a read had to leave out: `file` names it (relative to the
+// store's folder), `reason` says why.
+struct UnreadableCalendarFile {
+    std::string file;
+    std::string reason;
+    bool operator==(const UnreadableCalendarFile&) const = default;
 };
 
 // A calendar that cannot be read: `file` names it, `reason` says why.
@@ -80,9 +94,12 @@ public:
     // The first item with that identifier, of either kind.
     virtual std::optional<CalendarItem> item(const std::string& id) = 0;
     virtual std::optional<CalendarInfo> calendar(const std::string& id) = 0;
-    // Writes the item's fields back; false when the calendar refuses it, the
-    // item is gone, or its source changed since it was read.
+    // Writes the item's fields back; false when the calendar or the item
+    // refuses it, the item is gone, or its source changed since it was read.
     virtual bool save(const CalendarItem& item) = 0;
+    // The files the latest read of calendars or items had to leave out, in
+    // the order it met them.
+    virtual std::vector<UnreadableCalendarFile> unreadableFiles() const { return {}; }
 };
 
 }  // namespace corvelane::platform

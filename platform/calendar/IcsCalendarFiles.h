@@ -1,16 +1,29 @@
 // The reading side of the iCalendar folder store, shared by its reads and
-// its saves: finding the calendars of a folder, parsing their files (RAII over
-// libical's components) and turning components into CalendarItems.
-// Internal to platform/calendar. One thread at a time.
+// its saves: the calendars of a folder and their files, the items a file
+// holds, and one item found through its file's layout without giving the
+// whole file to libical.
+//
+// Items: each VEVENT and VTODO without RECURRENCE-ID is an item, read by
+// libical from its block's text (the block's own properties, its time zones
+// and the component with its overrides); every VCALENDAR block of a file is
+// read. Of items sharing a UID the first in calendar, file and file order
+// is the one the folder shows, whatever its kind; the others are left out.
+// A file that cannot be read or holds no VCALENDAR (a zero-byte file is an
+// empty calendar) is named with its reason and read no further; the other
+// files are still read.
+//
+// Internal to platform/calendar. Run under the calendar lock (IcsLock.h).
 #pragma once
 
 #include "platform/calendar/CalendarStore.h"
+#include "platform/calendar/IcsLayout.h"
 
 #include <libical/ical.h>
 
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,48 +34,65 @@ struct ComponentFree {
 };
 using ComponentPtr = std::unique_ptr<icalcomponent, ComponentFree>;
 
-struct ParsedFile {
-    std::filesystem::path path;
-    std::string bytes;  // as read, before repair
-    // A VCALENDAR. Shared between reads of unchanged bytes; a save works on
-    // a parse of its own.
-    std::shared_ptr<icalcomponent> root;
-    // False when the file holds further calendars after `root`: rewriting it
-    // from `root` alone would lose them.
-    bool wholeFile = true;
+// What one file's bytes give; kept while the bytes stay the same.
+struct FileContent {
+    std::string bytes;
+    IcsLayout layout;
+    // Every item of the file in file order, without its calendar's fields;
+    // filled when first asked for.
+    std::optional<std::vector<CalendarItem>> items;
 };
+using FileCache = std::map<std::filesystem::path, std::shared_ptr<FileContent>>;
 
-// Parses kept by file, reused only while a file's bytes stay the same: every
-// read still reads every file, and what it returns is what the bytes say.
-using ParseCache = std::map<std::filesystem::path, ParsedFile>;
+struct CalendarFile {
+    std::filesystem::path path;  // as listed in the folder
+    std::string shownName;       // relative to the folder
+    std::shared_ptr<FileContent> content;
+    // A save may rewrite it: the calendar allows changes and the file (or
+    // the file a link leads to) may be rewritten in its folder.
+    bool writable = false;
+};
 
 struct CalendarSource {
     CalendarInfo info;
     std::filesystem::path path;
-    std::vector<ParsedFile> files;
+    std::vector<CalendarFile> files;
 };
 
-// Every calendar of the folder, files parsed. Throws CalendarStoreError
-// naming the file (relative to the folder) that cannot be read or parsed.
-std::vector<CalendarSource> readFolder(const std::filesystem::path& folder, ParseCache* cache = nullptr);
+struct FolderContents {
+    std::vector<CalendarSource> sources;
+    std::vector<UnreadableCalendarFile> unreadable;
+};
 
-// Reads and parses one file; throws CalendarStoreError with `shownName`.
-ParsedFile readFile(const std::filesystem::path& path, const std::string& shownName, ParseCache* cache = nullptr);
+// Throws CalendarStoreError when the folder itself cannot be listed.
+FolderContents readFolder(const std::filesystem::path& folder, FileCache& cache);
 
 std::string contentStamp(const std::filesystem::path& path, const std::string& bytes);
 
-// The items of one kind of a calendar, in file order.
-std::vector<CalendarItem> itemsOf(const CalendarSource& source, CalendarEntityKind kind);
+// The folder's items of that kind (of both when absent), in order.
+std::vector<CalendarItem> folderItems(FolderContents& contents, std::optional<CalendarEntityKind> kind);
 
-// The master component (no RECURRENCE-ID) of that UID and kind in the file.
-icalcomponent* findMaster(icalcomponent* root, const std::string& uid, CalendarEntityKind kind);
-// The override of the master's first occurrence; null when there is none.
-icalcomponent* findFirstOverride(icalcomponent* root, icalcomponent* master);
-// The item one component (master, with its first occurrence's override) gives.
-std::optional<CalendarItem> itemFrom(icalcomponent* root, icalcomponent* master, CalendarEntityKind kind,
-                                     const std::string& calendarId, const std::string& stamp);
+// The item the folder shows for `id`, found through the layouts.
+std::optional<CalendarItem> findItem(FolderContents& contents, const std::string& id);
 
-// Unix seconds of a time: DATE as local midnight, floating as local time.
-std::optional<std::int64_t> unixTime(const icaltimetype& time);
+std::optional<CalendarEntityKind> kindOf(const IcsComponent& component);
+
+// One master parsed with its block's properties and time zones and its
+// overrides (the block's components of its kind, UID and a RECURRENCE-ID).
+struct ItemParse {
+    ComponentPtr root;
+    icalcomponent* master = nullptr;
+    std::vector<icalcomponent*> overrides;
+    std::vector<const IcsComponent*> overrideComponents;  // the same, in the layout
+};
+// Absent when libical does not read the pieces as exactly those components.
+std::optional<ItemParse> parseItem(std::string_view bytes, const IcsBlock& block, const IcsComponent& master);
+
+// The item a master gives: a recurring one stands for its first remaining
+// occurrence (IcsTimes.h), shown by that occurrence's override when there is
+// one. Absent without a UID, for an event without a start, and for a
+// recurring item with no occurrence left.
+std::optional<CalendarItem> itemFrom(icalcomponent* master, const std::vector<icalcomponent*>& overrides,
+                                     CalendarEntityKind kind, const std::string& stamp);
 
 }  // namespace corvelane::platform::ics

@@ -42,6 +42,7 @@ bool InMemoryCalendarStore::save(const CalendarItem& changed) {
     if (!owner || !owner->allowsModifications) return false;
     for (auto& item : itemList) {
         if (item.id == changed.id) {
+            if (!item.allowsModifications) return false;
             item = changed;
             ++saveCount;
             return true;

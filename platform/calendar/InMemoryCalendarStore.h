@@ -1,6 +1,7 @@
 // A calendar store held in memory, for tests: calendars and items as given,
-// access granted per kind by two knobs, and saves that fail on demand. A save
-// to a calendar that refuses modifications fails too. One thread at a time.
+// access granted per kind by two knobs, saves that fail on demand, and the
+// unreadable files a read reports as given. A save to a calendar or an item
+// that refuses modifications fails too. One thread at a time.
 #pragma once
 
 #include "platform/calendar/CalendarStore.h"
@@ -22,12 +23,14 @@ public:
     std::optional<CalendarItem> item(const std::string& id) override;
     std::optional<CalendarInfo> calendar(const std::string& id) override;
     bool save(const CalendarItem& item) override;
+    std::vector<UnreadableCalendarFile> unreadableFiles() const override { return unreadable; }
 
     std::vector<CalendarInfo> calendarList;
     std::vector<CalendarItem> itemList;
     bool eventAccess = true;
     bool reminderAccess = true;
     bool failSaves = false;
+    std::vector<UnreadableCalendarFile> unreadable;
     int saveCount = 0;
 };
 

@@ -1,13 +1,17 @@
 // The calendar and reminders channels through a real bridge over a store
 // file: source selection, summaries, the empty-calendar retry, failures and
-// the write-back reply.
+// the write-back reply; over an in-memory calendar store, and over a folder
+// of calendar files as sync tools leave them.
 #include "BridgeFixture.h"
+#include "CalendarFixtures.h"
 #include "app/sources/channels/CalendarChannels.h"
+#include "platform/calendar/IcsFolderCalendarStore.h"
 #include "platform/calendar/InMemoryCalendarStore.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 
 namespace corvelane {
 namespace {
@@ -57,6 +61,7 @@ protected:
     // one hold no events, as a store still loading would.
     std::shared_ptr<platform::CalendarStore> makeStore() {
         const int made = storesMade++;
+        if (calendarFolder) return std::make_shared<platform::IcsFolderCalendarStore>(*calendarFolder);
         std::vector<CalendarItem> items = reminders;
         if (!(emptyFirstEvents && made == 0)) items.insert(items.end(), events.begin(), events.end());
         auto store = std::make_shared<InMemoryCalendarStore>(
@@ -95,6 +100,8 @@ protected:
     bool reminderAccess = true;
     std::atomic<int> storesMade{0};
     std::shared_ptr<InMemoryCalendarStore> last;
+    // When set, every store reads this folder of calendar files.
+    std::optional<std::filesystem::path> calendarFolder;
 };
 
 TEST_F(CalendarChannels, SelectionTable) {
@@ -161,6 +168,88 @@ TEST_F(CalendarChannels, WritebackRepliesWithItsResultOrItsText) {
     auto refused = send({{"source", "apple-notes"}, {"external_id", "r1"}, {"change", "complete"}},
                         "writeback_apple_task");
     EXPECT_EQ(refused.error, "unknown-source: 未知 Apple 来源");
+}
+
+json counts(int inserted, int updated) { return {{"inserted", inserted}, {"updated", updated}}; }
+
+json countsOf(const json& summary) { return {{"inserted", summary["inserted"]}, {"updated", summary["updated"]}}; }
+
+TEST_F(CalendarChannels, FolderSyncCountsChangesAndNamesUnreadableFiles) {
+    calendarFolder = folders.dir().path() / "calendars";
+    const auto folder = *calendarFolder;
+    const std::string second = test::calendarText("BEGIN:VTODO\nUID:r2\nSUMMARY:Second\nEND:VTODO\n");
+    test::writeFile(folder / "work.ics",
+                    test::calendarText("BEGIN:VEVENT\nUID:e1\nSUMMARY:One\nDTSTART:20260105T090000Z\nEND:VEVENT\n"
+                                       "BEGIN:VEVENT\nUID:e2\nSUMMARY:Two\nDTSTART:20260106T090000Z\nEND:VEVENT\n"));
+    test::writeFile(folder / "list" / "a.ics", test::calendarText("BEGIN:VTODO\nUID:r1\nSUMMARY:First\nEND:VTODO\n"));
+    test::writeFile(folder / "list" / "b.ics", second);
+
+    auto first = send(json::object());
+    ASSERT_EQ(first.error, std::nullopt);
+    EXPECT_EQ(countsOf(first.result["reminders"]), counts(2, 0));
+    EXPECT_EQ(countsOf(first.result["calendar"]), counts(2, 0));
+    EXPECT_FALSE(first.result.contains("unreadable_files"));
+    std::map<std::string, TaskRecord> imported;
+    for (const auto& task : tasks()) imported[task.id] = task;
+
+    auto again = send(json::object());
+    EXPECT_EQ(countsOf(again.result["reminders"]), counts(0, 0));
+    EXPECT_EQ(countsOf(again.result["calendar"]), counts(0, 0));
+    for (const auto& task : tasks()) EXPECT_EQ(task, imported[task.id]) << "a re-import wrote " << task.id;
+
+    // One list file broken, one event retitled, another gone.
+    test::writeFile(folder / "list" / "b.ics", "garbage");
+    test::writeFile(folder / "work.ics",
+                    test::calendarText("BEGIN:VEVENT\nUID:e1\nSUMMARY:One!\nDTSTART:20260105T090000Z\nEND:VEVENT\n"));
+    auto partial = send(json::object());
+    ASSERT_EQ(partial.error, std::nullopt);
+    EXPECT_EQ(partial.result["unreadable_files"],
+              (json{{{"file", "list/b.ics"}, {"reason", "not an iCalendar file"}}}));
+    EXPECT_EQ(countsOf(partial.result["reminders"]), counts(0, 0));
+    EXPECT_EQ(countsOf(partial.result["calendar"]), counts(0, 1));
+    std::map<std::string, TaskRecord> now;
+    for (const auto& task : tasks()) now[task.id] = task;
+    EXPECT_EQ(now["r2"], imported["r2"]) << "the broken file's task changed";
+    EXPECT_EQ(now["e2"], imported["e2"]) << "a partial pull soft-deleted a task";
+    EXPECT_EQ(now["e1"].title, "One!");
+
+    // A write-back to another file's item works meanwhile.
+    auto saved = send({{"source", "apple-reminders"}, {"external_id", "r1"}, {"change", "complete"}},
+                      "writeback_apple_task");
+    EXPECT_EQ(saved.error, std::nullopt);
+
+    // Mended, the folder accounts for every task again.
+    test::writeFile(folder / "list" / "b.ics", second);
+    auto mended = send(json::object());
+    EXPECT_FALSE(mended.result.contains("unreadable_files"));
+    EXPECT_EQ(countsOf(mended.result["reminders"]), counts(0, 1)) << "r1, completed by the write-back";
+    for (const auto& task : tasks()) {
+        if (task.id == "e2") {
+            EXPECT_TRUE(task.deletedAt.has_value());
+        } else if (task.id == "r2") {
+            EXPECT_EQ(task, imported["r2"]);
+        }
+    }
+}
+
+TEST_F(CalendarChannels, TheSameUidInTwoCalendarsIsImportedOnceAndReimportedWithoutWrites) {
+    calendarFolder = folders.dir().path() / "calendars";
+    test::writeFile(*calendarFolder / "a.ics",
+                    test::calendarText("BEGIN:VEVENT\nUID:dup\nSUMMARY:In a\nDTSTART:20260105T090000Z\nEND:VEVENT\n"));
+    test::writeFile(*calendarFolder / "b" / "x.ics",
+                    test::calendarText("BEGIN:VEVENT\nUID:dup\nSUMMARY:In b\nDTSTART:20260107T090000Z\nEND:VEVENT\n"));
+    auto first = send({{"sources", {"calendar"}}});
+    ASSERT_EQ(first.error, std::nullopt);
+    EXPECT_EQ(first.result["calendar"]["fetched"], 1);
+    EXPECT_EQ(countsOf(first.result["calendar"]), counts(1, 0));
+    ASSERT_EQ(tasks().size(), 1u);
+    const TaskRecord imported = tasks().front();
+    EXPECT_EQ(imported.title, "In a");
+    EXPECT_EQ(imported.sourceRef, "a");
+
+    auto again = send({{"sources", {"calendar"}}});
+    EXPECT_EQ(countsOf(again.result["calendar"]), counts(0, 0));
+    EXPECT_EQ(tasks().front(), imported);
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
-// What the calendar suites share: a process time zone set for one test, and
-// calendar folders written from iCalendar text.
+// What the calendar suites share: a process time zone set for one test,
+// calendar folders written from iCalendar text, and the failure of a
+// write-back.
 #pragma once
+
+#include "app/sources/calendar/AppleWriteback.h"
+#include "app/sources/calendar/AppleWritebackError.h"
+#include "platform/LocalTime.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -31,14 +36,7 @@ private:
 
 // Local midnight (or a local time) of a civil date, in the current zone.
 inline std::int64_t localTime(int year, int month, int day, int hour = 0, int minute = 0) {
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_isdst = -1;
-    return static_cast<std::int64_t>(std::mktime(&local));
+    return platform::localUnixSeconds(year, month, day, hour, minute);
 }
 
 inline void writeFile(const std::filesystem::path& path, const std::string& text) {
@@ -62,5 +60,16 @@ inline const char* const kBerlinZone =
     "TZOFFSETTO:+0100\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\nEND:STANDARD\nBEGIN:DAYLIGHT\n"
     "DTSTART:19700329T020000\nTZOFFSETFROM:+0100\nTZOFFSETTO:+0200\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\n"
     "END:DAYLIGHT\nEND:VTIMEZONE\n";
+
+// The case a write-back fails with; absent when it succeeds.
+inline std::optional<AppleWritebackError::Case> writebackFailure(const nlohmann::json& input,
+                                                                 const AppleWritebackSeams& seams) {
+    try {
+        writebackAppleTask(input, seams);
+    } catch (const AppleWritebackError& error) {
+        return error.errorCase();
+    }
+    return std::nullopt;
+}
 
 }  // namespace corvelane::test

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 namespace corvelane {
 namespace {
@@ -100,17 +101,117 @@ TEST_P(CalendarAccessFolder, RemindersListsTitlesAndRecurrence) {
     EXPECT_EQ(provider().eventCalendarCount(), 2);
 }
 
-TEST_P(CalendarAccessFolder, BrokenFilesFailThePullNamingTheFile) {
-    test::writeFile(folder() / "good.ics", test::calendarText("BEGIN:VTODO\nUID:t1\nSUMMARY:x\nEND:VTODO\n"));
-    test::writeFile(folder() / "broken.ics", "this is not a calendar\n");
-    EventKitSource source(std::make_shared<SystemEventKitProvider>(provider()));
-    try {
-        source.pullReminders();
-        FAIL() << "a broken file was read as no items";
-    } catch (const EventKitSourceError& error) {
-        EXPECT_EQ(error.errorCase(), EventKitSourceError::Case::provider);
-        EXPECT_EQ(error.message(), "broken.ics: not an iCalendar file");
+TEST_P(CalendarAccessFolder, UnreadableFilesAreNamedAndTheOthersStillRead) {
+    test::writeFile(folder() / "a-good.ics", test::calendarText("BEGIN:VTODO\nUID:t1\nSUMMARY:x\nEND:VTODO\n"));
+    test::writeFile(folder() / "b-broken.ics", "this is not a calendar\n");
+    test::writeFile(folder() / "c-empty.ics", "");
+    ASSERT_EQ(::mkfifo((folder() / "d-fifo.ics").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", folder() / "e-zero.ics");
+    std::filesystem::create_symlink("f-loop.ics", folder() / "f-loop.ics");
+    std::filesystem::create_symlink("nowhere.ics", folder() / "g-dangling.ics");
+    test::writeFile(folder() / "h-list" / "inner.ics", "BEGIN:VTODO\nUID:x\nEND:VTODO\n");
+    test::writeFile(folder() / "h-list" / "ok.ics", test::calendarText("BEGIN:VTODO\nUID:t2\nSUMMARY:y\nEND:VTODO\n"));
+
+    auto shared = std::make_shared<SystemEventKitProvider>(provider());
+    EventKitSource source(shared);
+    auto reminders = source.pullReminders();
+    ASSERT_EQ(reminders.size(), 2u);
+    EXPECT_EQ(reminders[0].id, "t1");
+    EXPECT_EQ(reminders[1].id, "t2");
+    using File = platform::UnreadableCalendarFile;
+    EXPECT_EQ(shared->unreadableFiles(),
+              (std::vector<File>{{"b-broken.ics", "not an iCalendar file"},
+                                 {"d-fifo.ics", "not a regular file"},
+                                 {"e-zero.ics", "not a regular file"},
+                                 {"f-loop.ics", "Too many levels of symbolic links"},
+                                 {"g-dangling.ics", "No such file or directory"},
+                                 {"h-list/inner.ics", "not an iCalendar file"}}));
+    // The zero-byte file is an empty calendar.
+    IcsFolderCalendarStore store(folder());
+    EXPECT_TRUE(store.calendar("c-empty.ics").has_value());
+    EXPECT_FALSE(store.calendar("b-broken.ics").has_value());
+}
+
+TEST_P(CalendarAccessFolder, EveryCalendarBlockIsReadAndAUidCountsOnce) {
+    test::writeFile(folder() / "a.ics",
+                    test::calendarText("BEGIN:VEVENT\nUID:one\nSUMMARY:First block\nDTSTART:20260105T090000Z\n"
+                                       "END:VEVENT\n") +
+                        test::calendarText("BEGIN:VEVENT\nUID:two\nSUMMARY:Second block\nDTSTART:20260106T090000Z\n"
+                                           "END:VEVENT\nBEGIN:VEVENT\nUID:one\nSUMMARY:Again in a\n"
+                                           "DTSTART:20260107T090000Z\nEND:VEVENT\n"));
+    // The same UID in a later calendar, as a reminder and as an event.
+    test::writeFile(folder() / "b" / "x.ics",
+                    test::calendarText("BEGIN:VTODO\nUID:two\nSUMMARY:Elsewhere\nEND:VTODO\n"
+                                       "BEGIN:VEVENT\nUID:one\nSUMMARY:Elsewhere\nDTSTART:20260108T090000Z\n"
+                                       "END:VEVENT\nBEGIN:VTODO\nUID:three\nSUMMARY:Only here\nEND:VTODO\n"));
+    auto events = provider().calendarEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].title, "First block");
+    EXPECT_EQ(events[1].title, "Second block");
+    auto reminders = provider().reminders();
+    ASSERT_EQ(reminders.size(), 1u);
+    EXPECT_EQ(reminders[0].id, "three");
+
+    IcsFolderCalendarStore store(folder());
+    EXPECT_EQ(store.item("one")->title, "First block") << "a lookup must find the item the import took";
+    EXPECT_EQ(store.item("two")->kind, CalendarEntityKind::event);
+    EXPECT_EQ(store.item("two")->calendarId, "a.ics");
+}
+
+// A recurring item stands for its first occurrence that is neither excluded
+// nor cancelled; each row gives the series' extra lines and what is seen.
+TEST_P(CalendarAccessFolder, RecurringItemsStandForTheirFirstRemainingOccurrence) {
+    struct Row {
+        const char* name;
+        std::string lines;   // inside the master, after its start and end
+        std::string others;  // components after it
+        const char* title;
+        const char* start;
+        const char* end;
+    };
+    const std::string master = "UID:s\nSUMMARY:Series\nDTSTART;TZID=Custom/Berlin:20260105T090000\n"
+                               "DTEND;TZID=Custom/Berlin:20260105T100000\nRRULE:FREQ=WEEKLY;COUNT=4\n";
+    const std::vector<Row> rows = {
+        {"plain", "", "", "Series", "2026-01-05T08:00:00Z", "2026-01-05T09:00:00Z"},
+        {"exdate", "EXDATE;TZID=Custom/Berlin:20260105T090000\n", "", "Series", "2026-01-12T08:00:00Z",
+         "2026-01-12T09:00:00Z"},
+        {"two exdates", "EXDATE;TZID=Custom/Berlin:20260105T090000,20260112T090000\n", "", "Series",
+         "2026-01-19T08:00:00Z", "2026-01-19T09:00:00Z"},
+        {"cancelled", "",
+         "BEGIN:VEVENT\nUID:s\nRECURRENCE-ID;TZID=Custom/Berlin:20260105T090000\nSTATUS:CANCELLED\n"
+         "DTSTART;TZID=Custom/Berlin:20260105T090000\nEND:VEVENT\n",
+         "Series", "2026-01-12T08:00:00Z", "2026-01-12T09:00:00Z"},
+        {"override of the remaining one", "EXDATE;TZID=Custom/Berlin:20260105T090000\n",
+         "BEGIN:VEVENT\nUID:s\nRECURRENCE-ID;TZID=Custom/Berlin:20260112T090000\nSUMMARY:Moved\n"
+         "DTSTART;TZID=Custom/Berlin:20260112T140000\nDTEND;TZID=Custom/Berlin:20260112T150000\nEND:VEVENT\n",
+         "Moved", "2026-01-12T13:00:00Z", "2026-01-12T14:00:00Z"},
+    };
+    for (const auto& row : rows) {
+        test::writeFile(folder() / "series.ics",
+                        test::calendarText(std::string(test::kBerlinZone) + "BEGIN:VEVENT\n" + master + row.lines +
+                                           "END:VEVENT\n" + row.others));
+        auto events = provider().calendarEvents();
+        ASSERT_EQ(events.size(), 1u) << row.name;
+        EXPECT_EQ(events[0].title, row.title) << row.name;
+        EXPECT_EQ(events[0].startAt, row.start) << row.name;
+        EXPECT_EQ(events[0].endAt, row.end) << row.name;
     }
+    // Every occurrence excluded: nothing is left to show.
+    test::writeFile(folder() / "series.ics",
+                    test::calendarText(std::string(test::kBerlinZone) + "BEGIN:VEVENT\n" + master +
+                                       "EXDATE;TZID=Custom/Berlin:20260105T090000,20260112T090000,20260119T090000,"
+                                       "20260126T090000\nEND:VEVENT\n"));
+    EXPECT_TRUE(provider().calendarEvents().empty());
+    // An all-day series keeps its days across the change to summer time
+    // (New York's, on 8 March 2026).
+    test::writeFile(folder() / "series.ics",
+                    test::calendarText("BEGIN:VEVENT\nUID:d\nSUMMARY:Days\nDTSTART;VALUE=DATE:20260301\n"
+                                       "DTEND;VALUE=DATE:20260303\nRRULE:FREQ=WEEKLY\n"
+                                       "EXDATE;VALUE=DATE:20260301\nEND:VEVENT\n"));
+    auto days = provider().calendarEvents();
+    ASSERT_EQ(days.size(), 1u);
+    EXPECT_EQ(days[0].startAt, appleDateText(test::localTime(2026, 3, 8)));
+    EXPECT_EQ(days[0].endAt, appleDateText(test::localTime(2026, 3, 9)));
 }
 
 TEST_P(CalendarAccessFolder, BadUtf8IsRepairedAndAccessFollowsTheFolder) {

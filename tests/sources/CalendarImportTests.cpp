@@ -20,11 +20,13 @@ protected:
     CalendarImport() : store_(std::make_unique<SQLiteTaskStore>(dir_.file("store.sqlite3"))) {}
 
     TaskRecord task(const std::string& id) { return store_->task(id, kWorkspace); }
-    void reminders(const std::vector<AppleReminderRecord>& records) {
-        AppleSourceGateway::importReminders(records, kWorkspace, *store_, clock_);
+    AppleImportCounts reminders(const std::vector<AppleReminderRecord>& records,
+                                AppleVanishedTasks vanished = AppleVanishedTasks::softDelete) {
+        return AppleSourceGateway::importReminders(records, kWorkspace, *store_, clock_, vanished);
     }
-    void events(const std::vector<AppleCalendarRecord>& records) {
-        AppleSourceGateway::importCalendarEvents(records, kWorkspace, *store_, clock_);
+    AppleImportCounts events(const std::vector<AppleCalendarRecord>& records,
+                             AppleVanishedTasks vanished = AppleVanishedTasks::softDelete) {
+        return AppleSourceGateway::importCalendarEvents(records, kWorkspace, *store_, clock_, vanished);
     }
     std::int64_t count(const std::string& table) {
         sqlite3* db = nullptr;
@@ -167,6 +169,32 @@ TEST_F(CalendarImport, VanishedItemIsSoftDeletedAndComesBack) {
     EXPECT_EQ(back.deletedAt, std::nullopt);
     EXPECT_EQ(back.revision, 2);
     EXPECT_EQ(task("e1").deletedAt, "2026-01-06T10:00:00Z");
+}
+
+TEST_F(CalendarImport, CountsSayWhatWasCreatedAndWhatChanged) {
+    const AppleReminderRecord call{"r1", "Inbox", "Call", false, std::nullopt};
+    const AppleReminderRecord shop{"r2", "Inbox", "Shop", false, std::nullopt};
+    EXPECT_EQ(reminders({call, shop}), (AppleImportCounts{2, 0}));
+    EXPECT_EQ(reminders({call, shop}), (AppleImportCounts{0, 0})) << "a second import of the same items";
+    AppleReminderRecord renamed = shop;
+    renamed.title = "Shop for dinner";
+    const AppleReminderRecord post{"r3", "Inbox", "Post", false, std::nullopt};
+    EXPECT_EQ(reminders({call, renamed, post}), (AppleImportCounts{1, 1}));
+    // A vanished item's soft deletion is no change of an imported item.
+    EXPECT_EQ(reminders({call, renamed}), (AppleImportCounts{0, 0}));
+    EXPECT_TRUE(task("r3").deletedAt.has_value());
+    EXPECT_EQ(reminders({call, renamed, post}), (AppleImportCounts{0, 1})) << "a restored task is a changed one";
+}
+
+TEST_F(CalendarImport, KeptVanishedTasksStayAsTheyAre) {
+    events({{"e1", "Work", "A", "2026-03-01T09:00:00Z", "2026-03-01T09:00:00Z"},
+            {"e2", "Work", "B", "2026-03-02T09:00:00Z", "2026-03-02T09:00:00Z"}});
+    const TaskRecord kept = task("e2");
+    clock_.set("2026-01-05T10:00:00Z");
+    EXPECT_EQ(events({{"e1", "Work", "A2", "2026-03-01T09:00:00Z", "2026-03-01T09:00:00Z"}}, AppleVanishedTasks::keep),
+              (AppleImportCounts{0, 1}));
+    EXPECT_EQ(task("e2"), kept);
+    EXPECT_EQ(task("e1").title, "A2");
 }
 
 TEST_F(CalendarImport, TaskOfAnotherSourceStopsTheImportBeforeAnyDeletion) {

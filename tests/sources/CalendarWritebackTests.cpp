@@ -3,6 +3,7 @@
 // libical.
 #include "CalendarFixtures.h"
 #include "app/sources/calendar/AppleDates.h"
+#include "app/sources/calendar/AppleSourceGateway.h"
 #include "app/sources/calendar/AppleWriteback.h"
 #include "app/sources/calendar/AppleWritebackError.h"
 #include "app/sources/calendar/SystemEventKitProvider.h"
@@ -12,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace corvelane {
 namespace {
@@ -56,14 +59,7 @@ protected:
     AppleWritebackSeams seams() {
         return {[store = store_] { return store; }, [] { return kNow + 60; }};
     }
-    std::optional<Case> failure(const json& input) {
-        try {
-            writebackAppleTask(input, seams());
-        } catch (const AppleWritebackError& error) {
-            return error.errorCase();
-        }
-        return std::nullopt;
-    }
+    std::optional<Case> failure(const json& input) { return test::writebackFailure(input, seams()); }
     std::shared_ptr<InMemoryCalendarStore> store_ = memoryStore();
 };
 
@@ -220,28 +216,72 @@ TEST_F(CalendarWritebackFiles, AnotherProgramsEditSinceTheReadIsKept) {
     EXPECT_EQ(fileText("tasks.ics"), theirs);
 
     ::chmod((folder() / "tasks.ics").c_str(), 0444);
-    EXPECT_EQ(
-        [&] {
-            try {
-                writebackAppleTask({{"source", "apple-reminders"}, {"external_id", "t1"}, {"change", "complete"}},
-                                   seams());
-            } catch (const AppleWritebackError& error) {
-                return std::optional(error.errorCase());
-            }
-            return std::optional<Case>();
-        }(),
-        Case::saveFailed);
+    EXPECT_EQ(test::writebackFailure({{"source", "apple-reminders"}, {"external_id", "t1"}, {"change", "complete"}},
+                                     seams()),
+              Case::saveFailed);
     EXPECT_EQ(fileText("tasks.ics"), theirs);
 
-    // A file of two calendars is never rewritten from the first alone.
-    const std::string two = test::calendarText("BEGIN:VTODO\nUID:a\nSUMMARY:A\nEND:VTODO\n") +
-                            test::calendarText("BEGIN:VTODO\nUID:b\nSUMMARY:B\nEND:VTODO\n");
-    test::writeFile(folder() / "two.ics", two);
+    // A file of two calendars: the save changes the first one's item and
+    // keeps the second calendar as it was.
+    const std::string second = test::calendarText("BEGIN:VTODO\nUID:b\nSUMMARY:B\nEND:VTODO\n");
+    test::writeFile(folder() / "two.ics", test::calendarText("BEGIN:VTODO\nUID:a\nSUMMARY:A\nEND:VTODO\n") + second);
     platform::IcsFolderCalendarStore again(folder());
     auto first = *again.item("a");
     first.title = "A2";
-    EXPECT_FALSE(again.save(first));
-    EXPECT_EQ(fileText("two.ics"), two);
+    EXPECT_TRUE(again.save(first));
+    const std::string saved = fileText("two.ics");
+    EXPECT_EQ(saved.substr(saved.size() - second.size()), second);
+    EXPECT_EQ(again.item("a")->title, "A2");
+    EXPECT_EQ(again.item("b")->title, "B");
+}
+
+// Imports and saves from two threads over one file: libical is entered by
+// one at a time, and a save that finds the file changed since its read is
+// refused, so no save ever loses the other's.
+TEST_F(CalendarWritebackFiles, TwoThreadsImportAndWriteBackAtOnce) {
+    test::writeFile(folder() / "shared.ics",
+                    test::calendarText("BEGIN:VEVENT\nUID:a\nSUMMARY:A\nDTSTART:20260105T090000Z\nEND:VEVENT\n"
+                                       "BEGIN:VEVENT\nUID:b\nSUMMARY:B\nDTSTART;TZID=Europe/Berlin:20260105T100000\n"
+                                       "RRULE:FREQ=DAILY\nEND:VEVENT\nBEGIN:VTODO\nUID:t\nSUMMARY:T\nEND:VTODO\n"));
+    constexpr int kRounds = 12;
+    std::exception_ptr failures[2];
+    auto work = [&](int thread, const std::string& id) {
+        try {
+            SQLiteTaskStore store(dir_.file("store-" + std::to_string(thread) + ".sqlite3"));
+            SystemEventKitProvider provider([where = folder()] {
+                return std::make_shared<platform::IcsFolderCalendarStore>(where);
+            });
+            for (int round = 0; round < kRounds; ++round) {
+                AppleSourceGateway::importReminders(provider.reminders(), "ws", store);
+                AppleSourceGateway::importCalendarEvents(provider.calendarEvents(), "ws", store);
+                const std::string title = "thread " + std::to_string(thread) + " round " + std::to_string(round);
+                for (int attempt = 0;; ++attempt) {
+                    try {
+                        writebackAppleTask({{"source", "apple-calendar"}, {"external_id", id},
+                                            {"change", "update_fields"}, {"title", title}},
+                                           seams());
+                        break;
+                    } catch (const AppleWritebackError& error) {
+                        // The other thread saved between this one's read and save.
+                        if (error.errorCase() != Case::saveFailed || attempt == 200) throw;
+                    }
+                }
+            }
+        } catch (...) {
+            failures[thread] = std::current_exception();
+        }
+    };
+    std::thread first(work, 0, "a");
+    std::thread second(work, 1, "b");
+    first.join();
+    second.join();
+    for (const auto& failure : failures) {
+        if (failure) std::rethrow_exception(failure);
+    }
+    platform::IcsFolderCalendarStore reread(folder());
+    EXPECT_EQ(reread.item("a")->title, "thread 0 round 11");
+    EXPECT_EQ(reread.item("b")->title, "thread 1 round 11");
+    EXPECT_EQ(reread.item("t")->title, "T");
 }
 
 }  // namespace

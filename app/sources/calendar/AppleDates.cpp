@@ -2,6 +2,7 @@
 
 #include "core/base/InternetDateTime.h"
 #include "core/base/TimeText.h"
+#include "platform/LocalTime.h"
 
 #include <ctime>
 
@@ -22,14 +23,7 @@ std::optional<std::int64_t> localMoment(int year, int month, int day, int hour, 
         return std::nullopt;
     }
     if (hour > 23 || minute > 59) return std::nullopt;
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_isdst = -1;
-    return static_cast<std::int64_t>(std::mktime(&local));
+    return platform::localUnixSeconds(year, month, day, hour, minute);
 }
 
 }  // namespace
@@ -59,14 +53,8 @@ std::optional<AppleDateComponents> dateComponents(std::string_view text) {
 }
 
 std::int64_t unixSeconds(const AppleDateComponents& components) {
-    std::tm local{};
-    local.tm_year = components.year - 1900;
-    local.tm_mon = components.month - 1;
-    local.tm_mday = components.day;
-    local.tm_hour = components.hour;
-    local.tm_min = components.minute;
-    local.tm_isdst = -1;
-    return static_cast<std::int64_t>(std::mktime(&local));
+    return platform::localUnixSeconds(components.year, components.month, components.day, components.hour,
+                                      components.minute);
 }
 
 }  // namespace corvelane

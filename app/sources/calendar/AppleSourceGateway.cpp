@@ -21,17 +21,20 @@ bool changesTask(const AppleImportRow& row, const TaskRecord& task) {
     return task.deletedAt.has_value();
 }
 
+enum class Outcome { inserted, updated, unchanged };
+
 // Writes one row when it changes the task, and brings `known` (the listed
 // tasks by id) up to what the store now holds, so that a second record with
 // the same id is compared against the first one's result.
-void apply(const AppleImportRow& row, const std::string& source, const std::string& workspaceId,
+Outcome apply(const AppleImportRow& row, const std::string& source, const std::string& workspaceId,
            SQLiteTaskStore& store, const CorvelaneClock& clock, std::unordered_map<std::string, TaskRecord>& known) {
     auto found = known.find(row.id);
     const TaskRecord* existing = found == known.end() ? nullptr : &found->second;
     if (existing && existing->source != source) throw SQLiteTaskStoreError::invalidField("external_id");
     // Unchanged: the store would refuse the equal revision anyway, so the
     // change is not even built.
-    if (existing && !changesTask(row, *existing)) return;
+    if (existing && !changesTask(row, *existing)) return Outcome::unchanged;
+    const Outcome outcome = existing ? Outcome::updated : Outcome::inserted;
 
     const std::string now = clock.nowISO8601();
     TaskRecord next = existing ? *existing : TaskRecord{};
@@ -79,6 +82,7 @@ void apply(const AppleImportRow& row, const std::string& source, const std::stri
     };
     store.applyRemote(SyncV1Change{"task", row.id, "upsert", std::move(payload), std::nullopt}, workspaceId);
     known.insert_or_assign(row.id, std::move(next));
+    return outcome;
 }
 
 void remove(const TaskRecord& task, const std::string& workspaceId, SQLiteTaskStore& store,
@@ -96,9 +100,11 @@ void remove(const TaskRecord& task, const std::string& workspaceId, SQLiteTaskSt
 
 }  // namespace
 
-void importRecords(const std::vector<AppleImportRow>& rows, const std::string& source, const std::string& workspaceId,
-                   SQLiteTaskStore& store, const CorvelaneClock& clock) {
-    if (rows.empty()) return;
+AppleImportCounts importRecords(const std::vector<AppleImportRow>& rows, const std::string& source,
+                                const std::string& workspaceId, SQLiteTaskStore& store, const CorvelaneClock& clock,
+                                AppleVanishedTasks vanished) {
+    AppleImportCounts counts;
+    if (rows.empty()) return counts;
 
     const std::vector<TaskRecord> listed = store.listTasks(workspaceId, true);
     std::unordered_map<std::string, TaskRecord> known;
@@ -108,44 +114,51 @@ void importRecords(const std::vector<AppleImportRow>& rows, const std::string& s
     std::unordered_set<std::string> pulled;
     pulled.reserve(rows.size());
     for (const auto& row : rows) {
-        apply(row, source, workspaceId, store, clock, known);
+        switch (apply(row, source, workspaceId, store, clock, known)) {
+        case Outcome::inserted: ++counts.inserted; break;
+        case Outcome::updated: ++counts.updated; break;
+        case Outcome::unchanged: break;
+        }
         pulled.insert(row.id);
     }
+    if (vanished == AppleVanishedTasks::keep) return counts;
     for (const auto& task : listed) {
         if (task.source != source || task.deletedAt || pulled.count(task.id) != 0) continue;
         remove(task, workspaceId, store, clock);
     }
+    return counts;
 }
 
-void importReminders(const std::vector<AppleReminderRecord>& records, const std::string& workspaceId,
-                     SQLiteTaskStore& store, const CorvelaneClock& clock) {
+AppleImportCounts importReminders(const std::vector<AppleReminderRecord>& records, const std::string& workspaceId,
+                                  SQLiteTaskStore& store, const CorvelaneClock& clock, AppleVanishedTasks vanished) {
     std::vector<AppleImportRow> rows;
     rows.reserve(records.size());
     for (const auto& record : records) {
         rows.push_back({record.id, record.list, record.title, record.completed ? "completed" : "open", std::nullopt,
                         record.dueAt});
     }
-    importRecords(rows, kRemindersSource, workspaceId, store, clock);
+    return importRecords(rows, kRemindersSource, workspaceId, store, clock, vanished);
 }
 
-void importCalendarEvents(const std::vector<AppleCalendarRecord>& records, const std::string& workspaceId,
-                          SQLiteTaskStore& store, const CorvelaneClock& clock) {
+AppleImportCounts importCalendarEvents(const std::vector<AppleCalendarRecord>& records,
+                                       const std::string& workspaceId, SQLiteTaskStore& store,
+                                       const CorvelaneClock& clock, AppleVanishedTasks vanished) {
     std::vector<AppleImportRow> rows;
     rows.reserve(records.size());
     for (const auto& record : records) {
         rows.push_back({record.id, record.calendar, record.title, "open", record.startAt, record.endAt});
     }
-    importRecords(rows, kCalendarSource, workspaceId, store, clock);
+    return importRecords(rows, kCalendarSource, workspaceId, store, clock, vanished);
 }
 
-void importReminders(const std::vector<AppleReminderRecord>& records, const std::string& workspaceId,
-                     SQLiteTaskStore& store) {
-    importReminders(records, workspaceId, store, SystemClock());
+AppleImportCounts importReminders(const std::vector<AppleReminderRecord>& records, const std::string& workspaceId,
+                                  SQLiteTaskStore& store) {
+    return importReminders(records, workspaceId, store, SystemClock());
 }
 
-void importCalendarEvents(const std::vector<AppleCalendarRecord>& records, const std::string& workspaceId,
-                          SQLiteTaskStore& store) {
-    importCalendarEvents(records, workspaceId, store, SystemClock());
+AppleImportCounts importCalendarEvents(const std::vector<AppleCalendarRecord>& records,
+                                       const std::string& workspaceId, SQLiteTaskStore& store) {
+    return importCalendarEvents(records, workspaceId, store, SystemClock());
 }
 
 }  // namespace corvelane::AppleSourceGateway

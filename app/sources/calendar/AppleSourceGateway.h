@@ -7,8 +7,11 @@
 // import owns it. A changed item rewrites only what the import owns (title,
 // status, list, start, due, completion) and keeps what the user added to the
 // task; an unchanged item writes nothing. Tasks of the source whose item is
-// missing from a non-empty pull are soft-deleted; an empty pull changes
-// nothing (a store that could not be read must not wipe the tasks).
+// missing from a non-empty pull are soft-deleted, unless the caller asks to
+// keep them (a pull that had to leave a file out cannot tell which tasks
+// live there); an empty pull changes nothing (a store that could not be read
+// must not wipe the tasks). The counts say how many tasks were created and
+// how many existing ones changed.
 //
 // Runs on the thread that owns `store` (the bridge's database queue); each
 // change is its own transaction, so an import stopped by a failure keeps the
@@ -36,6 +39,15 @@ struct AppleImportRow {
     bool operator==(const AppleImportRow&) const = default;
 };
 
+struct AppleImportCounts {
+    std::size_t inserted = 0;
+    std::size_t updated = 0;
+    bool operator==(const AppleImportCounts&) const = default;
+};
+
+// What happens to tasks of the source whose item the pull did not bring.
+enum class AppleVanishedTasks { softDelete, keep };
+
 namespace AppleSourceGateway {
 
 inline constexpr const char* kRemindersSource = "apple-reminders";
@@ -44,18 +56,22 @@ inline constexpr const char* kCalendarSource = "apple-calendar";
 // Throws the store's errors unchanged, and SQLiteTaskStoreError::invalidField
 // ("external_id") when a task with an item's id belongs to another source.
 // `clock` gives the import moment, read once per row.
-void importReminders(const std::vector<AppleReminderRecord>& records, const std::string& workspaceId,
-                     SQLiteTaskStore& store, const CorvelaneClock& clock);
-void importCalendarEvents(const std::vector<AppleCalendarRecord>& records, const std::string& workspaceId,
-                          SQLiteTaskStore& store, const CorvelaneClock& clock);
+AppleImportCounts importReminders(const std::vector<AppleReminderRecord>& records, const std::string& workspaceId,
+                                  SQLiteTaskStore& store, const CorvelaneClock& clock,
+                                  AppleVanishedTasks vanished = AppleVanishedTasks::softDelete);
+AppleImportCounts importCalendarEvents(const std::vector<AppleCalendarRecord>& records,
+                                       const std::string& workspaceId, SQLiteTaskStore& store,
+                                       const CorvelaneClock& clock,
+                                       AppleVanishedTasks vanished = AppleVanishedTasks::softDelete);
 // The same with the system clock.
-void importReminders(const std::vector<AppleReminderRecord>& records, const std::string& workspaceId,
-                     SQLiteTaskStore& store);
-void importCalendarEvents(const std::vector<AppleCalendarRecord>& records, const std::string& workspaceId,
-                          SQLiteTaskStore& store);
+AppleImportCounts importReminders(const std::vector<AppleReminderRecord>& records, const std::string& workspaceId,
+                                  SQLiteTaskStore& store);
+AppleImportCounts importCalendarEvents(const std::vector<AppleCalendarRecord>& records,
+                                       const std::string& workspaceId, SQLiteTaskStore& store);
 
-void importRecords(const std::vector<AppleImportRow>& rows, const std::string& source, const std::string& workspaceId,
-                   SQLiteTaskStore& store, const CorvelaneClock& clock);
+AppleImportCounts importRecords(const std::vector<AppleImportRow>& rows, const std::string& source,
+                                const std::string& workspaceId, SQLiteTaskStore& store, const CorvelaneClock& clock,
+                                AppleVanishedTasks vanished = AppleVanishedTasks::softDelete);
 
 }  // namespace AppleSourceGateway
 }  // namespace corvelane

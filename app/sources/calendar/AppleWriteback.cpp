@@ -106,7 +106,9 @@ nlohmann::ordered_json writebackAppleTask(const nlohmann::json& input, const App
         } catch (const platform::CalendarStoreError&) {
             fail(Case::saveFailed);
         }
-        if (!calendar || !calendar->allowsModifications) fail(Case::readOnlyCalendar);
+        if (!calendar || !calendar->allowsModifications || !item->allowsModifications) {
+            fail(Case::readOnlyCalendar);
+        }
         changeEvent(*item, *change, input);
     }
     if (!store->save(*item)) fail(Case::saveFailed);

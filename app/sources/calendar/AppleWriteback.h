@@ -5,8 +5,8 @@
 // Checks in this order, each with its AppleWritebackError: "source",
 // "external_id" and "change" present as texts (invalidChange); a known source
 // word (unknownSource); access to that kind (permissionDenied); the item
-// (itemNotFound); its kind (invalidChange); for events a writable calendar
-// (readOnlyCalendar); the change itself, an unparsable "due_at" included
+// (itemNotFound); its kind (invalidChange); for events a calendar and an
+// item file that allow changes (readOnlyCalendar); the change itself, an unparsable "due_at" included
 // (invalidChange); the save (saveFailed). A failure before the save leaves
 // the item as it was.
 //

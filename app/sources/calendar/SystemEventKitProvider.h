@@ -1,8 +1,9 @@
 // The provider over this machine's calendar store. Each provider opens its
 // own store when it is made (the iCalendar folder by default) and reads it
-// afresh on every call. An unreadable or unparsable calendar file fails the
-// read with EventKitSourceError::provider("<file>: <reason>"), so an import
-// never mistakes a broken file for items that have gone.
+// afresh on every call. A calendar file that cannot be read or parsed is left
+// out of a read and named by unreadableFiles(), so that the caller can keep
+// the tasks it may hold; a store that cannot be read at all fails the read
+// with EventKitSourceError::provider("<file>: <reason>").
 // One thread at a time; blocks on the folder.
 #pragma once
 
@@ -30,6 +31,8 @@ public:
     std::vector<AppleCalendarRecord> calendarEvents() override;
     // The number of event calendars the store lists.
     int eventCalendarCount();
+    // The files the latest read left out, with their reasons.
+    std::vector<platform::UnreadableCalendarFile> unreadableFiles() const { return store_->unreadableFiles(); }
 
     platform::CalendarStore& store() const { return *store_; }
 

@@ -7,6 +7,8 @@
 #include "app/sources/calendar/EventKitSource.h"
 #include "platform/SerialQueue.h"
 
+#include <algorithm>
+
 namespace corvelane {
 namespace {
 
@@ -16,14 +18,29 @@ SerialQueue& calendarQueue() {
     return *queue;
 }
 
-nlohmann::json summary(const char* source, std::size_t count, bool readOnlyItems) {
+nlohmann::json summary(const char* source, std::size_t fetched, const AppleImportCounts& counts,
+                       bool readOnlyItems) {
     return {{"source", source},
             {"permission", "full"},
-            {"fetched", count},
-            {"inserted", count},
-            {"updated", 0},
+            {"fetched", fetched},
+            {"inserted", counts.inserted},
+            {"updated", counts.updated},
             {"skipped_soft_deleted", 0},
-            {"read_only_items", readOnlyItems ? count : 0}};
+            {"read_only_items", readOnlyItems ? fetched : 0}};
+}
+
+// A pull that left files out cannot tell which tasks live in them: those
+// tasks stay as they are.
+AppleVanishedTasks vanishedAfter(const std::vector<platform::UnreadableCalendarFile>& missed) {
+    return missed.empty() ? AppleVanishedTasks::softDelete : AppleVanishedTasks::keep;
+}
+
+void remember(std::vector<platform::UnreadableCalendarFile>& all,
+              const std::vector<platform::UnreadableCalendarFile>& missed) {
+    for (const auto& file : missed) {
+        const bool known = std::any_of(all.begin(), all.end(), [&](const auto& other) { return other.file == file.file; });
+        if (!known) all.push_back(file);
+    }
 }
 
 // Runs `work(bridge)` on the calendar worker while the bridge lives, and
@@ -63,28 +80,42 @@ nlohmann::json syncAppleSources(ReactNativeBridge& bridge, const nlohmann::json&
     auto provider = std::make_shared<SystemEventKitProvider>(seams.makeStore);
     EventKitSource source(provider);
     nlohmann::json result = {{"supported", true}};
+    std::vector<platform::UnreadableCalendarFile> unreadable;
 
     if (selection.reminders) {
         const auto records = source.pullReminders();
-        bridge.runOnStore([&](BridgeStoreContext& context) {
-            AppleSourceGateway::importReminders(records, context.workspaceId, context.store);
+        const auto missed = provider->unreadableFiles();
+        remember(unreadable, missed);
+        const auto counts = bridge.runOnStore([&](BridgeStoreContext& context) {
+            return AppleSourceGateway::importReminders(records, context.workspaceId, context.store, SystemClock(),
+                                                       vanishedAfter(missed));
         });
-        result["reminders"] = summary(AppleSourceGateway::kRemindersSource, records.size(), false);
+        result["reminders"] = summary(AppleSourceGateway::kRemindersSource, records.size(), counts, false);
     }
     if (selection.calendar) {
         auto events = source.pullCalendarEvents();
+        auto pulledFrom = provider;
         if (events.empty()) {
             // A store opened a moment ago may not have loaded its calendars
             // yet; one fresh provider gets one more try.
-            EventKitSource retry(std::make_shared<SystemEventKitProvider>(seams.makeStore));
+            pulledFrom = std::make_shared<SystemEventKitProvider>(seams.makeStore);
+            EventKitSource retry(pulledFrom);
             events = retry.pullCalendarEvents();
         }
-        bridge.runOnStore([&](BridgeStoreContext& context) {
-            AppleSourceGateway::importCalendarEvents(events, context.workspaceId, context.store);
+        const auto missed = pulledFrom->unreadableFiles();
+        remember(unreadable, missed);
+        const auto counts = bridge.runOnStore([&](BridgeStoreContext& context) {
+            return AppleSourceGateway::importCalendarEvents(events, context.workspaceId, context.store, SystemClock(),
+                                                            vanishedAfter(missed));
         });
-        nlohmann::json calendar = summary(AppleSourceGateway::kCalendarSource, events.size(), true);
+        nlohmann::json calendar = summary(AppleSourceGateway::kCalendarSource, events.size(), counts, true);
         calendar["visible_calendars"] = provider->eventCalendarCount();
         result["calendar"] = std::move(calendar);
+    }
+    if (!unreadable.empty()) {
+        nlohmann::json files = nlohmann::json::array();
+        for (const auto& file : unreadable) files.push_back({{"file", file.file}, {"reason", file.reason}});
+        result["unreadable_files"] = std::move(files);
     }
     return result;
 }

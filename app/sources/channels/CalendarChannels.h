@@ -4,6 +4,12 @@
 // bridge's store through `runOnStore`; "writeback_apple_task" carries one
 // change back to a calendar item.
 //
+// The sync reply counts per kind the tasks created ("inserted") and changed
+// ("updated"). Calendar files a pull had to leave out are named under
+// "unreadable_files" (a list of {"file", "reason"}, only when there are
+// any), and the tasks of that kind are then neither soft-deleted nor changed
+// for lack of their items.
+//
 // The handlers start on the main thread and hand the work to one calendar
 // worker queue at once, so folder reads never block the main context; the
 // bridge is held weakly, and a bridge gone before the work starts gets no
