@@ -6,17 +6,15 @@
 #include "app/bridge/DatabaseChannelTable.h"
 #include "app/bridge/FileChannelError.h"
 #include "app/bridge/LegacyPreparation.h"
+#include "app/bridge/LocalFiles.h"
 #include "app/bridge/PayloadReaders.h"
+#include "core/base/JSONDecodingError.h"
 #include "core/base/Text.h"
 #include "core/services/PurgeAndReset.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SQLiteTaskStoreError.h"
+#include "platform/BoundedJSON.h"
 #include "platform/UserDefaults.h"
-
-#include <cerrno>
-#include <fstream>
-#include <iterator>
-#include <sys/stat.h>
 
 namespace corvelane {
 
@@ -26,27 +24,30 @@ using Json = nlohmann::json;
 
 constexpr const char* kSettingPrefix = "corvelane.setting.";
 
-// The whole file; an empty path is refused rather than read as the current
-// folder, and a folder is refused as the system refuses reading one.
-std::string readWholeFile(const std::string& path) {
+// The whole file at the payload's "path", by the import reader's rules (no
+// blocking on a FIFO or a device, links followed, at most 64 MiB); an empty
+// path is refused rather than read as the current folder.
+std::string readPickedFile(const Json& payload, std::string& path) {
+    path = BridgePayload::path(payload, "path");
     if (path.empty()) throw SQLiteTaskStoreError::invalidField("path");
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) throw FileChannelError::file(errno, path);
-    if (S_ISDIR(info.st_mode)) throw FileChannelError::file(EISDIR, path);
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) throw FileChannelError::file(errno ? errno : EACCES, path);
-    std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    if (stream.bad()) throw FileChannelError::file(EIO, path);
+    std::string bytes;
+    if (const int failure = readImportFile(path, true, bytes); failure != 0) {
+        throw FileChannelError::ofImportRead(failure, path);
+    }
     return bytes;
 }
 
-Json readJSONFile(const std::string& path) {
-    const std::string bytes = readWholeFile(path);
-    Json parsed = Json::parse(bytes, nullptr, false);
-    if (parsed.is_discarded() || !(parsed.is_object() || parsed.is_array())) {
+// A document nested beyond the program's bound is refused with the path of
+// its first container too deep, before any level beyond it is built.
+Json readJSONFile(const Json& payload) {
+    std::string path;
+    const std::string bytes = readPickedFile(payload, path);
+    auto read = readBoundedJSON(bytes);
+    if (read.deepPath) throw JSONDecodingError::nestingTooDeep(*read.deepPath);
+    if (!read.ok() || !(read.value.is_object() || read.value.is_array())) {
         throw FileChannelError::json("The top level of " + path + " is not a JSON object or list.");
     }
-    return parsed;
+    return std::move(read.value);
 }
 
 Json commitRows(BridgeStoreContext& context, const Json& rows) {
@@ -75,17 +76,17 @@ void addImportSettingChannels(DatabaseChannelTable& table) {
     });
     table.add("commit_migration_bundle_to_database",
               [](BridgeStoreContext& context, const std::string&, const Json& payload) {
-                  Json bundle = readJSONFile(BridgePayload::string(payload, "path"));
+                  Json bundle = readJSONFile(payload);
                   if (!bundle.is_object()) bundle = Json::object();
                   auto entities = bundle.find("entities");
                   return commitRows(context, entities != bundle.end() && entities->is_object() ? *entities : bundle);
               });
     table.add("read_migration_bundle_for_import", [](BridgeStoreContext&, const std::string&, const Json& payload) {
-        return readJSONFile(BridgePayload::string(payload, "path"));
+        return readJSONFile(payload);
     });
     table.add("read_text_file_for_import", [](BridgeStoreContext&, const std::string&, const Json& payload) {
-        const std::string path = BridgePayload::string(payload, "path");
-        std::string content = readWholeFile(path);
+        std::string path;
+        std::string content = readPickedFile(payload, path);
         if (!isValidUTF8(content)) throw FileChannelError::encoding(path);
         return Json{{"path", path}, {"content", std::move(content)}, {"extension", extensionOf(path)}};
     });

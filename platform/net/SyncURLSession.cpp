@@ -70,4 +70,9 @@ URLSessionError::URLSessionError(Case errorCase, std::string detail)
 
 std::string URLSessionError::caseName() const { return nameOf(case_); }
 
+void SyncURLSession::start(const HTTPRequest&, Completion done) {
+  done({}, std::make_exception_ptr(
+               URLSessionError(URLSessionError::Case::other, "This session cannot run an exchange in the background")));
+}
+
 }  // namespace corvelane::platform
