@@ -5,15 +5,13 @@
 #include "app/bridge/BridgeRows.h"
 #include "app/bridge/DatabaseChannelTable.h"
 #include "app/bridge/FileChannelError.h"
+#include "app/bridge/ImportFiles.h"
 #include "app/bridge/LegacyPreparation.h"
-#include "app/bridge/LocalFiles.h"
 #include "app/bridge/PayloadReaders.h"
-#include "core/base/JSONDecodingError.h"
 #include "core/base/Text.h"
 #include "core/services/PurgeAndReset.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SQLiteTaskStoreError.h"
-#include "platform/BoundedJSON.h"
 #include "platform/UserDefaults.h"
 
 namespace corvelane {
@@ -23,32 +21,6 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr const char* kSettingPrefix = "corvelane.setting.";
-
-// The whole file at the payload's "path", by the import reader's rules (no
-// blocking on a FIFO or a device, links followed, at most 64 MiB); an empty
-// path is refused rather than read as the current folder.
-std::string readPickedFile(const Json& payload, std::string& path) {
-    path = BridgePayload::path(payload, "path");
-    if (path.empty()) throw SQLiteTaskStoreError::invalidField("path");
-    std::string bytes;
-    if (const int failure = readImportFile(path, true, bytes); failure != 0) {
-        throw FileChannelError::ofImportRead(failure, path);
-    }
-    return bytes;
-}
-
-// A document nested beyond the program's bound is refused with the path of
-// its first container too deep, before any level beyond it is built.
-Json readJSONFile(const Json& payload) {
-    std::string path;
-    const std::string bytes = readPickedFile(payload, path);
-    auto read = readBoundedJSON(bytes);
-    if (read.deepPath) throw JSONDecodingError::nestingTooDeep(*read.deepPath);
-    if (!read.ok() || !(read.value.is_object() || read.value.is_array())) {
-        throw FileChannelError::json("The top level of " + path + " is not a JSON object or list.");
-    }
-    return std::move(read.value);
-}
 
 Json commitRows(BridgeStoreContext& context, const Json& rows) {
     return Json::parse(context.store.commitReactImportRows(rows, context.workspaceId).dump());
@@ -76,17 +48,15 @@ void addImportSettingChannels(DatabaseChannelTable& table) {
     });
     table.add("commit_migration_bundle_to_database",
               [](BridgeStoreContext& context, const std::string&, const Json& payload) {
-                  Json bundle = readJSONFile(payload);
-                  if (!bundle.is_object()) bundle = Json::object();
-                  auto entities = bundle.find("entities");
-                  return commitRows(context, entities != bundle.end() && entities->is_object() ? *entities : bundle);
+                  return commitRows(context,
+                                    migrationBundleRows(readMigrationBundle(BridgePayload::path(payload, "path"))));
               });
     table.add("read_migration_bundle_for_import", [](BridgeStoreContext&, const std::string&, const Json& payload) {
-        return readJSONFile(payload);
+        return readMigrationBundle(BridgePayload::path(payload, "path"));
     });
     table.add("read_text_file_for_import", [](BridgeStoreContext&, const std::string&, const Json& payload) {
-        std::string path;
-        std::string content = readPickedFile(payload, path);
+        const std::string path = BridgePayload::path(payload, "path");
+        std::string content = readPickedFile(path);
         if (!isValidUTF8(content)) throw FileChannelError::encoding(path);
         return Json{{"path", path}, {"content", std::move(content)}, {"extension", extensionOf(path)}};
     });

@@ -189,6 +189,25 @@ TEST(DesktopProgram, ACaptureLinkLaunchedTwiceWithinASecondMakesOneTask) {
     EXPECT_EQ(countOf(run.taskTitles(), "Buy milk"), 1u);
 }
 
+// A NUL in a capture link's text refuses the link: no task whose title a C
+// string would cut short (the menu, the widget); the next link still works.
+TEST(DesktopProgram, ACaptureLinkWithANulInItsTextMakesNoTask) {
+    SessionBus bus;
+    ASSERT_FALSE(bus.address().empty()) << "no dbus-daemon";
+    TempDir dir;
+    ProgramRun run(dir);
+    copyFixtureInterface(run.interfaceFolder);
+    installRecordingBrowser(run, dir);
+    const std::map<std::string, std::optional<std::string>> session{{"DBUS_SESSION_BUS_ADDRESS", bus.address()}};
+    run.start({}, session);
+    ASSERT_TRUE(run.waitForTask("ready")) << run.standardError();
+    EXPECT_EQ(run.launchAgain({"corvelane://capture/voice?text=x%00y"}, session), std::optional<int>(0));
+    EXPECT_EQ(run.launchAgain({"corvelane://capture/voice?text=after"}, session), std::optional<int>(0));
+    ASSERT_TRUE(run.waitForTask("after", 10s)) << run.standardError();
+    for (const auto& title : run.taskTitles()) EXPECT_NE(title.rfind("x", 0), 0u) << title;
+    EXPECT_EQ(run.stop(SIGTERM), std::optional<int>(0)) << run.standardError();
+}
+
 TEST(DesktopProgram, WithoutADisplayItSaysSoInOneLineAndFails) {
     TempDir dir;
     ProgramRun run(dir);
