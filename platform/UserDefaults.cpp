@@ -90,6 +90,22 @@ void writeAll(int descriptor, const std::string& text, const std::filesystem::pa
     }
 }
 
+// Renames `from` to `to` unless `to` exists (EEXIST then). Where the file
+// system has no such rename, a hard link made first and the old name removed
+// after do the same.
+int moveWithoutReplacing(const char* from, const char* to) {
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    if (::link(from, to) != 0) return -1;
+    if (::unlink(from) != 0) {
+        const int failure = errno;
+        ::unlink(to);
+        errno = failure;
+        return -1;
+    }
+    return 0;
+}
+
 constexpr const char* kDataMember = "$data";
 constexpr const char* kBase64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -257,21 +273,15 @@ void UserDefaults::keepDamagedFile() const {
     const std::string base = file_.string() + ".damaged-" + stamp;
     std::string kept = base;
     for (int attempt = 1;; ++attempt) {
-        // A hard link never replaces an entry, so an earlier copy is safe;
-        // the original goes only once its copy exists.
-        if (::link(file_.c_str(), kept.c_str()) == 0) break;
+        // Never over an entry already there, so an earlier copy is safe.
+        if (moveWithoutReplacing(file_.c_str(), kept.c_str()) == 0) break;
         if (errno != EEXIST || attempt > 100) {
             throw UserDefaultsError::writeFailed(systemError("cannot keep the unreadable file", file_));
         }
         kept = base + "-" + std::to_string(attempt);
     }
-    ::chmod(kept.c_str(), 0600);
-    if (::unlink(file_.c_str()) != 0 && errno != ENOENT) {
-        const int failure = errno;
-        ::unlink(kept.c_str());
-        errno = failure;
-        throw UserDefaultsError::writeFailed(systemError("cannot move aside", file_));
-    }
+    // The copy itself, not what a link in the file's place named.
+    ::fchmodat(AT_FDCWD, kept.c_str(), 0600, AT_SYMLINK_NOFOLLOW);
     std::cerr << "Corvelane: the user defaults file " << file_.string()
               << " could not be read; it is kept as " << kept << " and a new one is written.\n";
 }

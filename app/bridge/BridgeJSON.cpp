@@ -148,6 +148,9 @@ bool overflowsDouble(std::string_view token) {
     if (token.size() < 309 && token.find_first_of("eE") == std::string_view::npos) return false;
     static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     const std::string copy(token);
+    // The "C" locale is built into the C library; should it still be
+    // missing, the process's own reading is the best there is.
+    if (cLocale == static_cast<locale_t>(nullptr)) return std::isinf(std::strtod(copy.c_str(), nullptr));
     return std::isinf(::strtod_l(copy.c_str(), nullptr, cLocale));
 }
 
