@@ -1,16 +1,18 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/BoundedJSON.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
-#include <fstream>
+#include <iostream>
 #include <limits>
 #include <mutex>
 #include <pwd.h>
-#include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,6 +88,22 @@ void writeAll(int descriptor, const std::string& text, const std::filesystem::pa
         }
         written += static_cast<std::size_t>(count);
     }
+}
+
+// Renames `from` to `to` unless `to` exists (EEXIST then). Where the file
+// system has no such rename, a hard link made first and the old name removed
+// after do the same.
+int moveWithoutReplacing(const char* from, const char* to) {
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    if (::link(from, to) != 0) return -1;
+    if (::unlink(from) != 0) {
+        const int failure = errno;
+        ::unlink(to);
+        errno = failure;
+        return -1;
+    }
+    return 0;
 }
 
 constexpr const char* kDataMember = "$data";
@@ -184,13 +202,40 @@ std::filesystem::path UserDefaults::standardFile(const std::string& bundleIdenti
     return base / bundleIdentifier / "user-defaults.json";
 }
 
-nlohmann::json UserDefaults::load() const {
-    std::ifstream in(file_, std::ios::binary);
-    if (!in) return nlohmann::json::object();
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    nlohmann::json parsed = nlohmann::json::parse(buffer.str(), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) return nlohmann::json::object();
+UserDefaults::Loaded UserDefaults::load() const {
+    const int descriptor = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        if (errno == ENOENT) return {nlohmann::json::object(), FileState::missing, 0};
+        return {nlohmann::json::object(), FileState::unreadable, errno};
+    }
+    struct stat info {};
+    if (::fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
+        // A folder in the file's place holds no defaults; a write fails at
+        // its rename and the folder stays.
+        ::close(descriptor);
+        return {nlohmann::json::object(), FileState::missing, 0};
+    }
+    std::string text;
+    char buffer[16 * 1024];
+    int failure = 0;
+    for (;;) {
+        const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+        if (count > 0) {
+            text.append(buffer, static_cast<std::size_t>(count));
+        } else if (count == 0) {
+            break;
+        } else if (errno != EINTR) {
+            failure = errno;
+            break;
+        }
+    }
+    ::close(descriptor);
+    if (failure != 0) return {nlohmann::json::object(), FileState::unreadable, failure};
+    // An empty file holds nothing that a write could lose.
+    if (text.empty()) return {nlohmann::json::object(), FileState::missing, 0};
+    auto read = readBoundedJSON(text);
+    if (!read.ok() || !read.value.is_object()) return {nlohmann::json::object(), FileState::damaged, 0};
+    nlohmann::json parsed = std::move(read.value);
     for (auto& member : parsed) {
         if (!hasDataShape(member) || !member[kDataMember].is_string()) continue;
         // A tagged object whose text is not base64 stays as it is and so
@@ -199,7 +244,46 @@ nlohmann::json UserDefaults::load() const {
             member = nlohmann::json::binary(std::move(*bytes));
         }
     }
-    return parsed;
+    return {std::move(parsed), FileState::readable, 0};
+}
+
+nlohmann::json UserDefaults::loadForWrite() const {
+    Loaded loaded = load();
+    switch (loaded.state) {
+        case FileState::missing:
+        case FileState::readable: break;
+        case FileState::unreadable:
+            errno = loaded.error;
+            throw UserDefaultsError::writeFailed(systemError("cannot read", file_));
+        case FileState::damaged: keepDamagedFile(); break;
+    }
+    return std::move(loaded.object);
+}
+
+// Moves the file aside under a name that no earlier kept copy bears, mode
+// 0600 like the file itself, and says so on standard error: whatever it
+// still holds (a transcript, a draft, the window's frame) stays for the
+// user to recover.
+void UserDefaults::keepDamagedFile() const {
+    std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    const std::string base = file_.string() + ".damaged-" + stamp;
+    std::string kept = base;
+    for (int attempt = 1;; ++attempt) {
+        // Never over an entry already there, so an earlier copy is safe.
+        if (moveWithoutReplacing(file_.c_str(), kept.c_str()) == 0) break;
+        if (errno != EEXIST || attempt > 100) {
+            throw UserDefaultsError::writeFailed(systemError("cannot keep the unreadable file", file_));
+        }
+        kept = base + "-" + std::to_string(attempt);
+    }
+    // The copy itself, not what a link in the file's place named.
+    ::fchmodat(AT_FDCWD, kept.c_str(), 0600, AT_SYMLINK_NOFOLLOW);
+    std::cerr << "Corvelane: the user defaults file " << file_.string()
+              << " could not be read; it is kept as " << kept << " and a new one is written.\n";
 }
 
 void UserDefaults::store(const nlohmann::json& object) const {
@@ -243,7 +327,7 @@ void UserDefaults::store(const nlohmann::json& object) const {
 
 std::optional<nlohmann::json> UserDefaults::value(const std::string& key) const {
     std::lock_guard<std::mutex> guard(fileLock());
-    nlohmann::json object = load();
+    nlohmann::json object = load().object;
     auto found = object.find(key);
     if (found == object.end()) return std::nullopt;
     return *found;
@@ -305,15 +389,17 @@ void UserDefaults::set(const std::string& key, const nlohmann::json& newValue) {
         throw std::invalid_argument("Data can be stored only as a whole value: " + key);
     }
     std::lock_guard<std::mutex> guard(fileLock());
-    nlohmann::json object = load();
+    nlohmann::json object = loadForWrite();
     object[key] = newValue;
     store(object);
 }
 
 void UserDefaults::remove(const std::string& key) {
     std::lock_guard<std::mutex> guard(fileLock());
-    nlohmann::json object = load();
-    if (object.erase(key) == 0) return;
+    Loaded loaded = load();
+    // Nothing to remove from a file that reads as empty: it stays as it is.
+    if (loaded.state != FileState::readable || loaded.object.erase(key) == 0) return;
+    nlohmann::json object = std::move(loaded.object);
     store(object);
 }
 

@@ -15,8 +15,16 @@
 // as an object with the one member "$data" holding the bytes in base64, and
 // is read back only as data, never as text; that shape is therefore refused
 // as a structured value, so a stored object never reads back as data. An
-// absent key and a file that is missing or not a JSON object read as "no
-// value"; such a file is replaced by the next write.
+// absent key and a file that is missing, unreadable or not a JSON object
+// (nested beyond kMaxJSONNesting too) read as "no value".
+//
+// Nothing is ever replaced unread: before a write replaces a file that is
+// not a JSON object (an empty file aside, which holds nothing), the file is
+// kept beside itself as
+// "user-defaults.json.damaged-<UTC time>" (mode 0600; "-1", "-2", ... after
+// it when that name is taken) and one line on standard error says where; a
+// file that exists but cannot be read at all fails the write
+// (UserDefaultsError) and stays.
 //
 // Every read goes to the file, and every write is a read-modify-write under a
 // process-wide lock, so several objects on the same file (and several threads)
@@ -95,7 +103,17 @@ public:
     void remove(const std::string& key);
 
 private:
-    nlohmann::json load() const;
+    enum class FileState { missing, readable, damaged, unreadable };
+    struct Loaded {
+        nlohmann::json object;  // empty unless readable
+        FileState state;
+        int error;  // the errno when unreadable
+    };
+    Loaded load() const;
+    // The object a write starts from; a damaged file is kept aside first,
+    // an unreadable one fails the write.
+    nlohmann::json loadForWrite() const;
+    void keepDamagedFile() const;
     void store(const nlohmann::json& object) const;
 
     std::filesystem::path file_;

@@ -5,6 +5,7 @@
 #include "app/bridge/BridgeErrorText.h"
 #include "app/bridge/BridgeJSON.h"
 #include "app/bridge/ReactNativeBridge.h"
+#include "core/base/JSONDecodingError.h"
 
 #include <atomic>
 #include <string>
@@ -103,13 +104,20 @@ void ReactNativeBridge::receiveNow(std::string_view messageText, const std::shar
     // Only the application's own pages may ask anything of the native side.
     if (!view || view->uri().compare(0, std::char_traits<char>::length(kAppOrigin), kAppOrigin) != 0) return;
 
-    std::optional<nlohmann::json> document = parseMessageJSON(messageText);
-    if (!document || !document->is_object()) return;
+    std::optional<MessageDocument> message = parseMessageJSON(messageText);
+    if (!message || !message->value.is_object()) return;
+    nlohmann::json* document = &message->value;
     auto idMember = document->find("id");
     auto channelMember = document->find("channel");
     if (idMember == document->end() || !idMember->is_string()) return;
-    if (channelMember == document->end() || !channelMember->is_string()) return;
     std::string id = idMember->get<std::string>();
+    // Nested beyond the bound: no handler runs on a payload whose deep parts
+    // were left unread, but the page learns why at once.
+    if (message->deepPath) {
+        replyNow(id, nullptr, JSONDecodingError::nestingTooDeep(*message->deepPath).describe(), ReplyTarget{view});
+        return;
+    }
+    if (channelMember == document->end() || !channelMember->is_string()) return;
     std::string channel = channelMember->get<std::string>();
     nlohmann::json payload = nlohmann::json::object();
     if (auto found = document->find("payload"); found != document->end() && found->is_object()) {

@@ -1,12 +1,16 @@
 #include "app/bridge/BridgeJSON.h"
 
+#include "core/base/JSONNesting.h"
 #include "core/base/Text.h"
 
 #include <unicode/ustring.h>
 
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <locale.h>
 #include <vector>
 
 namespace corvelane {
@@ -109,6 +113,88 @@ std::string pairedSurrogateEscapes(std::string_view text) {
         }
         i += 6;
     }
+    return out;
+}
+
+// The length of the JSON number token at `at` (outside any string), or 0
+// when what stands there is no well-formed number.
+std::size_t numberTokenLength(std::string_view text, std::size_t at) {
+    const auto digitAt = [&](std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+    std::size_t i = at;
+    if (i < text.size() && text[i] == '-') ++i;
+    if (!digitAt(i)) return 0;
+    if (text[i] == '0') {
+        ++i;
+    } else {
+        while (digitAt(i)) ++i;
+    }
+    if (i < text.size() && text[i] == '.') {
+        if (!digitAt(++i)) return 0;
+        while (digitAt(i)) ++i;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (!digitAt(i)) return 0;
+        while (digitAt(i)) ++i;
+    }
+    return i - at;
+}
+
+// True for a number too large for a double. Read in the C locale, whose
+// decimal point is the one JSON writes.
+bool overflowsDouble(std::string_view token) {
+    // Fewer than 309 digits and no exponent always fit.
+    if (token.size() < 309 && token.find_first_of("eE") == std::string_view::npos) return false;
+    static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    const std::string copy(token);
+    // The "C" locale is built into the C library; should it still be
+    // missing, the process's own reading is the best there is.
+    if (cLocale == static_cast<locale_t>(nullptr)) return std::isinf(std::strtod(copy.c_str(), nullptr));
+    return std::isinf(::strtod_l(copy.c_str(), nullptr, cLocale));
+}
+
+// Numbers too large for a double ("1e999") become null, as the page's own
+// JSON writer writes Infinity, so that such a message is read (the parser
+// refuses the whole text otherwise) and its readers find the value absent.
+std::string finiteNumbers(std::string text) {
+    bool inString = false;
+    std::string out;
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                i += 2;
+                continue;
+            }
+            if (c == '"') inString = false;
+            ++i;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            ++i;
+            continue;
+        }
+        if (c != '-' && (c < '0' || c > '9')) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = numberTokenLength(text, i);
+        if (length == 0) {
+            ++i;
+            continue;
+        }
+        if (overflowsDouble(std::string_view(text).substr(i, length))) {
+            out.append(text, copied, i - copied);
+            out += "null";
+            copied = i + length;
+        }
+        i += length;
+    }
+    if (copied == 0) return text;
+    out.append(text, copied, std::string::npos);
     return out;
 }
 
@@ -215,7 +301,10 @@ void appendDouble(std::string& out, double value) {
 
 // The system writer's output (compact, sorted keys as the object holds
 // them), with the repairs of the reply form folded into the same pass.
-void appendValue(std::string& out, const nlohmann::json& value) {
+// `depth` is the level `value` opens as a container; past the bound the
+// reply is refused as canonicalJSON refuses it.
+void appendValue(std::string& out, const nlohmann::json& value, std::size_t depth, const nlohmann::json& root) {
+    if (value.is_structured() && depth > kMaxJSONNesting) refuseDeepValue(root);
     switch (value.type()) {
         case nlohmann::json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; break;
         case nlohmann::json::value_t::number_integer: appendInteger(out, value.get<std::int64_t>()); break;
@@ -228,7 +317,7 @@ void appendValue(std::string& out, const nlohmann::json& value) {
             for (const auto& element : value) {
                 if (!first) out.push_back(',');
                 first = false;
-                appendValue(out, element);
+                appendValue(out, element, depth + 1, root);
             }
             out.push_back(']');
             break;
@@ -241,7 +330,7 @@ void appendValue(std::string& out, const nlohmann::json& value) {
                 first = false;
                 appendQuoted(out, it.key());
                 out.push_back(':');
-                appendValue(out, it.value());
+                appendValue(out, it.value(), depth + 1, root);
             }
             out.push_back('}');
             break;
@@ -252,25 +341,17 @@ void appendValue(std::string& out, const nlohmann::json& value) {
 
 }  // namespace
 
-std::optional<nlohmann::json> parseMessageJSON(std::string_view text) {
-    std::string repairedText = pairedSurrogateEscapes(repairUTF8(text));
-    bool tooDeep = false;
-    auto limitDepth = [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
-        // A container opens at the depth of the containers around it.
-        const bool opens = event == nlohmann::json::parse_event_t::object_start ||
-                           event == nlohmann::json::parse_event_t::array_start;
-        if (opens && static_cast<std::size_t>(depth) >= kMaxMessageDepth) tooDeep = true;
-        return !tooDeep;  // a discarded value keeps memory low until the end
-    };
-    nlohmann::json parsed = nlohmann::json::parse(repairedText, limitDepth, false);
-    if (tooDeep || parsed.is_discarded()) return std::nullopt;
-    return parsed;
+std::optional<MessageDocument> parseMessageJSON(std::string_view text) {
+    const std::string readable = finiteNumbers(pairedSurrogateEscapes(repairUTF8(text)));
+    auto read = readBoundedJSON(readable, DeepContainers::readAsNull);
+    if (read.syntaxError || read.value.is_discarded()) return std::nullopt;
+    return MessageDocument{std::move(read.value), std::move(read.deepPath)};
 }
 
 std::string replyJSON(const nlohmann::json& value) {
     std::string out;
     out.reserve(256);
-    appendValue(out, value);
+    appendValue(out, value, 1, value);
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include "app/bridge/BridgeRows.h"
 #include "app/bridge/DatabaseChannelTable.h"
 #include "app/bridge/FileChannelError.h"
+#include "app/bridge/ImportFiles.h"
 #include "app/bridge/LegacyPreparation.h"
 #include "app/bridge/PayloadReaders.h"
 #include "core/base/Text.h"
@@ -13,11 +14,6 @@
 #include "core/store/SQLiteTaskStoreError.h"
 #include "platform/UserDefaults.h"
 
-#include <cerrno>
-#include <fstream>
-#include <iterator>
-#include <sys/stat.h>
-
 namespace corvelane {
 
 namespace {
@@ -25,29 +21,6 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr const char* kSettingPrefix = "corvelane.setting.";
-
-// The whole file; an empty path is refused rather than read as the current
-// folder, and a folder is refused as the system refuses reading one.
-std::string readWholeFile(const std::string& path) {
-    if (path.empty()) throw SQLiteTaskStoreError::invalidField("path");
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) throw FileChannelError::file(errno, path);
-    if (S_ISDIR(info.st_mode)) throw FileChannelError::file(EISDIR, path);
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) throw FileChannelError::file(errno ? errno : EACCES, path);
-    std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    if (stream.bad()) throw FileChannelError::file(EIO, path);
-    return bytes;
-}
-
-Json readJSONFile(const std::string& path) {
-    const std::string bytes = readWholeFile(path);
-    Json parsed = Json::parse(bytes, nullptr, false);
-    if (parsed.is_discarded() || !(parsed.is_object() || parsed.is_array())) {
-        throw FileChannelError::json("The top level of " + path + " is not a JSON object or list.");
-    }
-    return parsed;
-}
 
 Json commitRows(BridgeStoreContext& context, const Json& rows) {
     return Json::parse(context.store.commitReactImportRows(rows, context.workspaceId).dump());
@@ -75,17 +48,15 @@ void addImportSettingChannels(DatabaseChannelTable& table) {
     });
     table.add("commit_migration_bundle_to_database",
               [](BridgeStoreContext& context, const std::string&, const Json& payload) {
-                  Json bundle = readJSONFile(BridgePayload::string(payload, "path"));
-                  if (!bundle.is_object()) bundle = Json::object();
-                  auto entities = bundle.find("entities");
-                  return commitRows(context, entities != bundle.end() && entities->is_object() ? *entities : bundle);
+                  return commitRows(context,
+                                    migrationBundleRows(readMigrationBundle(BridgePayload::path(payload, "path"))));
               });
     table.add("read_migration_bundle_for_import", [](BridgeStoreContext&, const std::string&, const Json& payload) {
-        return readJSONFile(BridgePayload::string(payload, "path"));
+        return readMigrationBundle(BridgePayload::path(payload, "path"));
     });
     table.add("read_text_file_for_import", [](BridgeStoreContext&, const std::string&, const Json& payload) {
-        const std::string path = BridgePayload::string(payload, "path");
-        std::string content = readWholeFile(path);
+        const std::string path = BridgePayload::path(payload, "path");
+        std::string content = readPickedFile(path);
         if (!isValidUTF8(content)) throw FileChannelError::encoding(path);
         return Json{{"path", path}, {"content", std::move(content)}, {"extension", extensionOf(path)}};
     });

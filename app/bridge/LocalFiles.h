@@ -6,15 +6,30 @@
 //
 // `LocalFiles::system()` is the real one: plain POSIX calls. It looks at a
 // link itself (lstat) and reads and creates files without following one
-// (O_NOFOLLOW); only `resolve` and `openFolder` follow links. A seam keeps no
-// state of its own; the system one may be used from any thread.
+// (O_NOFOLLOW); only `resolve` and `openFolder` follow links. A path holding
+// a NUL names nothing the system can be asked about: every call refuses it
+// with EINVAL. A seam keeps no state of its own; the system one may be used
+// from any thread.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace corvelane {
+
+// The largest file an import reads.
+inline constexpr std::size_t kMaxImportFileBytes = std::size_t{64} << 20;
+
+// Reads a file the user picked for an import, whole. It is opened without
+// blocking (a FIFO with no writer, a device) and looked at through the open
+// descriptor, so what is read is what was checked: anything but a regular
+// file is refused with EINVAL (a folder with EISDIR), a file larger than
+// kMaxImportFileBytes with EFBIG before a byte of it is read (and one that
+// grows past it while read, likewise). With `followLinks` a link is read as
+// what it names; without, a link is refused (ELOOP). 0 or the errno.
+int readImportFile(const std::string& path, bool followLinks, std::string& bytes);
 
 enum class LocalFileKind { regular, folder, link, other };
 
@@ -30,7 +45,8 @@ public:
     virtual int resolve(const std::string& path, std::string& resolved);
     // The names in a folder, "." and ".." left out, in no order.
     virtual int listFolder(const std::string& path, std::vector<std::string>& names);
-    // The whole content of a regular file; a link is refused (ELOOP).
+    // The whole content of a regular file, by readImportFile's rules; a link
+    // is refused (ELOOP).
     virtual int readFile(const std::string& path, std::string& bytes);
 
     // One new folder with mode 0777 less the umask; EEXIST when taken.

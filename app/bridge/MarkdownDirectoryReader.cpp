@@ -82,12 +82,12 @@ std::vector<Found> markdownFilesBelow(const std::string& top, LocalFiles& files)
 }  // namespace
 
 Json readMarkdownDirectory(const std::string& path, LocalFiles& files) {
-    if (path.empty()) throw SQLiteTaskStoreError::invalidField("path");
+    if (path.empty() || path.find('\0') != std::string::npos) throw SQLiteTaskStoreError::invalidField("path");
     Json entries = Json::array();
     for (auto& file : markdownFilesBelow(withoutTrailingSlashes(path), files)) {
         std::string content;
         if (const int failure = files.readFile(file.path, content); failure != 0) {
-            throw FileChannelError::file(failure, file.path);
+            throw FileChannelError::ofImportRead(failure, file.path);
         }
         if (!isValidUTF8(content)) throw FileChannelError::encoding(file.path);
         entries.push_back(Json{{"path", file.path}, {"content", std::move(content)}, {"extension", file.extension}});

@@ -24,7 +24,7 @@ Json readFolder(BridgeStoreContext&, const std::string&, const Json& payload) {
     if (path != payload.end() && !path->is_null() && !path->is_string()) {
         throw SQLiteTaskStoreError::invalidField("path");
     }
-    return readMarkdownDirectory(BridgePayload::string(payload, "path"));
+    return readMarkdownDirectory(BridgePayload::path(payload, "path"));
 }
 
 Json writeFiles(BridgeStoreContext&, const std::string&, const Json& payload) {

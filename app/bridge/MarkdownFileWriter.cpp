@@ -23,8 +23,9 @@ using Json = nlohmann::json;
 
 // The components of an entry path, or none when the entry is skipped. Empty
 // and "." components say nothing and go, which also drops a leading "/".
+// (A NUL never gets here: the request is refused before anything is written.)
 std::optional<std::vector<std::string>> relativeComponents(const std::string& path) {
-    if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;
+    if (path.empty()) return std::nullopt;
     std::vector<std::string> components;
     std::size_t start = 0;
     while (start <= path.size()) {
@@ -229,12 +230,13 @@ std::string markdownTargetDir(const Json& request) {
         found->get_ref<const std::string&>().empty()) {
         throw SQLiteTaskStoreError::invalidField("target_dir");
     }
-    return found->get<std::string>();
+    return BridgePayload::requireNoNul(found->get<std::string>(), "target_dir");
 }
 
 Json writeMarkdownFiles(const Json& request, LocalFiles& files) {
     const std::string targetDir = markdownTargetDir(request);
     const Json& entries = entryList(request);
+    for (const auto& entry : entries) BridgePayload::path(entry, "path");
     FolderWriter writer(targetDir, files);
     std::int64_t bytes = 0;
     for (const auto& entry : entries) {

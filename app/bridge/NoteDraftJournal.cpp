@@ -1,6 +1,7 @@
 #include "app/bridge/NoteDraftJournal.h"
 
 #include "core/base/CanonicalJSON.h"
+#include "platform/BoundedJSON.h"
 #include "platform/UserDefaults.h"
 
 #include <nlohmann/json.hpp>
@@ -22,8 +23,9 @@ std::vector<std::uint8_t> NoteDraftSnapshot::encoded() const {
 }
 
 std::optional<NoteDraftSnapshot> NoteDraftSnapshot::decode(const std::vector<std::uint8_t>& bytes) {
-    nlohmann::json object = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (object.is_discarded() || !object.is_object()) return std::nullopt;
+    auto read = readBoundedJSON(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (!read.ok() || !read.value.is_object()) return std::nullopt;
+    const nlohmann::json& object = read.value;
     NoteDraftSnapshot snapshot;
     for (auto [key, field] : {std::pair{"workspaceId", &snapshot.workspaceId}, std::pair{"noteId", &snapshot.noteId},
                               std::pair{"title", &snapshot.title}, std::pair{"body", &snapshot.body}}) {

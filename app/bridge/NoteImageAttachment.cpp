@@ -53,6 +53,8 @@ std::string extension(const std::string& mediaType) {
 std::string fileName(const std::optional<std::string>& given, const std::string& mediaType) {
     std::string name;
     if (given) {
+        // Anywhere in the name, also before the last "/": the page sent it.
+        if (given->find('\0') != std::string::npos) throw SQLiteTaskStoreError::invalidField("file_name");
         const auto slash = given->rfind('/');
         name = slash == std::string::npos ? *given : given->substr(slash + 1);
     } else {

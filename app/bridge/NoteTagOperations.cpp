@@ -97,6 +97,18 @@ std::optional<std::string> rewritten(const icu::RegexPattern& pattern, const std
     return result;
 }
 
+// The trimmed name, when the engine reads "#" + it in a note body as exactly
+// that one tag; otherwise the rename would write a heading ("# job"),
+// another tag ("#my work") or no tag at all into the bodies, and the tags
+// would no longer be what the bodies say. invalidField("new_name").
+std::string readableTagName(WriteGateway& gateway, const std::string& requested) {
+    std::string name = trimmed(requested);
+    if (name.empty()) throw SQLiteTaskStoreError::invalidField("new_name");
+    const EngineNoteBody parsed = gateway.noteHooks().parseNoteBody("#" + name);
+    if (parsed.inlineTags != std::vector<std::string>{name}) throw SQLiteTaskStoreError::invalidField("new_name");
+    return name;
+}
+
 }  // namespace
 
 NoteRecord noteArchive(SQLiteTaskStore& store, WriteGateway& gateway, const std::string& workspaceId,
@@ -114,7 +126,7 @@ NoteRecord noteArchive(SQLiteTaskStore& store, WriteGateway& gateway, const std:
 }
 
 nlohmann::json renameDatabaseTag(SQLiteTaskStore& store, WriteGateway& gateway, const std::string& oldName,
-                                 const std::string& newName, const std::string& workspaceId) {
+                                 const std::string& requestedName, const std::string& workspaceId) {
     const std::vector<TagRecord> tags = store.listTags(workspaceId);
     std::optional<TagRecord> source;
     std::vector<TagRecord> descendants;
@@ -147,6 +159,7 @@ nlohmann::json renameDatabaseTag(SQLiteTaskStore& store, WriteGateway& gateway, 
 
     // Made before the first write, so nothing is written when it cannot be.
     const auto pattern = hashtagPattern(oldName, !descendants.empty());
+    const std::string newName = readableTagName(gateway, requestedName);
 
     std::string replyId;
     bool merged = false;

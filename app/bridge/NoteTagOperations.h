@@ -32,7 +32,11 @@ NoteRecord noteArchive(SQLiteTaskStore& store, WriteGateway& gateway, const std:
 // "affected_notes", "merged"}. invalidField("old_name") when neither the tag
 // nor a descendant exists; nothing is written then.
 //
-// The hashtag's replacement is the literal "#" + `newName`. Notes whose
+// `newName` is trimmed; a name that the engine does not read back from
+// "#" + name in a note body as exactly that tag (empty, with white space
+// inside, "#", punctuation the tag rule stops at) is invalidField("new_name"),
+// before anything is written. The tags and the bodies get the same trimmed
+// name: the hashtag's replacement is the literal "#" + it. Notes whose
 // source may not be changed locally are counted but passed over, like
 // archived ones, so one such note cannot stop a rename half-way.
 nlohmann::json renameDatabaseTag(SQLiteTaskStore& store, WriteGateway& gateway, const std::string& oldName,

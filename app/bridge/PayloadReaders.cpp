@@ -1,6 +1,7 @@
 #include "app/bridge/PayloadReaders.h"
 
 #include "core/base/CanonicalJSON.h"
+#include "core/store/SQLiteTaskStoreError.h"
 
 #include <charconv>
 #include <cmath>
@@ -150,6 +151,17 @@ std::int64_t integer(const nlohmann::json& payload, const std::string& key) {
 
 std::optional<std::int64_t> optionalInt(const nlohmann::json& payload, const std::string& key) {
     return readInteger(member(payload, key));
+}
+
+std::string path(const nlohmann::json& payload, const std::string& key) {
+    std::string text = string(payload, key);
+    requireNoNul(text, key);
+    return text;
+}
+
+const std::string& requireNoNul(const std::string& path, const std::string& key) {
+    if (path.find('\0') != std::string::npos) throw SQLiteTaskStoreError::invalidField(key);
+    return path;
 }
 
 SmartListFilters filters(const std::optional<nlohmann::json>& value) {

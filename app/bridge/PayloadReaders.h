@@ -46,4 +46,11 @@ SmartListFilters filters(const std::optional<nlohmann::json>& value);
 // The text form of one value (null gives "").
 std::string textForm(const nlohmann::json& value);
 
+// A path the page names, as `string` reads it. The one reader that fails: a
+// NUL in it would cut the path the system sees short of the path the page
+// sent, so it is invalidField(key), before anything is read or written.
+std::string path(const nlohmann::json& payload, const std::string& key);
+// The same check for a path read some other way.
+const std::string& requireNoNul(const std::string& path, const std::string& key);
+
 }  // namespace corvelane::BridgePayload

@@ -102,12 +102,17 @@ TaskRecord createTask(WriteGateway& gateway, const std::string& workspaceId, con
     // keeps a retry from making a second task.
     if (anyField && !editable.count(source)) throw SQLiteTaskStoreError::readOnlySource();
 
-    TaskRecord task = gateway.createTask(title, workspaceId, source, sourceRef);
-    if (anyField) {
-        fields.title = task.title;
-        task = gateway.updateTask(task.id, workspaceId, fields, task.revision, editable);
-    }
-    return applyReminderFields(gateway, workspaceId, task, input);
+    // One transaction around the two or three writes: each still raises the
+    // revision and leaves its own rows, but a refused field or reminder
+    // takes the new task with it, so a retry cannot make a second one.
+    return gateway.store().transaction([&] {
+        TaskRecord task = gateway.createTask(title, workspaceId, source, sourceRef);
+        if (anyField) {
+            fields.title = task.title;
+            task = gateway.updateTask(task.id, workspaceId, fields, task.revision, editable);
+        }
+        return applyReminderFields(gateway, workspaceId, task, input);
+    });
 }
 
 TaskRecord updateTask(SQLiteTaskStore& store, WriteGateway& gateway, const std::string& workspaceId,

@@ -1,8 +1,10 @@
 // The task writes behind the page's task channels: a loosely typed payload
-// turned into a fixed sequence of gateway writes, each its own transaction
-// and each made with the revision the write before it returned. A later
-// failure leaves the earlier writes in place; the page is told the failure
-// and starts again from what is stored.
+// turned into a fixed sequence of gateway writes, each made with the
+// revision the write before it returned. The writes of an update are each
+// their own transaction: a later failure leaves the earlier writes in place;
+// the page is told the failure and starts again from what is stored. The
+// writes of a creation share one transaction, so a creation that fails
+// leaves no task.
 //
 // Stateless; called on the bridge's database queue, which owns the store.
 #pragma once
@@ -21,8 +23,9 @@ class WriteGateway;
 namespace TaskWriteOperations {
 
 // The creation, the field update when a field key gave a value, then the
-// reminder write. A source outside the field-editable ones with a field
-// given is refused (readOnlySource) before anything is written.
+// reminder write, in one store transaction: any failure rolls all of them
+// back. A source outside the field-editable ones with a field given is
+// refused (readOnlySource) before anything is written.
 TaskRecord createTask(WriteGateway& gateway, const std::string& workspaceId, const nlohmann::json& input);
 
 // Fields (always written), status, reminders, source reference, manual

@@ -1,5 +1,7 @@
 #include "app/gateway-server/GatewayHTTPMessage.h"
 
+#include "platform/BoundedJSON.h"
+
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -184,8 +186,13 @@ GatewayFrame frame(std::string_view bytes, bool peerEnded) {
     if (!isUTF8(body)) return answerFrame(plainError(400, "invalid_request", "Malformed HTTP request."));
     if (body.size() > kMaxBodyBytes) return answerFrame(bodyTooLarge());
 
-    GatewayPayload parsed = GatewayPayload::parse(body, nullptr, false);
-    if (parsed.is_object()) request.payload = std::move(parsed);
+    auto parsed = readBoundedJSON(body);
+    if (parsed.deepPath) {
+        return answerFrame(plainError(400, "invalid_request",
+                                      "The request body nests deeper than " + std::to_string(kMaxJSONNesting) +
+                                          " levels."));
+    }
+    if (parsed.ok() && parsed.value.is_object()) request.payload = std::move(parsed.value);
 
     GatewayFrame frame;
     frame.kind = GatewayFrame::Kind::request;

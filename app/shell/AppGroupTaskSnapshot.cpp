@@ -1,6 +1,7 @@
 #include "app/shell/AppGroupTaskSnapshot.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/BoundedJSON.h"
 
 #include <nlohmann/json.hpp>
 
@@ -29,7 +30,9 @@ std::optional<AppGroupTaskSnapshot> AppGroupSnapshotReader::read() const noexcep
         if (!file) return std::nullopt;
         std::ostringstream bytes;
         bytes << file.rdbuf();
-        const auto document = nlohmann::json::parse(bytes.str());
+        auto read = readBoundedJSON(bytes.str());
+        if (!read.ok()) return std::nullopt;
+        const auto& document = read.value;
         AppGroupTaskSnapshot snapshot;
         snapshot.generatedAt = document.at("generatedAt").get<std::string>();
         snapshot.workspaceId = document.at("workspaceId").get<std::string>();

@@ -32,10 +32,16 @@ std::vector<std::string> pathComponents(const std::string& path) {
     return components;
 }
 
-CorvelaneDeepLink voiceCapture(const std::optional<std::string>& rawQuery) {
+bool holdsNul(const std::string& text) { return text.find('\0') != std::string::npos; }
+
+// Absent when the text holds a NUL at either decoding: the link is refused.
+std::optional<CorvelaneDeepLink> voiceCapture(const std::optional<std::string>& rawQuery) {
     const auto value = firstTextValue(rawQuery);
-    if (!value) return {CorvelaneDeepLink::Kind::voiceCapture, {}};
-    return {CorvelaneDeepLink::Kind::voiceCapture, URLText::percentDecoded(*value).value_or(std::string())};
+    if (!value) return CorvelaneDeepLink{CorvelaneDeepLink::Kind::voiceCapture, {}};
+    if (holdsNul(*value)) return std::nullopt;
+    std::string prefill = URLText::percentDecoded(*value).value_or(std::string());
+    if (holdsNul(prefill)) return std::nullopt;
+    return CorvelaneDeepLink{CorvelaneDeepLink::Kind::voiceCapture, std::move(prefill)};
 }
 
 }  // namespace
@@ -50,6 +56,10 @@ CorvelaneURLRoute CorvelaneURLRoute::fromURL(std::string_view url) {
     if (host == "compose") return {Kind::compose, {}};
     if (host == "capture" && path == "/voice") {
         std::string text = firstTextValue(parts.query).value_or(std::string());
+        // A NUL would cut the title wherever it is written as a C string
+        // (the menu, the widget), so the link is refused, as the scheme
+        // handler refuses a path holding one.
+        if (holdsNul(text)) return {};
         if (trimmed(text).empty()) return {Kind::compose, {}};
         return {Kind::captureTask, std::move(text)};
     }

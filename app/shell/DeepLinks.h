@@ -8,7 +8,9 @@
 // The capture text of a route is the "text" query item decoded once, left
 // untrimmed; the prefill of a deep link is decoded a second time, and a text
 // that does not survive that second decoding (a lone "%" sent as "%25") is
-// empty.
+// empty. A text holding a NUL (U+0000, "%00") refuses the link: the route is
+// `unknown`, and there is no deep link (a NUL after the second decoding
+// too); every other character stays as sent.
 #pragma once
 
 #include <optional>

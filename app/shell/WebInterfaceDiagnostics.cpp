@@ -1,6 +1,7 @@
 #include "app/shell/WebInterfaceDiagnostics.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/BoundedJSON.h"
 
 #include <nlohmann/json.hpp>
 
@@ -11,8 +12,10 @@ std::string record(const std::string& at, const std::optional<std::string>& page
     out["at"] = at;
     out["data"] = nullptr;
     if (pageJSON) {
-        auto data = nlohmann::ordered_json::parse(*pageJSON, nullptr, false);
-        if (!data.is_discarded()) out["data"] = std::move(data);
+        // The page's document is written back whole, so one nested beyond
+        // the bound is left out rather than written by a recursing writer.
+        auto data = readBoundedOrderedJSON(*pageJSON);
+        if (data.ok()) out["data"] = std::move(data.value);
     }
     return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }

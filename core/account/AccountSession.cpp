@@ -6,6 +6,7 @@
 #include "core/base/InternetDateTime.h"
 #include "core/base/JSONDecodingError.h"
 #include "core/base/JSONText.h"
+#include "platform/BoundedJSON.h"
 
 namespace corvelane {
 
@@ -86,11 +87,11 @@ std::optional<AccountSession> AccountSession::fromDesktopSessionJSON(std::string
 
 std::optional<AccountSession> AccountSession::fromDesktopSessionJSON(std::string_view desktopSessionJSON,
                                                                      double now) {
-    // allow_exceptions=false: a parse error gives a discarded value, and the
-    // page's document is never a reason to fail.
-    const nlohmann::json document =
-        nlohmann::json::parse(desktopSessionJSON.begin(), desktopSessionJSON.end(), nullptr, false);
-    if (!document.is_object()) return std::nullopt;
+    // A document that is not JSON, or nests beyond the bound, is no session:
+    // the page's document is never a reason to fail.
+    auto read = readBoundedJSON(desktopSessionJSON);
+    if (!read.ok() || !read.value.is_object()) return std::nullopt;
+    const nlohmann::json& document = read.value;
 
     auto token = documentText(document, "token");
     if (!token || token->empty()) return std::nullopt;

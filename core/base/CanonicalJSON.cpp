@@ -1,5 +1,7 @@
 #include "core/base/CanonicalJSON.h"
 
+#include "core/base/JSONNesting.h"
+
 #include <nlohmann/json.hpp>
 
 #include <charconv>
@@ -50,8 +52,11 @@ void appendDouble(std::string& out, double value) {
     out.append(buffer, result.ptr);
 }
 
+// `depth` is the level `value` would open as a container (the root's is 1);
+// past the bound the whole write is refused before it recurses further.
 template <typename Json>
-void append(std::string& out, const Json& value) {
+void append(std::string& out, const Json& value, std::size_t depth, const Json& root) {
+    if (value.is_structured() && depth > kMaxJSONNesting) refuseDeepValue(root);
     switch (value.type()) {
         case nlohmann::json::value_t::null: out += "null"; break;
         case nlohmann::json::value_t::boolean: out += value.template get<bool>() ? "true" : "false"; break;
@@ -69,7 +74,7 @@ void append(std::string& out, const Json& value) {
             for (const auto& element : value) {
                 if (!first) out.push_back(',');
                 first = false;
-                append(out, element);
+                append(out, element, depth + 1, root);
             }
             out.push_back(']');
             break;
@@ -82,7 +87,7 @@ void append(std::string& out, const Json& value) {
                 first = false;
                 appendQuoted(out, it.key());
                 out.push_back(':');
-                append(out, it.value());
+                append(out, it.value(), depth + 1, root);
             }
             out.push_back('}');
             break;
@@ -96,25 +101,28 @@ void append(std::string& out, const Json& value) {
 
 std::string canonicalJSON(const nlohmann::json& value) {
     std::string out;
-    append(out, value);
+    append(out, value, 1, value);
     return out;
 }
 
 std::string canonicalJSON(const nlohmann::ordered_json& value) {
     std::string out;
-    append(out, value);
+    append(out, value, 1, value);
     return out;
 }
 
-nlohmann::json toSortedJSON(const nlohmann::ordered_json& value) {
+namespace {
+
+nlohmann::json sortedCopy(const nlohmann::ordered_json& value, std::size_t depth, const nlohmann::ordered_json& root) {
+    if (value.is_structured() && depth > kMaxJSONNesting) refuseDeepValue(root);
     if (value.is_object()) {
         nlohmann::json out = nlohmann::json::object();
-        for (auto it = value.begin(); it != value.end(); ++it) out[it.key()] = toSortedJSON(it.value());
+        for (auto it = value.begin(); it != value.end(); ++it) out[it.key()] = sortedCopy(it.value(), depth + 1, root);
         return out;
     }
     if (value.is_array()) {
         nlohmann::json out = nlohmann::json::array();
-        for (const auto& element : value) out.push_back(toSortedJSON(element));
+        for (const auto& element : value) out.push_back(sortedCopy(element, depth + 1, root));
         return out;
     }
     switch (value.type()) {
@@ -127,6 +135,10 @@ nlohmann::json toSortedJSON(const nlohmann::ordered_json& value) {
         default: return nullptr;
     }
 }
+
+}  // namespace
+
+nlohmann::json toSortedJSON(const nlohmann::ordered_json& value) { return sortedCopy(value, 1, value); }
 
 std::string jsonQuoted(std::string_view text) {
     std::string out;

@@ -3,6 +3,9 @@
 // whole doubles below 2^53 without a fraction, other doubles in their shortest
 // round-trip form. `nlohmann::json` objects come out with keys sorted by their
 // UTF-8 bytes; `nlohmann::ordered_json` objects in the order they were built.
+// A value nested deeper than kMaxJSONNesting (platform/BoundedJSON.h) is
+// refused with JSONDecodingError::nestingTooDeep, as its readers refuse it,
+// before the writer recurses beyond the bound; so is its sorted copy.
 // Pure functions, any thread.
 #pragma once
 

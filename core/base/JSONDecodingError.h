@@ -24,9 +24,10 @@ public:
         keyNotFound,
         // A text that is not JSON at all; the payload is the parser's message.
         dataCorrupted,
-        // Objects and arrays nested beyond the decoders' bound
-        // (kMaxJSONNesting); the payload is the path of the first container
-        // beyond it.
+        // Objects and arrays nested beyond the program's bound
+        // (kMaxJSONNesting), in a text read or a value to be written (the
+        // writers refuse with this error too); the payload is the path of
+        // the first container beyond it.
         nestingTooDeep,
     };
 

@@ -1,6 +1,8 @@
 // JSON text in and out of the sync wire records and JSONValue. Decoding
 // parses the whole text first (a text that is not JSON throws
-// JSONDecodingError::dataCorrupted) and then decodes the record; encoding
+// JSONDecodingError::dataCorrupted, one nested deeper than kMaxJSONNesting
+// nestingTooDeep with the path of the first container beyond it, before any
+// deeper level is built) and then decodes the record; encoding
 // goes through the system's one JSON writer (compact, sorted keys).
 //
 // Pure functions; any thread.

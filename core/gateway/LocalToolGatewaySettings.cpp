@@ -2,6 +2,7 @@
 
 #include "core/gateway/GatewayCatalog.h"
 #include "core/base/CanonicalJSON.h"
+#include "platform/BoundedJSON.h"
 
 #include <nlohmann/json.hpp>
 
@@ -51,8 +52,9 @@ std::string LocalToolGatewaySettings::toJSONText() const {
 }
 
 std::optional<LocalToolGatewaySettings> LocalToolGatewaySettings::fromJSONText(const std::string& text) {
-    nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
-    if (document.is_discarded() || !document.is_object()) return std::nullopt;
+    auto read = readBoundedJSON(text);
+    if (!read.ok() || !read.value.is_object()) return std::nullopt;
+    const nlohmann::json& document = read.value;
     LocalToolGatewaySettings settings;
     if (!readFlag(document, "enabled", settings.enabled) || !readFlag(document, "cliEnabled", settings.cliEnabled) ||
         !readFlag(document, "mcpEnabled", settings.mcpEnabled) ||

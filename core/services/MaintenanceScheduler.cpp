@@ -4,10 +4,10 @@
 #include <stdexcept>
 
 #include "core/store/SQLiteTaskStore.h"
+#include "platform/ThreadRetirement.h"
 
 #include <cstdio>
 #include <exception>
-#include <thread>
 #include <utility>
 
 namespace corvelane {
@@ -95,8 +95,9 @@ StoreMaintenanceScheduler::~StoreMaintenanceScheduler() {
     stop();
     if (queue_->isCurrent()) {
         // Dropped from inside a pass's completion: the queue cannot wait for
-        // its own worker, so a helper thread lets it finish and joins it.
-        std::thread([queue = std::move(queue_)]() mutable { queue.reset(); }).detach();
+        // its own worker, so the retirement thread lets it finish and joins it.
+        std::shared_ptr<SerialQueue> finishing(std::move(queue_));
+        ThreadRetirement::retire([finishing]() mutable { finishing.reset(); });
     }
     // Otherwise the queue's destructor runs what is still queued and joins.
 }

@@ -13,7 +13,11 @@
 // States: stopped (after creation and after `stop`) and started; `start` and
 // `stop` are idempotent. The timer holds the scheduler weakly, so dropping
 // the last reference stops it; a pass already queued still runs, since it
-// holds only the file's path. Destruction waits for queued passes.
+// holds only the file's path. Destruction waits for queued passes and joins
+// the timer's thread and the queue's; dropped from inside a pass's
+// completion, where the queue cannot join itself, the process's retirement
+// thread (platform/ThreadRetirement.h) finishes the queue and joins it. No
+// thread of the scheduler is ever detached.
 //
 // Threads: `start`, `stop` and `runOnce` may be called from any thread.
 // Create it with `create`: the timer needs a weak reference to it.

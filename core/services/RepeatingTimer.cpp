@@ -1,5 +1,7 @@
 #include "core/services/RepeatingTimer.h"
 
+#include "platform/ThreadRetirement.h"
+
 #include <stdexcept>
 
 #include <condition_variable>
@@ -53,8 +55,10 @@ public:
         if (!thread_.joinable()) return;
         if (thread_.get_id() == std::this_thread::get_id()) {
             // Cancelled from inside `fire`: the thread ends by itself once
-            // `fire` returns and only touches the shared state until then.
-            thread_.detach();
+            // `fire` returns and only touches the shared state until then;
+            // the retirement thread joins it.
+            auto finishing = std::make_shared<std::thread>(std::move(thread_));
+            ThreadRetirement::retire([finishing] { finishing->join(); });
         } else {
             thread_.join();
         }

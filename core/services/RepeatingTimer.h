@@ -5,7 +5,9 @@
 // A timer calls `fire` first after `firstDelay`, then every `interval`, until
 // it is cancelled or destroyed. After `cancel` returns no further call of
 // `fire` begins; a call already running on another thread has finished by
-// then. `cancel` called from inside `fire` does not wait for itself. Ticks
+// then. `cancel` called from inside `fire` does not wait for itself (the
+// timer's thread is then joined by the process's retirement thread,
+// platform/ThreadRetirement.h, once `fire` returns; it is never detached). Ticks
 // missed while `fire` ran long are skipped, not run in a burst.
 //
 // Threads: `fire` runs on a thread of the timer's own; `cancel` may be called

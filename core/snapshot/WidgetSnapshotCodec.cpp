@@ -1,5 +1,7 @@
 #include "core/snapshot/WidgetSnapshotCodec.h"
 
+#include "platform/BoundedJSON.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
@@ -13,8 +15,8 @@ using ordered_json = nlohmann::ordered_json;
 // The file is written by another program and may be anything: the reader is a
 // push parser that keeps only what the snapshot needs, so a large or deeply
 // nested document costs a little memory per level instead of a tree.
-// Readers of this format elsewhere stop at 512 levels; so does this one.
-constexpr std::size_t maximumDepth = 512;
+// It stops at the program's one bound, as every other reader does.
+constexpr std::size_t maximumDepth = kMaxJSONNesting;
 
 class SnapshotReader final : public nlohmann::json_sax<nlohmann::json> {
 public:

@@ -7,8 +7,9 @@
 // "\/". It throws WidgetSnapshotCodecError when a text is not valid UTF-8.
 //
 // decode: never fails. Zero bytes, bytes that are not one JSON document, a
-// document nested deeper than 512 levels, a missing one of the six keys or a
-// value of the wrong type anywhere (one bad task included) all give
+// document nested deeper than kMaxJSONNesting levels (platform/BoundedJSON.h),
+// a missing one of the six keys or a value of the wrong type anywhere (one
+// bad task included) all give
 // TodaySnapshot::empty(). Keys of other names are ignored; of a key given twice
 // the last one counts, as in any JSON object reader. Tasks keep the order of
 // the file.

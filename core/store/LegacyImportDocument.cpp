@@ -8,6 +8,7 @@
 #include "core/store/LegacyImportRecords.h"
 #include "core/store/LegacyMigrationGateway.h"
 #include "core/base/CanonicalJSON.h"
+#include "platform/BoundedJSON.h"
 
 #include <cmath>
 #include <limits>
@@ -26,7 +27,7 @@ using Json = nlohmann::json;
 // program. What lies deeper than this many levels reads as null: no graph
 // column takes a nested value, and an optional text field keeps a stable
 // rendering of the rest.
-constexpr std::size_t kMaxNesting = 256;
+constexpr std::size_t kMaxNesting = kMaxJSONNesting;
 
 // Whether objects and lists nest deeper than `limit` levels; iterative, so
 // the check itself cannot run out of stack.

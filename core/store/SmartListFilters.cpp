@@ -1,6 +1,7 @@
 #include "core/store/SmartListFilters.h"
 
 #include "core/base/CanonicalJSON.h"
+#include "platform/BoundedJSON.h"
 
 #include <nlohmann/json.hpp>
 
@@ -55,8 +56,9 @@ std::string smartListFiltersJSON(const SmartListFilters& filters) {
 }
 
 std::optional<SmartListFilters> readSmartListFilters(std::string_view text) {
-    nlohmann::json document = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-    if (document.is_discarded() || !document.is_object()) return std::nullopt;
+    auto read = readBoundedJSON(text);
+    if (!read.ok() || !read.value.is_object()) return std::nullopt;
+    const nlohmann::json& document = read.value;
 
     SmartListFilters filters;
     for (const auto& member : kTextMembers) {

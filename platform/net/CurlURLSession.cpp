@@ -2,10 +2,13 @@
 
 #include <curl/curl.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <map>
 #include <strings.h>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace corvelane::platform {
 
@@ -170,6 +173,90 @@ struct HeaderList {
   }
 };
 
+// Everything one exchange needs between its set-up and its end; it must
+// stay where it is while the transfer runs (libcurl holds its addresses).
+struct Exchange {
+  Transfer transfer;
+  HeaderList headers;
+  char errorText[CURL_ERROR_SIZE] = {0};
+};
+
+// Sets every option of one exchange on a clean handle.
+void configure(CURL* easy, const HTTPRequest& request, Exchange& exchange) {
+  exchange.transfer.request = &request;
+  exchange.transfer.easy = easy;
+  const bool sendsBody =
+      request.method != "GET" && request.method != "HEAD" && (!request.body.empty() || request.method == "POST");
+  bool namesContentType = false;
+  for (const auto& header : request.headers) {
+    exchange.headers.add(header.name + ": " + header.value);
+    namesContentType = namesContentType || strcasecmp(header.name.c_str(), "Content-Type") == 0;
+  }
+  // libcurl would otherwise wait for a 100 Continue before larger bodies.
+  exchange.headers.add("Expect:");
+  // libcurl labels a body it sends a form unless told a type; a request that
+  // names none (a POST without a body) sends none.
+  if (sendsBody && !namesContentType) exchange.headers.add("Content-Type:");
+
+  curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  if (request.maxRedirects > 0) {
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(request.maxRedirects));
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  } else {
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  }
+  if (request.lowSpeedBytesPerSecond > 0 && request.lowSpeedTime.count() > 0) {
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, request.lowSpeedBytesPerSecond);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.lowSpeedTime.count()));
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.lowSpeedTime.count()));
+  }
+  if (request.maxBodyBytes) curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(easy, CURLOPT_NOPROXY, kNoProxy);
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, exchange.errorText);
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, exchange.headers.list);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &exchange.transfer);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &exchange.transfer);
+
+  if (request.method == "GET") {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  } else if (request.method == "HEAD") {
+    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+  } else {
+    if (request.method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    if (sendsBody) {
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    }
+  }
+}
+
+// The response of a finished transfer; throws URLSessionError (or
+// std::bad_alloc when a callback ran out of memory).
+HTTPResponse finish(CURL* easy, CURLcode code, Exchange& exchange) {
+  // Nothing of the exchange may outlive it inside a handle kept for reuse.
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+  Transfer& transfer = exchange.transfer;
+  if (transfer.outOfMemory) throw std::bad_alloc();
+  if (code != CURLE_OK && !(transfer.stoppedEarly && code == CURLE_WRITE_ERROR)) {
+    std::string detail =
+        exchange.errorText[0] != '\0' ? std::string(exchange.errorText) : std::string(curl_easy_strerror(code));
+    throw URLSessionError(caseOf(code), detail);
+  }
+  long status = 0;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  transfer.response.status = status;
+  return std::move(transfer.response);
+}
+
 }  // namespace
 
 struct CurlURLSession::Handle {
@@ -180,6 +267,113 @@ struct CurlURLSession::Handle {
   ~Handle() { curl_easy_cleanup(easy); }
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
+};
+
+// The exchanges started with `start`: one thread of the session's own
+// drives a curl multi handle with every one of them, and is joined when the
+// session goes. Exchanges still running then end with an error.
+struct CurlURLSession::Background {
+  struct Running {
+    Running(HTTPRequest request, Completion done) : request(std::move(request)), done(std::move(done)) {}
+    HTTPRequest request;
+    Completion done;
+    Exchange exchange;
+    Handle handle;
+  };
+
+  Background() : multi(curl_multi_init()) {
+    if (multi == nullptr) throw URLSessionError(URLSessionError::Case::other, "libcurl could not make a multi handle");
+    worker = std::thread([this] { run(); });
+  }
+
+  ~Background() {
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+    }
+    curl_multi_wakeup(multi);
+    worker.join();
+    const URLSessionError closed(URLSessionError::Case::other, "The session was closed before the exchange ended");
+    for (auto& [easy, exchange] : running) {
+      curl_multi_remove_handle(multi, easy);
+      answer(*exchange, {}, std::make_exception_ptr(closed));
+    }
+    for (auto& exchange : incoming) answer(*exchange, {}, std::make_exception_ptr(closed));
+    curl_multi_cleanup(multi);
+  }
+
+  void add(std::unique_ptr<Running> exchange) {
+    {
+      std::lock_guard lock(mutex);
+      incoming.push_back(std::move(exchange));
+    }
+    curl_multi_wakeup(multi);
+  }
+
+  static void answer(Running& exchange, HTTPResponse response, std::exception_ptr failure) noexcept {
+    try {
+      exchange.done(std::move(response), std::move(failure));
+    } catch (...) {
+      // A completion that throws has no one to tell; the thread goes on.
+    }
+  }
+
+  // The worker: takes new exchanges in, drives the transfers, answers the
+  // finished ones, and sleeps in poll until a socket or `add` wakes it.
+  void run() {
+    for (;;) {
+      std::vector<std::unique_ptr<Running>> added;
+      {
+        std::lock_guard lock(mutex);
+        if (stopping) return;
+        added.swap(incoming);
+      }
+      for (auto& exchange : added) {
+        CURL* easy = exchange->handle.easy;
+        bool configured = true;
+        try {
+          configure(easy, exchange->request, exchange->exchange);
+        } catch (...) {
+          configured = false;
+        }
+        if (!configured || curl_multi_add_handle(multi, easy) != CURLM_OK) {
+          answer(*exchange, {}, std::make_exception_ptr(URLSessionError(URLSessionError::Case::other,
+                                                                        "libcurl could not start the exchange")));
+          continue;
+        }
+        running.emplace(easy, std::move(exchange));
+      }
+      int active = 0;
+      curl_multi_perform(multi, &active);
+      int left = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        CURL* easy = message->easy_handle;
+        const CURLcode code = message->data.result;
+        auto found = running.find(easy);
+        if (found == running.end()) continue;
+        std::unique_ptr<Running> exchange = std::move(found->second);
+        running.erase(found);
+        curl_multi_remove_handle(multi, easy);
+        HTTPResponse response;
+        std::exception_ptr failure;
+        try {
+          response = finish(easy, code, exchange->exchange);
+        } catch (...) {
+          failure = std::current_exception();
+        }
+        answer(*exchange, std::move(response), std::move(failure));
+      }
+      curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+  }
+
+  CURLM* multi;
+  std::mutex mutex;
+  std::vector<std::unique_ptr<Running>> incoming;  // guarded by mutex
+  bool stopping = false;                           // guarded by mutex
+  std::map<CURL*, std::unique_ptr<Running>> running;  // the worker's alone
+  std::thread worker;
 };
 
 CurlURLSession::CurlURLSession() { globalInit(); }
@@ -208,79 +402,22 @@ HTTPResponse CurlURLSession::data(const HTTPRequest& request) {
   CURL* easy = handle->easy;
   // Resetting keeps the handle's live connections and its DNS cache.
   curl_easy_reset(easy);
-
-  Transfer transfer;
-  transfer.request = &request;
-  transfer.easy = easy;
-  char errorText[CURL_ERROR_SIZE] = {0};
-  const bool sendsBody =
-      request.method != "GET" && request.method != "HEAD" && (!request.body.empty() || request.method == "POST");
-  HeaderList headers;
-  bool namesContentType = false;
-  for (const auto& header : request.headers) {
-    headers.add(header.name + ": " + header.value);
-    namesContentType = namesContentType || strcasecmp(header.name.c_str(), "Content-Type") == 0;
-  }
-  // libcurl would otherwise wait for a 100 Continue before larger bodies.
-  headers.add("Expect:");
-  // libcurl labels a body it sends a form unless told a type; a request that
-  // names none (a POST without a body) sends none.
-  if (sendsBody && !namesContentType) headers.add("Content-Type:");
-
-  curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  if (request.maxRedirects > 0) {
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(request.maxRedirects));
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  } else {
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-  }
-  if (request.lowSpeedBytesPerSecond > 0 && request.lowSpeedTime.count() > 0) {
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, request.lowSpeedBytesPerSecond);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.lowSpeedTime.count()));
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.lowSpeedTime.count()));
-  }
-  if (request.maxBodyBytes) curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(easy, CURLOPT_NOPROXY, kNoProxy);
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.list);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-
-  if (request.method == "GET") {
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-  } else if (request.method == "HEAD") {
-    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-  } else {
-    if (request.method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-    if (sendsBody) {
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-    }
-  }
-
+  Exchange exchange;
+  configure(easy, request, exchange);
   const CURLcode code = curl_easy_perform(easy);
-  // Nothing of this call may outlive it inside the handle kept for reuse.
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
-  if (transfer.outOfMemory) throw std::bad_alloc();
-  if (code != CURLE_OK && !(transfer.stoppedEarly && code == CURLE_WRITE_ERROR)) {
-    std::string detail = errorText[0] != '\0' ? std::string(errorText) : std::string(curl_easy_strerror(code));
-    throw URLSessionError(caseOf(code), detail);
-  }
-  long status = 0;
-  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-  transfer.response.status = status;
+  HTTPResponse response = finish(easy, code, exchange);
   // A transfer cut short leaves its connection in an unknown state.
-  if (!transfer.stoppedEarly) returnHandle(std::move(handle));
-  return std::move(transfer.response);
+  if (!exchange.transfer.stoppedEarly) returnHandle(std::move(handle));
+  return response;
+}
+
+void CurlURLSession::start(const HTTPRequest& request, Completion done) {
+  auto exchange = std::make_unique<Background::Running>(request, std::move(done));
+  {
+    std::lock_guard lock(mutex_);
+    if (!background_) background_ = std::make_unique<Background>();
+  }
+  background_->add(std::move(exchange));
 }
 
 }  // namespace corvelane::platform

@@ -12,8 +12,14 @@
 // libcurl's global set-up runs once per process, the first time a session is
 // made, and is never torn down.
 //
-// Thread safety: `data` may be called from any number of threads at once;
-// each call uses its own handle while it runs.
+// `start` runs any number of exchanges at once on one thread of the
+// session's own, which drives a curl multi handle; it is started by the
+// first `start` and joined when the session is destroyed (exchanges still
+// running then end with URLSessionError `other`). Completions run on that
+// thread; one must not release the last reference to the session.
+//
+// Thread safety: `data` and `start` may be called from any number of
+// threads at once; each exchange uses its own handle while it runs.
 #pragma once
 
 #include "platform/net/SyncURLSession.h"
@@ -32,14 +38,19 @@ class CurlURLSession final : public SyncURLSession {
   CurlURLSession& operator=(const CurlURLSession&) = delete;
 
   HTTPResponse data(const HTTPRequest& request) override;
+  void start(const HTTPRequest& request, Completion done) override;
 
  private:
   struct Handle;
+  struct Background;
   std::unique_ptr<Handle> takeHandle();
   void returnHandle(std::unique_ptr<Handle> handle);
 
   std::mutex mutex_;
-  std::vector<std::unique_ptr<Handle>> idle_;
+  std::vector<std::unique_ptr<Handle>> idle_;  // guarded by mutex_
+  // Made by the first `start` (under mutex_); destroyed, and its thread
+  // joined, before anything else here.
+  std::unique_ptr<Background> background_;
 };
 
 }  // namespace corvelane::platform

@@ -82,4 +82,9 @@ URLSessionError bodyTooLargeError(std::size_t limit) {
                          "The answer is larger than " + byteCountText(limit) + ".");
 }
 
+void SyncURLSession::start(const HTTPRequest&, Completion done) {
+  done({}, std::make_exception_ptr(
+               URLSessionError(URLSessionError::Case::other, "This session cannot run an exchange in the background")));
+}
+
 }  // namespace corvelane::platform

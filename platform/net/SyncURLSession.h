@@ -1,6 +1,7 @@
 // The one network operation that the account, sync and agent clients use:
 // a prepared HTTP request in, the status, headers and body out, or a typed
-// transport error. Implementations (libcurl in CurlURLSession, loopback fakes
+// transport error; and the same exchange started in the background, for
+// callers that keep many in flight (the URL fetch channel). Implementations (libcurl in CurlURLSession, loopback fakes
 // in tests) must be usable from any thread at once; `data` blocks the calling
 // thread until the exchange ends, so callers keep it off the store's owner
 // and off the main context. A response of any status is a response: only a
@@ -9,6 +10,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <exception>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -86,9 +89,17 @@ URLSessionError bodyTooLargeError(std::size_t limit);
 
 class SyncURLSession {
  public:
+  // The end of an exchange started with `start`: the response, or the
+  // failure (a URLSessionError) with an empty response.
+  using Completion = std::function<void(HTTPResponse response, std::exception_ptr failure)>;
+
   virtual ~SyncURLSession() = default;
   // Sends `request` and waits for the whole response; throws URLSessionError.
   virtual HTTPResponse data(const HTTPRequest& request) = 0;
+  // Starts the exchange and returns at once; `done` is called once, on a
+  // thread the session owns, when it ends. A session that can only block
+  // (the default) calls `done` at once with URLSessionError `other`.
+  virtual void start(const HTTPRequest& request, Completion done);
 };
 
 }  // namespace corvelane::platform

@@ -74,4 +74,18 @@ inline std::string message(const std::string& id, const std::string& channel,
     return nlohmann::json{{"id", id}, {"channel", channel}, {"payload", payload}}.dump();
 }
 
+#ifdef BRIDGE_REPLAY_PATH
+struct ReplayRun {
+    int status = -1;  // the exit status; -1 when it did not exit (killed by the time-out too)
+    std::vector<std::string> lines;
+    std::string errors;  // standard error
+};
+
+// Runs the bridge-replay program with `input` on standard input (written to
+// a file in `dir`: the program reads it to the end before it answers the
+// database lines), in the current environment, for at most `seconds`.
+ReplayRun runBridgeReplay(const std::string& input, const std::string& arguments, const TempDir& dir,
+                          int seconds = 120);
+#endif
+
 }  // namespace corvelane::test

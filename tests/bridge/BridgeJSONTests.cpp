@@ -6,6 +6,8 @@
 #include "core/base/Text.h"
 #include "app/bridge/BridgeReply.h"
 #include "core/base/CanonicalJSON.h"
+#include "core/base/JSONDecodingError.h"
+#include "core/base/JSONNesting.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "fakes/FakeWebView.h"
 #include "fakes/ReplyDecoder.h"
@@ -43,7 +45,15 @@ TEST(BridgeJSON, RepairsEachIllFormedSequence) {
     }
 }
 
+std::optional<json> readValue(std::string_view text) {
+    auto document = parseMessageJSON(text);
+    if (!document) return std::nullopt;
+    EXPECT_FALSE(document->deepPath.has_value()) << text;
+    return document->value;
+}
+
 TEST(BridgeJSON, ReadsMessagesLeniently) {
+    const std::string digits400(400, '9');
     const std::vector<std::pair<std::string, std::optional<json>>> rows = {
         {R"({"t":"\ud83d\ude00"})", json{{"t", "\xF0\x9F\x98\x80"}}},      // a pair stays a pair
         {R"({"t":"\ud83d"})", json{{"t", kReplacement}}},                  // high alone
@@ -54,15 +64,81 @@ TEST(BridgeJSON, ReadsMessagesLeniently) {
         {"{\"t\":\"a\xC3\"}", json{{"t", "a" + kReplacement}}},
         {R"({"t":)", std::nullopt},
         {"", std::nullopt},
+        // Numbers too large for a double read as null, the rest as they are.
+        {R"({"n":1e999,"m":-1E+400,"k":[2e308,1]})", json{{"n", nullptr}, {"m", nullptr}, {"k", {nullptr, 1}}}},
+        {"[" + digits400 + ",-" + digits400 + ".5]", json::array({nullptr, nullptr})},
+        {R"({"s":"1e999","e":"\"1e999","t":1e308,"u":1e-999})",
+         json{{"s", "1e999"}, {"e", "\"1e999"}, {"t", 1e308}, {"u", 0.0}}},
+        {R"([01e999])", std::nullopt},  // not a JSON number: still not JSON
+        {R"([1e999)", std::nullopt},
     };
-    for (const auto& [text, expected] : rows) EXPECT_EQ(parseMessageJSON(text), expected) << text;
+    for (const auto& [text, expected] : rows) EXPECT_EQ(readValue(text), expected) << text;
 }
 
-TEST(BridgeJSON, RefusesMessagesNestedTooDeep) {
+// The decoders' path of the container at `level` of a run of arrays.
+std::string arrayPathAt(std::size_t level) {
+    std::string path;
+    for (std::size_t i = 1; i < level; ++i) path += "[0]";
+    return path;
+}
+
+TEST(BridgeJSON, ContainersBeyondTheBoundReadAsNullAndAreNamed) {
     auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
-    EXPECT_TRUE(parseMessageJSON(nested(kMaxMessageDepth)).has_value());
-    EXPECT_FALSE(parseMessageJSON(nested(kMaxMessageDepth + 1)).has_value());
-    EXPECT_FALSE(parseMessageJSON(nested(200000)).has_value());
+    auto within = parseMessageJSON(nested(kMaxJSONNesting));
+    ASSERT_TRUE(within.has_value());
+    EXPECT_EQ(within->deepPath, std::nullopt);
+    EXPECT_EQ(pathDeeperThan(within->value, kMaxJSONNesting - 1), arrayPathAt(kMaxJSONNesting));
+
+    for (std::size_t depth : {kMaxJSONNesting + 1, std::size_t{200000}}) {
+        SCOPED_TRACE(depth);
+        auto beyond = parseMessageJSON(nested(depth));
+        ASSERT_TRUE(beyond.has_value());
+        EXPECT_EQ(beyond->deepPath, arrayPathAt(kMaxJSONNesting + 1));
+        EXPECT_EQ(pathDeeperThan(beyond->value, kMaxJSONNesting), std::nullopt) << "nothing deeper is kept";
+        const json* innermost = &beyond->value;
+        for (std::size_t level = 1; level < kMaxJSONNesting; ++level) innermost = &(*innermost)[0];
+        EXPECT_EQ(*innermost, json::array({nullptr}));
+    }
+
+    // The members around a deep one are read, before it and after it.
+    const std::string text = R"({"channel":"c","payload":{"list":[1,)" + nested(300) + R"(,2],"after":true},"id":"7"})";
+    auto message = parseMessageJSON(text);
+    ASSERT_TRUE(message.has_value());
+    EXPECT_EQ(message->value["id"], "7");
+    EXPECT_EQ(message->value["payload"]["after"], true);
+    EXPECT_EQ(message->value["payload"]["list"][2], 2);
+    EXPECT_EQ(message->deepPath, "payload.list[1]" + arrayPathAt(kMaxJSONNesting - 2));
+}
+
+TEST(BridgeJSON, WritersRefuseValuesBeyondTheBound) {
+    auto nestedValue = [](std::size_t depth) {
+        json value = json::array();
+        for (std::size_t i = 1; i < depth; ++i) value = json::array({std::move(value)});
+        return value;
+    };
+    const json within = nestedValue(kMaxJSONNesting);
+    EXPECT_EQ(replyJSON(within), std::string(kMaxJSONNesting, '[') + std::string(kMaxJSONNesting, ']'));
+    EXPECT_EQ(canonicalJSON(within), replyJSON(within));
+
+    const json beyond = {{"ok", 1}, {"deep", nestedValue(kMaxJSONNesting)}};
+    const auto expected = JSONDecodingError::nestingTooDeep("deep" + arrayPathAt(kMaxJSONNesting));
+    const auto refusal = [&](auto&& write) -> std::optional<JSONDecodingError> {
+        try {
+            write();
+        } catch (const JSONDecodingError& error) {
+            return error;
+        }
+        return std::nullopt;
+    };
+    EXPECT_EQ(refusal([&] { replyJSON(beyond); }), expected);
+    EXPECT_EQ(refusal([&] { canonicalJSON(beyond); }), expected);
+    EXPECT_EQ(refusal([&] { canonicalJSON(nlohmann::ordered_json(beyond)); }), expected);
+    EXPECT_EQ(refusal([&] { toSortedJSON(nlohmann::ordered_json(beyond)); }), expected);
+
+    // A reply whose result is too deep still goes out, with the error naming why.
+    SerializedReply reply = serializedReply("1", beyond, std::nullopt);
+    EXPECT_EQ(reply.resultJSON, "null");
+    EXPECT_NE(reply.errorJSON.find("nestingTooDeep"), std::string::npos) << reply.errorJSON;
 }
 
 TEST(BridgeJSON, WritesRepliesThatAlwaysParse) {
@@ -107,11 +183,11 @@ TEST(BridgeJSON, ReadingThenWritingIsStable) {
         int count = static_cast<int>(next() % 12);
         for (int i = 0; i < count; ++i) text += pieces[next() % std::size(pieces)];
         if (next() % 2 == 0) text += R"("}})";
-        std::optional<json> document;
+        std::optional<MessageDocument> document;
         ASSERT_NO_THROW(document = parseMessageJSON(text)) << text;
         if (!document) continue;
         ++read;
-        std::string written = replyJSON(*document);
+        std::string written = replyJSON(document->value);
         auto reread = parseMessageJSON(written);
         ASSERT_TRUE(reread.has_value()) << written;
         EXPECT_EQ(*reread, *document) << written;

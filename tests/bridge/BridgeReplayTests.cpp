@@ -17,28 +17,8 @@
 namespace corvelane::test {
 namespace {
 
-struct ReplayRun {
-    int status = -1;
-    std::vector<std::string> lines;
-};
-
-// Runs the program with `input` on standard input (written to a file: the
-// program reads it to the end before it answers the database lines).
 ReplayRun replay(const std::string& input, const std::string& arguments, const TempDir& dir) {
-    std::string inputFile = dir.file("input.txt");
-    std::ofstream(inputFile) << input;
-    std::string command = std::string("'") + BRIDGE_REPLAY_PATH + "' " + arguments + " < '" + inputFile + "' 2>/dev/null";
-    ReplayRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    std::string output;
-    char buffer[4096];
-    while (std::size_t count = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, count);
-    int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);) run.lines.push_back(line);
-    return run;
+    return runBridgeReplay(input, arguments, dir);
 }
 
 // The replies of a run by message id; a line that is no reply fails the test.

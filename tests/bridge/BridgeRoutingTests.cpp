@@ -4,6 +4,8 @@
 
 #include "app/bridge/BridgeError.h"
 #include "app/bridge/BridgeJSON.h"
+#include "core/base/JSONDecodingError.h"
+#include "core/base/JSONNesting.h"
 #include "core/store/SQLiteTaskStoreError.h"
 
 #include <condition_variable>
@@ -104,9 +106,37 @@ void PrintTo(const RoutingCase& row, std::ostream* out) { *out << row.name; }
 
 std::string unsupported(const std::string& name) { return BridgeError::unsupportedChannel(name).describe(); }
 
+std::string deepArrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+std::string deepPathBelow(const std::string& base, std::size_t levels) {
+    std::string path = base;
+    for (std::size_t i = 0; i < levels; ++i) path += "[0]";
+    return path;
+}
+
 std::vector<RoutingCase> routingCases() {
     json echoedEmpty = {{"channel", "list_things"}, {"payload", json::object()}};
+    // The payload object is level 2 of the message, its "x" list level 3;
+    // the first container beyond the bound lies that many levels below it.
+    const std::string deepError =
+        JSONDecodingError::nestingTooDeep(deepPathBelow("payload.x", kMaxJSONNesting - 2)).describe();
     return {
+        {"TooDeepAnsweredInlineByItsId",
+         R"({"id":"d","channel":"list_things","payload":{"x":)" + deepArrays(100000) + "}}", {}, true, json(nullptr),
+         deepError},
+        {"TooDeepIdAfterThePayloadStillRead",
+         R"({"channel":"list_things","payload":{"x":)" + deepArrays(kMaxJSONNesting) + R"(},"id":"e"})", {}, true,
+         json(nullptr), deepError},
+        {"TooDeepWithoutIdDropped", R"({"channel":"list_things","payload":{"x":)" + deepArrays(600) + "}}", {}, false,
+         std::nullopt, std::nullopt},
+        {"AsDeepAsTheBoundRuns",
+         R"({"id":"b","channel":"list_things","payload":{"x":)" + deepArrays(kMaxJSONNesting - 2) + "}}",
+         {{"database", "list_things", json{{"x", json::parse(deepArrays(kMaxJSONNesting - 2))}}}}, false,
+         json{{"channel", "list_things"}, {"payload", {{"x", json::parse(deepArrays(kMaxJSONNesting - 2))}}}},
+         std::nullopt},
+        {"NumberBeyondADoubleReadsAsNull", R"({"id":"o","channel":"list_things","payload":{"n":1e999,"m":2}})",
+         {{"database", "list_things", json{{"n", nullptr}, {"m", 2}}}}, false,
+         json{{"channel", "list_things"}, {"payload", {{"n", nullptr}, {"m", 2}}}}, std::nullopt},
         {"IdNumberDropped", R"({"id":5,"channel":"list_things"})", {}, false, std::nullopt, std::nullopt},
         {"ChannelMissingDropped", R"({"id":"1"})", {}, false, std::nullopt, std::nullopt},
         {"ChannelNotTextDropped", R"({"id":"1","channel":["x"]})", {}, false, std::nullopt, std::nullopt},
@@ -171,7 +201,7 @@ TEST_P(RoutingTable, RunsAndAnswersAsRouted) {
     }
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(inlineReplies, routing.answeredInline ? 1u : 0u);
-    EXPECT_EQ(replies[0].id, (*parseMessageJSON(routing.messageText))["id"].get<std::string>());
+    EXPECT_EQ(replies[0].id, parseMessageJSON(routing.messageText)->value["id"].get<std::string>());
     EXPECT_EQ(replies[0].result, *routing.result);
     EXPECT_EQ(replies[0].error, routing.error);
 }

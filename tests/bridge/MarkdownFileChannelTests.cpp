@@ -137,7 +137,6 @@ TEST_F(MarkdownFileChannelsTest, WriterPlacesEachEntryInsideTheTarget) {
         {"../outside.md", "up", std::nullopt},
         {"/abs.md", "abs", "abs.md"},
         {"a/../../x.md", "up twice", std::nullopt},
-        {std::string("nul\0.md", 7), "nul", std::nullopt},
         {"out/escape.md", "through a link out", std::nullopt},
         {"inlink/kept.md", "through a link in", "sub/kept.md"},
         {"link.md", "replaces the link", "link.md"},
@@ -203,6 +202,17 @@ TEST_F(MarkdownFileChannelsTest, RequestsThatWriteNothingOrAreRefused) {
          {{"target_dir", outside().string()},
           {"files", json::array({{{"path", "victim.md/a.md"}, {"content", "x"}}})}},
          domainLine(ENOTDIR), false},
+        // A NUL would cut the path the system sees: nothing of the request
+        // is written, the entries before it neither.
+        {"a NUL in an entry's path",
+         {{"target_dir", target().string()},
+          {"files", json::array({{{"path", "first.md"}, {"content", "x"}},
+                                 {{"path", std::string("nul\0.md", 7)}, {"content", "y"}}})}},
+         "invalidField(\"path\")", false},
+        {"a NUL in the target",
+         {{"target_dir", target().string() + std::string("\0/elsewhere", 11)},
+          {"files", json::array({{{"path", "a.md"}, {"content", "x"}}})}},
+         "invalidField(\"target_dir\")", true},
     };
     const Tree targetBefore = treeOf(target());
     const Tree outsideBefore = treeOf(outside());

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 namespace corvelane::test {
@@ -138,13 +139,58 @@ TEST_F(NoteTagChannelTest, NamesWithPatternCharactersMatchOnlyThemselves) {
         {"v1.0", "v2", "#v1.0 #v1x0", "#v2 #v1x0"},
         {"$1", "d", "#$1 and #$12", "#d and #$12"},
         {"back\\slash", "fwd", "#back\\slash #backslash", "#fwd #backslash"},
-        {"money", "$1\\0", "#money and #moneyx", "#$1\\0 and #moneyx"},
+        {"money", "cash", "#money and #moneyx and #money$1", "#cash and #moneyx and #cash$1"},
     };
     for (const auto& c : cases) {
         tagId(c.from);
         auto note = taggedNote(c.body, {c.from});
         rename(c.from, c.to);
         EXPECT_EQ(body(note), c.expected) << c.from;
+    }
+}
+
+// The new name is trimmed, and must read back from "#" + name as exactly
+// that tag: otherwise the bodies would get a heading, another tag or none,
+// while the tags say something else.
+TEST_F(NoteTagChannelTest, NewNamesAreTrimmedAndMustReadBackAsThatTag) {
+    const struct {
+        std::string requested;
+        std::optional<std::string> stored;  // none: refused with nothing written
+    } cases[] = {
+        {" job ", "job"},
+        {"\u3000\u4e2d\u6587\n", "\u4e2d\u6587"},
+        {"team/a-b_c", "team/a-b_c"},
+        {"my work", std::nullopt},
+        {"", std::nullopt},
+        {"  \t", std::nullopt},
+        {"#job", std::nullopt},
+        {"a.b", std::nullopt},
+        {"$1\\0", std::nullopt},
+        {"x`y`", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.requested);
+        for (const auto& tag : store->listTags(workspace)) gateway->deleteTag(tag.id, workspace, tag.revision);
+        const std::string work = tagId("work");
+        auto note = taggedNote("Go #work now", {"work"});
+        const auto before = totalChanges();
+        if (!c.stored) {
+            try {
+                rename("work", c.requested);
+                ADD_FAILURE() << "accepted";
+            } catch (const SQLiteTaskStoreError& error) {
+                EXPECT_EQ(error, SQLiteTaskStoreError::invalidField("new_name"));
+            }
+            EXPECT_EQ(totalChanges(), before);
+            EXPECT_EQ(body(note), "Go #work now");
+            EXPECT_EQ(tagNames(), (std::set<std::string>{"work"}));
+            continue;
+        }
+        json reply = rename("work", c.requested);
+        EXPECT_EQ(reply["tag"]["name"], *c.stored);
+        EXPECT_EQ(body(note), "Go #" + *c.stored + " now");
+        EXPECT_EQ(tagNames(), (std::set<std::string>{*c.stored}));
+        EXPECT_EQ(store->tags("note", note.id, workspace).at(0).id, work);
     }
 }
 

@@ -87,13 +87,40 @@ TEST_F(TaskWriteChannelTest, CreateRefusalsWriteNothing) {
     EXPECT_EQ(taskCount(), 0u);
 }
 
-TEST_F(TaskWriteChannelTest, AFailureAfterTheFieldWriteKeepsIt) {
-    // The priority is refused by the field write, the second write: the
-    // creation before it stays.
-    EXPECT_EQ(failure("create_database_task", {{"input", {{"title", "A"}, {"priority", "urgent"}}}}),
-              SQLiteTaskStoreError::Case::invalidField);
+// The field write, the second of a create's writes, refuses a value: the
+// creation before it goes too, with its outbox, audit and history rows, so
+// the page's retry makes one task, not two.
+TEST_F(TaskWriteChannelTest, AFailedCreateLeavesNothingBehind) {
+    const struct {
+        const char* channel;
+        json input;
+        const char* field;
+    } cases[] = {
+        {"create_database_task", {{"title", "X"}, {"due_at", "garbage"}}, "due_at"},
+        {"create_database_task", {{"title", "X"}, {"priority", "urgent"}, {"reminder_enabled", true}}, "priority"},
+        {"create_database_task_from_message", {{"scheduled_at", "2026-13-40"}}, "scheduled_at"},
+    };
+    const auto rows = [&] {
+        return store->database().int64("select (select count(*) from tasks) + (select count(*) from sync_outbox) + "
+                                       "(select count(*) from write_audit) + "
+                                       "(select count(*) from task_history_events);");
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        const auto before = rows();
+        try {
+            call(c.channel, {{"input", c.input}});
+            ADD_FAILURE() << "the create was not refused";
+        } catch (const SQLiteTaskStoreError& error) {
+            EXPECT_EQ(error, SQLiteTaskStoreError::invalidField(c.field));
+        }
+        EXPECT_EQ(rows(), before);
+        EXPECT_EQ(taskCount(), 0u);
+    }
+    // The retry with a good value: one task, with both writes on its revision.
+    json reply = call("create_database_task", {{"input", {{"title", "X"}, {"due_at", "2026-01-02"}}}});
     ASSERT_EQ(taskCount(), 1u);
-    EXPECT_EQ(store->listTasks(workspace, true)[0].revision, 0);
+    EXPECT_EQ(store->task(reply["id"].get<std::string>(), workspace).revision, 1);
 }
 
 TEST_F(TaskWriteChannelTest, UpdateMergesAndWritesInOrder) {

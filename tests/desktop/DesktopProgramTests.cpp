@@ -160,16 +160,25 @@ TEST(DesktopProgram, ControlQQuitsThroughTheGuardWhenNothingIsUnsaved) {
     EXPECT_EQ(savedWindowFrame(run), "0 0 800 600");
 }
 
-TEST(DesktopProgram, ACaptureLinkLaunchedTwiceWithinASecondMakesOneTask) {
+// The program running on a private session bus of its own, its page ready,
+// so that a second launch hands its links over.
+class DesktopProgramOnABus : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(bus.address().empty()) << "no dbus-daemon";
+        copyFixtureInterface(run.interfaceFolder);
+        installRecordingBrowser(run, dir);
+        run.start({}, session);
+        ASSERT_TRUE(run.waitForTask("ready")) << run.standardError();
+    }
+
     SessionBus bus;
-    ASSERT_FALSE(bus.address().empty()) << "no dbus-daemon";
     TempDir dir;
-    ProgramRun run(dir);
-    copyFixtureInterface(run.interfaceFolder);
-    installRecordingBrowser(run, dir);
+    ProgramRun run{dir};
     const std::map<std::string, std::optional<std::string>> session{{"DBUS_SESSION_BUS_ADDRESS", bus.address()}};
-    run.start({}, session);
-    ASSERT_TRUE(run.waitForTask("ready")) << run.standardError();
+};
+
+TEST_F(DesktopProgramOnABus, ACaptureLinkLaunchedTwiceWithinASecondMakesOneTask) {
     const std::string link = "corvelane://capture/voice?text=Buy%20milk";
     const auto first = std::chrono::steady_clock::now();
     EXPECT_EQ(run.launchAgain({link}, session), std::optional<int>(0));
@@ -213,6 +222,16 @@ TEST(DesktopProgram, HelpAndVersionNeedNoDisplay) {
     EXPECT_EQ(none, "");
     EXPECT_EQ(run.taskTitles(), std::vector<std::string>{"--help"});
     EXPECT_EQ(run.standardError(), "");
+}
+
+// A NUL in a capture link's text refuses the link: no task whose title a C
+// string would cut short (the menu, the widget); the next link still works.
+TEST_F(DesktopProgramOnABus, ACaptureLinkWithANulInItsTextMakesNoTask) {
+    EXPECT_EQ(run.launchAgain({"corvelane://capture/voice?text=x%00y"}, session), std::optional<int>(0));
+    EXPECT_EQ(run.launchAgain({"corvelane://capture/voice?text=after"}, session), std::optional<int>(0));
+    ASSERT_TRUE(run.waitForTask("after", 10s)) << run.standardError();
+    for (const auto& title : run.taskTitles()) EXPECT_NE(title.rfind("x", 0), 0u) << title;
+    EXPECT_EQ(run.stop(SIGTERM), std::optional<int>(0)) << run.standardError();
 }
 
 TEST(DesktopProgram, WithoutADisplayItSaysSoInOneLineAndFails) {

@@ -45,6 +45,18 @@ TEST(GatewayHTTPProgram, printsTheBaseURLFirstServesAndStopsOnSIGTERM) {
     EXPECT_EQ(response.status, 200);
     EXPECT_NE(response.body.find("\"auth_required\":true"), std::string::npos);
 
+    // A body nested beyond the program's bound is refused before anything
+    // reads it, and the program goes on serving.
+    platform::HTTPRequest deep;
+    deep.method = "POST";
+    deep.url = baseURL + "/api/local-gateway/v0/tools/task.query";
+    deep.headers = {{"Content-Type", "application/json"}};
+    deep.body = "{\"input\":" + std::string(20000, '[') + std::string(20000, ']') + "}";
+    auto refused = session.data(deep);
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_NE(refused.body.find("nests deeper than 256 levels"), std::string::npos) << refused.body;
+    EXPECT_EQ(session.data(request).status, 200);
+
     ::kill(child, SIGTERM);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

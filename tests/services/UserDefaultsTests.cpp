@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
@@ -108,16 +110,92 @@ TEST(UserDefaults, WritesAPrivateFileInAPrivateFolderAndLeavesNoTemporaries) {
     EXPECT_EQ(entries, 1);
 }
 
-TEST(UserDefaults, AFileThatIsNotAnObjectReadsEmptyAndIsReplacedByTheNextWrite) {
-    TempDir dir;
-    auto file = dir.path() / "user-defaults.json";
-    for (const char* broken : {"{\"a\": tru", "[1,2,3]", "", "\xFF\xFE"}) {
-        std::ofstream(file, std::ios::trunc) << broken;
+// The files kept beside `file` by writes that found it unreadable.
+std::vector<std::filesystem::path> keptCopies(const std::filesystem::path& file) {
+    std::vector<std::filesystem::path> kept;
+    const std::string prefix = file.filename().string() + ".damaged-";
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) kept.push_back(entry.path());
+    }
+    std::sort(kept.begin(), kept.end());
+    return kept;
+}
+
+// A file that cannot be read as the defaults reads as empty, and is never
+// replaced unread: the next write keeps it beside itself, private, says so
+// on standard error, and starts a new file.
+TEST(UserDefaults, AFileThatIsNotTheDefaultsIsKeptBesideItselfBeforeANewOneIsWritten) {
+    // One byte of a real file damaged: the drafts, the window frame and the
+    // transcript it holds must survive the next write somewhere.
+    std::string damaged = R"({"corvelane.agent.transcript.ws":{"$data":"e30="},"corvelane.window.frame":"0 0 800 600",)"
+                          R"("corvelane.note-draft.ws.nte_1":{"$data":"e30="}})";
+    damaged[damaged.find(':')] = ';';
+    const std::string deep = std::string(300, '[') + std::string(300, ']');
+    for (const std::string& broken : {damaged, std::string("{\"a\": tru"), std::string("[1,2,3]"),
+                                      std::string("\xFF\xFE"), deep, std::string("{\"a\":1}x")}) {
+        SCOPED_TRACE(broken.substr(0, 40));
+        TempDir dir;
+        auto file = dir.path() / "user-defaults.json";
+        std::ofstream(file, std::ios::trunc | std::ios::binary) << broken;
+        ::chmod(file.c_str(), 0644);
         UserDefaults defaults(file);
         EXPECT_FALSE(defaults.contains("a"));
+        EXPECT_TRUE(keptCopies(file).empty()) << "a read moved the file";
+
+        testing::internal::CaptureStderr();
         defaults.setBool("b", true);
+        const std::string said = testing::internal::GetCapturedStderr();
+
         EXPECT_EQ(nlohmann::json::parse(contents(file)), (nlohmann::json{{"b", true}}));
+        EXPECT_EQ(modeOf(file), 0600u);
+        const auto kept = keptCopies(file);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(contents(kept[0]), broken);
+        EXPECT_EQ(modeOf(kept[0]), 0600u);
+        const std::string stamp = kept[0].filename().string().substr(std::string("user-defaults.json.damaged-").size());
+        EXPECT_EQ(stamp.size(), 20u) << stamp;  // yyyy-MM-ddTHH:mm:ssZ
+        EXPECT_EQ(stamp.back(), 'Z');
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find(kept[0].string()), std::string::npos) << said;
+
+        // The new file is the defaults now: the next write keeps nothing more.
+        defaults.setBool("c", true);
+        EXPECT_EQ(keptCopies(file).size(), 1u);
     }
+}
+
+TEST(UserDefaults, KeptCopiesNeverReplaceOneAnotherAndEmptyOrMissingFilesAreNotKept) {
+    TempDir dir;
+    auto file = dir.path() / "user-defaults.json";
+    UserDefaults defaults(file);
+    testing::internal::CaptureStderr();
+    for (int round = 0; round < 3; ++round) {
+        std::ofstream(file, std::ios::trunc) << "broken " << round;
+        defaults.setInteger("round", round);
+    }
+    testing::internal::GetCapturedStderr();
+    const auto kept = keptCopies(file);
+    ASSERT_EQ(kept.size(), 3u);  // within one second: "-1", "-2" after the time
+    std::set<std::string> bodies;
+    for (const auto& copy : kept) bodies.insert(contents(copy));
+    EXPECT_EQ(bodies, (std::set<std::string>{"broken 0", "broken 1", "broken 2"}));
+
+    TempDir other;
+    auto empty = other.path() / "user-defaults.json";
+    std::ofstream(empty, std::ios::trunc).flush();
+    UserDefaults(empty).setBool("x", true);
+    UserDefaults(other.path() / "missing.json").setBool("x", true);
+    EXPECT_TRUE(keptCopies(empty).empty());
+    EXPECT_EQ(UserDefaults(empty).boolForKey("x"), true);
+}
+
+TEST(UserDefaults, RemovingFromAnUnreadableFileLeavesItAsItIs) {
+    TempDir dir;
+    auto file = dir.path() / "user-defaults.json";
+    std::ofstream(file) << "{\"a\":";
+    UserDefaults(file).remove("a");
+    EXPECT_EQ(contents(file), "{\"a\":");
+    EXPECT_TRUE(keptCopies(file).empty());
 }
 
 TEST(UserDefaults, AFailedWriteThrowsAndLeavesNoTemporaryFile) {

@@ -50,6 +50,16 @@ const LinkCase kCases[] = {
     // A lone "%" and an escape that is not UTF-8 are a missing value.
     {"corvelane://capture/voice?text=50%", {RouteKind::compose, ""}, CorvelaneDeepLink{LinkKind::voiceCapture, ""}},
     {"corvelane://capture/voice?text=%FF", {RouteKind::compose, ""}, CorvelaneDeepLink{LinkKind::voiceCapture, ""}},
+    // A NUL in the text refuses the link, sent once or twice encoded;
+    // every other control character stays as sent.
+    {"corvelane://capture/voice?text=x%00y", {RouteKind::unknown, ""}, std::nullopt},
+    {"corvelane://capture/voice?text=%00", {RouteKind::unknown, ""}, std::nullopt},
+    {"corvelane:///capture/voice?text=x%00", {RouteKind::unknown, ""}, std::nullopt},
+    {"corvelane://capture/voice?text=x%2500y", {RouteKind::captureTask, "x%00y"}, std::nullopt},
+    {"corvelane://capture/voice?text=a%01%09b", {RouteKind::captureTask, "a\x01\tb"},
+     CorvelaneDeepLink{LinkKind::voiceCapture, "a\x01\tb"}},
+    {"corvelane://capture/voice?other=%00&text=fine", {RouteKind::captureTask, "fine"},
+     CorvelaneDeepLink{LinkKind::voiceCapture, "fine"}},
     {"corvelane://capture", {RouteKind::unknown, ""}, std::nullopt},
     {"corvelane://capture/voice/extra", {RouteKind::unknown, ""}, std::nullopt},
     {"corvelane://elsewhere", {RouteKind::unknown, ""}, std::nullopt},

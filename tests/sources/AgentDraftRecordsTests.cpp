@@ -93,6 +93,14 @@ TEST(AgentDraftRecords, NoteDraftsFailAsAWholeOnAnyTask) {
          E::typeMismatch("bodyMarkdown")},
         {R"({"id":"d1","title":"Plan")", E::dataCorrupted("")},
     });
+    // Extra keys are ignored, but one nested beyond the program's bound is
+    // refused before it is built, naming where.
+    const std::string deep = R"({"id":"d1","title":"Plan","summary":"s","sourceText":"src","tasks":[],)"
+                             R"("createdAt":"c","extra":)" +
+                             std::string(300, '[') + std::string(300, ']') + "}";
+    std::string path = "extra";
+    for (int level = 3; level <= 257; ++level) path += "[0]";
+    expectReads<AgentNoteDraft>({{deep.c_str(), E::nestingTooDeep(path)}});
 }
 
 TEST(AgentDraftRecords, DraftPatchIndexIsAnIntegerInTheSigned64BitRange) {

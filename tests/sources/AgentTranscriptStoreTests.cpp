@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
 
 namespace corvelane {
@@ -90,6 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"EntriesNotAList", R"({"conversationId":"c","entries":{}})", std::nullopt},
         DocumentCase{"EntryNotAnObject", document("1"), std::nullopt},
         DocumentCase{"NotJSON", "{\"conversationId\":", std::nullopt},
+        DocumentCase{"NestedBeyondTheBound",
+                     document(std::string(entryA).insert(1, R"("tool":)" + std::string(300, '[') +
+                                                                std::string(300, ']') + ",")),
+                     std::nullopt},
         DocumentCase{"ATopLevelList", "[]", std::nullopt},
         DocumentCase{"NoBytes", "", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -113,6 +119,50 @@ TEST(AgentTranscriptStore, ARoundTripThroughTheDefaultsGivesTheSameTranscript) {
     UserDefaultsAgentTranscriptStore store(defaults, agentTranscriptKeyPrefix);
     storeData(defaults, store.key("ws"), encodeAgentTranscriptSession(session));
     EXPECT_EQ(store.load("ws"), session);
+}
+
+// A defaults file that cannot be read holds the transcript still: loading
+// reads nothing and changes nothing, and the next write of any other key
+// keeps the file aside, where the transcript reads back whole.
+TEST(AgentTranscriptStore, ATranscriptInADamagedDefaultsFileIsNeverWrittenOver) {
+    TempDir dir;
+    const auto file = dir.path() / "user-defaults.json";
+    AgentTranscriptSession session{"conv-9", {entry("0F8FAD5B-D9CB-469F-A165-70867728950E", Role::user, "keep", 1)}};
+    {
+        UserDefaults defaults(file);
+        storeData(defaults, std::string(agentTranscriptKeyPrefix) + "ws", encodeAgentTranscriptSession(session));
+    }
+    std::string text;
+    {
+        std::ifstream in(file, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    text.back() == '\n' ? text.insert(text.size() - 1, ",") : text.append(",");  // one byte too many
+    std::ofstream(file, std::ios::trunc | std::ios::binary) << text;
+
+    UserDefaults defaults(file);
+    UserDefaultsAgentTranscriptStore store(defaults, agentTranscriptKeyPrefix);
+    EXPECT_EQ(store.load("ws"), std::nullopt);
+    testing::internal::CaptureStderr();
+    defaults.setString("corvelane.window.frame", "0 0 10 10");
+    testing::internal::GetCapturedStderr();
+
+    std::vector<std::filesystem::path> kept;
+    for (const auto& found : std::filesystem::directory_iterator(dir.path())) {
+        if (found.path().filename().string().find(".damaged-") != std::string::npos) kept.push_back(found.path());
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    // Put right by hand (the stray comma out), the kept copy gives the transcript back.
+    std::string keptText;
+    {
+        std::ifstream in(kept[0], std::ios::binary);
+        keptText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_EQ(keptText, text);
+    const auto comma = keptText.rfind(',');
+    keptText.erase(comma, 1);
+    std::ofstream(kept[0], std::ios::trunc | std::ios::binary) << keptText;
+    EXPECT_EQ(UserDefaultsAgentTranscriptStore(UserDefaults(kept[0]), agentTranscriptKeyPrefix).load("ws"), session);
 }
 
 TEST(AgentTranscriptStore, KeysArePrefixPlusWorkspaceAndOnlyDataValuesCount) {

@@ -11,7 +11,11 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace corvelane {
 namespace {
@@ -188,6 +192,90 @@ TEST_F(FetchURLChannel, RepliesStatus200WithTheBodyOrTheErrorText) {
     EXPECT_EQ(number.error, "invalid-url: 仅支持 http(s) 订阅地址");
     EXPECT_TRUE(number.result.is_null());
     EXPECT_EQ(send(nlohmann::json::object()).error, "invalid-url: 仅支持 http(s) 订阅地址");
+}
+
+// The threads of this process, as the kernel counts them.
+std::size_t threadCount() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+    return count;
+}
+
+// Fetches that each wait on a server holding every answer until all of them
+// have arrived: the page's fetches are all in flight at once, on the
+// session's one transfer thread, and each is answered.
+class FetchURLChannelInFlight : public FetchURLChannel {
+protected:
+    static constexpr int kFetches = 8;
+    std::mutex lock;
+    std::condition_variable arrived;
+    int waiting = 0;
+    std::size_t threadsWhileAllWait = 0;
+    std::size_t threadsBefore = 0;
+    LoopbackHTTPServer gate{[this](const std::string& path, const LoopbackHTTPServer::Send& send) {
+        std::unique_lock guard(lock);
+        if (++waiting == kFetches) {
+            threadsWhileAllWait = threadCount();
+            arrived.notify_all();
+        }
+        const bool all = arrived.wait_for(guard, std::chrono::seconds(20), [&] { return waiting >= kFetches; });
+        guard.unlock();
+        send(ok(all ? "together" + path : "alone" + path));
+    }};
+};
+
+TEST_F(FetchURLChannelInFlight, AnyNumberOfFetchesRunAtOnceOnOneThread) {
+    threadsBefore = threadCount();
+    view->clear();
+    for (int i = 0; i < kFetches; ++i) {
+        bridge->receive(test::message(std::to_string(i), "fetch_url", {{"url", gate.url("/" + std::to_string(i))}}),
+                        view);
+    }
+    for (int round = 0; round < 600 && view->scripts().size() < kFetches; ++round) {
+        queue->waitAndPump(std::chrono::milliseconds(50));
+    }
+    auto replies = test::decodedReplies(*view);
+    ASSERT_EQ(replies.size(), static_cast<std::size_t>(kFetches));
+    for (const auto& reply : replies) {
+        EXPECT_EQ(reply.error, std::nullopt);
+        EXPECT_EQ(reply.result, (nlohmann::json{{"status", 200}, {"body", "together/" + reply.id}}));
+    }
+    // The server holds one thread per connection; the fetches add one of
+    // their own at most, not one each.
+    EXPECT_LE(threadsWhileAllWait, threadsBefore + kFetches + 1) << threadsBefore << " before";
+}
+
+// A session that goes with exchanges in flight joins its thread at once and
+// answers each of them, instead of leaving a thread behind that still waits.
+TEST(CurlURLSessionInBackground, ClosingTheSessionAnswersWhatIsInFlight) {
+    LoopbackHTTPServer slow{[](const std::string&, const LoopbackHTTPServer::Send& send) {
+        send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n");
+        for (int i = 0; i < 50 && send("x"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }};
+    std::mutex lock;
+    std::vector<std::string> answers;
+    const auto started = std::chrono::steady_clock::now();
+    {
+        platform::CurlURLSession session;
+        for (int i = 0; i < 3; ++i) {
+            platform::HTTPRequest request;
+            request.url = slow.url("/slow");
+            session.start(request, [&](platform::HTTPResponse, std::exception_ptr failure) {
+                std::string text = "no failure";
+                try {
+                    if (failure) std::rethrow_exception(failure);
+                } catch (const platform::URLSessionError& error) {
+                    text = error.describe();
+                }
+                std::lock_guard guard(lock);
+                answers.push_back(text);
+            });
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3)) << "the session waited the fetches out";
+    ASSERT_EQ(answers.size(), 3u);
+    for (const auto& answer : answers) EXPECT_EQ(answer.rfind("other(", 0), 0u) << answer;
 }
 
 }  // namespace

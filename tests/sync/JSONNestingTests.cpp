@@ -53,21 +53,29 @@ TEST(JSONNesting, TheBoundHoldsAtExactlyItsLevel) {
     } cases[] = {{1, false}, {255, false}, {256, false}, {257, true}, {30000, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.levels);
-        const nlohmann::json document = parseJSONText(nested(c.levels));
+        // The text reader refuses before it builds a level beyond the bound;
+        // the decoders refuse a tree built some other way at the same level.
+        auto parseError = decodingError([&] { parseJSONText(nested(c.levels)); });
+        const nlohmann::json document = nlohmann::json::parse(nested(c.levels));
         auto error = decodingError([&] { JSONValue::decode(document); });
         EXPECT_EQ(pathDeeperThan(document, kMaxJSONNesting).has_value(), c.refused);
         if (!c.refused) {
+            EXPECT_FALSE(parseError.has_value());
             EXPECT_FALSE(error.has_value());
             continue;
         }
         ASSERT_TRUE(error.has_value());
         EXPECT_EQ(*error, JSONDecodingError::nestingTooDeep(pathAt(kMaxJSONNesting + 1)));
+        EXPECT_EQ(parseError, error);
         EXPECT_EQ(pathDeeperThan(document, kMaxJSONNesting), pathAt(kMaxJSONNesting + 1));
     }
 }
 
 TEST(JSONNesting, TheFirstDeepContainerInTheTextIsNamed) {
-    const nlohmann::json document = parseJSONText("{\"a\":[1,2,3],\"b\":[0,{\"c\":" + nested(300) + "}]}");
+    const std::string text = "{\"a\":[1,2,3],\"b\":[0,{\"c\":" + nested(300) + "}]}";
+    EXPECT_EQ(decodingError([&] { parseJSONText(text); }),
+              JSONDecodingError::nestingTooDeep("b[1].c" + pathAt(kMaxJSONNesting - 2)));
+    const nlohmann::json document = nlohmann::json::parse(text);
     EXPECT_EQ(pathDeeperThan(document, 10), "b[1].c" + pathAt(8));
     EXPECT_EQ(pathDeeperThan(document, 10, "payload"), "payload.b[1].c" + pathAt(8));
     EXPECT_EQ(pathDeeperThan(parseJSONText("[[[1]],[[2]]]"), 3), std::nullopt);
@@ -102,7 +110,7 @@ TEST(JSONNesting, APulledChangeNestedWithoutEndIsRefusedWhole) {
 }
 
 TEST(JSONNesting, APrintRequestNestedWithoutEndNeverReachesTheWriter) {
-    const nlohmann::json request = parseJSONText(R"({"items":[{"x":)" + nested(100000) + "}]}");
+    const nlohmann::json request = nlohmann::json::parse(R"({"items":[{"x":)" + nested(100000) + "}]}");
     auto error = decodingError([&] { printEngineRequestJSON(request); });
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->errorCase(), JSONDecodingError::Case::nestingTooDeep);

@@ -1,6 +1,7 @@
 // The snapshot file's byte form: exact encoding, and what every kind of file
 // the widget may meet decodes to.
 #include "core/snapshot/WidgetSnapshotCodec.h"
+#include "platform/BoundedJSON.h"
 
 #include "widget/TodayWidgetPrinters.h"
 
@@ -19,7 +20,7 @@ std::vector<std::string> titlesOf(const TodaySnapshot& snapshot) {
     return titles;
 }
 
-std::string nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 struct DecodeCase {
     const char* name;
@@ -52,7 +53,10 @@ std::vector<DecodeCase> decodeCases() {
         {"a key given twice: the last one counts",
          R"({"generatedAt":"g","tasks":[{"id":"1","isCompleted":false,"title":"old"}],"workspaceId":"w","tasks":[{"id":"2","isCompleted":false,"title":"new"}]})",
          std::vector<std::string>{"new"}},
-        {"an extra value nested 500 deep", R"({"x":)" + nested(500) + R"(,"generatedAt":"g","tasks":[],"workspaceId":"w"})",
+        // The object is level 1: an extra value of one level less than the
+        // program's bound reaches it exactly.
+        {"an extra value nested to the bound", R"({"x":)" + nested(kMaxJSONNesting - 1) +
+                                                   R"(,"generatedAt":"g","tasks":[],"workspaceId":"w"})",
          std::vector<std::string>{}},
         {"zero bytes", "", std::nullopt},
         {"white space only", " \n\t", std::nullopt},
@@ -90,6 +94,9 @@ std::vector<DecodeCase> decodeCases() {
          std::nullopt},
         {"cut short", written.substr(0, written.size() - 1), std::nullopt},
         {"something after the object", written + "{}", std::nullopt},
+        {"an extra value one level beyond the bound", R"({"x":)" + nested(kMaxJSONNesting) +
+                                                          R"(,"generatedAt":"g","tasks":[],"workspaceId":"w"})",
+         std::nullopt},
         {"an extra value nested 600 deep", R"({"x":)" + nested(600) + R"(,"generatedAt":"g","tasks":[],"workspaceId":"w"})",
          std::nullopt},
         {"not JSON", "generatedAt=now\n", std::nullopt},

@@ -8,7 +8,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <thread>
 
 namespace corvelane {
 namespace {
@@ -47,7 +46,9 @@ std::string validateFetchURL(const std::string& text) {
     return address;
 }
 
-std::string fetchText(platform::SyncURLSession& session, const std::string& url, std::chrono::seconds stallTimeout) {
+namespace {
+
+platform::HTTPRequest fetchRequest(const std::string& url, std::chrono::seconds stallTimeout) {
     platform::HTTPRequest request;
     request.method = "GET";
     request.url = url;
@@ -57,30 +58,46 @@ std::string fetchText(platform::SyncURLSession& session, const std::string& url,
     request.lowSpeedTime = stallTimeout;
     request.maxBodyBytes = kFetchURLMaxBytes;
     request.bodyOnlyOnSuccess = true;
-    platform::HTTPResponse response;
-    try {
-        response = session.data(request);
-    } catch (const platform::URLSessionError& error) {
-        throw FetchURLError::network(error.what());
-    }
+    return request;
+}
+
+// The text of a finished exchange; throws FetchURLError.
+std::string fetchedText(const platform::HTTPResponse& response) {
     if (response.status < 200 || response.status > 299) throw FetchURLError::httpStatus(response.status);
     if (response.bodyTooLarge || response.body.size() > kFetchURLMaxBytes) throw FetchURLError::payloadTooLarge();
     return platform::repairUtf8(response.body);
+}
+
+}  // namespace
+
+std::string fetchText(platform::SyncURLSession& session, const std::string& url, std::chrono::seconds stallTimeout) {
+    platform::HTTPResponse response;
+    try {
+        response = session.data(fetchRequest(url, stallTimeout));
+    } catch (const platform::URLSessionError& error) {
+        throw FetchURLError::network(error.what());
+    }
+    return fetchedText(response);
 }
 
 void addFetchURLChannel(TaskChannels& channels, std::shared_ptr<platform::SyncURLSession> session) {
     channels.add("fetch_url", [session](ReactNativeBridge&, const nlohmann::json& payload,
                                         const std::shared_ptr<BridgeWebView>&, TaskReply reply) {
         const std::string url = validateFetchURL(BridgePayload::string(BridgePayload::inputPayload(payload), "url"));
-        // One thread per fetch: fetches are independent and each may wait
-        // on a slow server for long.
-        std::thread([session, url, reply = std::move(reply)] {
-            try {
-                reply.succeed(nlohmann::json{{"status", 200}, {"body", fetchText(*session, url)}});
-            } catch (...) {
-                reply.fail(std::current_exception());
-            }
-        }).detach();
+        // Every fetch is started on the session's one transfer thread and
+        // answered from there; none waits for another. The completion holds
+        // the reply alone, never the session.
+        session->start(fetchRequest(url, std::chrono::seconds(30)),
+                       [reply](platform::HTTPResponse response, std::exception_ptr failure) {
+                           try {
+                               if (failure) std::rethrow_exception(failure);
+                               reply.succeed(nlohmann::json{{"status", 200}, {"body", fetchedText(response)}});
+                           } catch (const platform::URLSessionError& error) {
+                               reply.fail(std::make_exception_ptr(FetchURLError::network(error.what())));
+                           } catch (...) {
+                               reply.fail(std::current_exception());
+                           }
+                       });
     });
 }
 

@@ -9,8 +9,12 @@
 // larger length without a content encoding fails at once); a status outside
 // 2xx ends at the headers.
 //
-// `validateFetchURL` is pure; `fetchText` blocks on the network, so the
-// channel runs each fetch on a thread of its own and replies from there.
+// `validateFetchURL` is pure; `fetchText` blocks on the network. The channel
+// does not: it starts each fetch with the session's `start`, so any number
+// are in flight at once on the session's one transfer thread (a curl multi
+// handle in CurlURLSession, joined when the session goes), and each is
+// answered from there. A session that cannot run exchanges in the
+// background answers every fetch with a network failure.
 #pragma once
 
 #include "app/bridge/BridgeChannels.h"
