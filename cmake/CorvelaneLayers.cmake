@@ -11,6 +11,7 @@
 #
 # Run as a script: cmake -DCORVELANE_LAYER_ROOT=<tree> -P CorvelaneLayers.cmake
 set(CORVELANE_LAYERS
+  base
   platform
   core/base
   core/snapshot

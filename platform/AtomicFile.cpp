@@ -1,8 +1,11 @@
 #include "platform/AtomicFile.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <fcntl.h>
-#include <string>
+#include <memory>
+#include <random>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -11,83 +14,153 @@ namespace corvelane::AtomicFile {
 
 namespace {
 
-// Stands for "the user's mode" in `writeWith`.
-constexpr mode_t kUserMode = static_cast<mode_t>(-1);
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
 
-// A new temporary beside `target`, created exclusively; its name goes into
-// `temporary`. With the user's mode it is created 0666 for the system to
-// take the umask off, else 0600.
-int createTemporary(const std::filesystem::path& target, mode_t mode, std::string& temporary) {
-    if (mode != kUserMode) {
-        temporary = (target.parent_path() / ".corvelane-XXXXXX").string();
-        return ::mkostemp(temporary.data(), O_CLOEXEC);
+// Where the file goes: its folder and its name there.
+struct Place {
+    std::filesystem::path folder;
+    std::string name;
+    // The bits an existing file keeps.
+    mode_t existingBits = 0;
+};
+
+int placeOf(const std::filesystem::path& target, FileMode mode, Place& place) {
+    std::filesystem::path resolved = target;
+    if (mode.kind() == FileMode::Kind::existing) {
+        std::unique_ptr<char, decltype(&std::free)> real(::realpath(target.c_str(), nullptr), &std::free);
+        if (!real) return errno;
+        resolved = real.get();
+        struct stat info {};
+        if (::stat(resolved.c_str(), &info) != 0) return errno;
+        if (!S_ISREG(info.st_mode)) return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        place.existingBits = info.st_mode & 07777;
     }
-    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        unsigned char random[6];
-        if (::getentropy(random, sizeof random) != 0) return -1;
-        std::string name = ".corvelane-";
-        for (unsigned char byte : random) name.push_back(digits[byte % 36]);
-        temporary = (target.parent_path() / name).string();
-        const int file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (file >= 0 || errno != EEXIST) return file;
-    }
-    errno = EEXIST;
-    return -1;
+    place.folder = resolved.parent_path();
+    if (place.folder.empty()) place.folder = ".";
+    place.name = resolved.filename().string();
+    return 0;
 }
 
-int writeWith(const std::filesystem::path& target, std::string_view bytes, mode_t mode) noexcept {
-    std::string temporary;
-    int file = -1;
-    try {
-        file = createTemporary(target, mode, temporary);
-    } catch (...) {
-        return ENOMEM;
+// A new temporary in the folder, created exclusively and never through a
+// link. The user's files are created 0666 for the system to take the umask
+// off; every other file 0600 until it gets its bits.
+int createTemporary(int folder, FileMode mode, std::string& name, int& file) {
+    const mode_t created = mode.kind() == FileMode::Kind::user ? 0666 : 0600;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        name = temporaryName();
+        file = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, created);
+        if (file >= 0) return 0;
+        if (errno != EEXIST) return errno;
     }
-    if (file < 0) return errno;
-    int failure = 0;
-    if (mode == kUserMode) {
-        // Saved over, a file keeps the mode its user gave it.
-        struct stat existing {};
-        if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
-            ::fchmod(file, existing.st_mode & 07777) != 0) {
-            failure = errno;
+    return EEXIST;
+}
+
+int giveMode(int folder, const Place& place, FileMode mode, int file) {
+    switch (mode.kind()) {
+        case FileMode::Kind::exact:
+            // Created 0600; only another mode needs a change.
+            return mode.bits() != 0600 && ::fchmod(file, mode.bits()) != 0 ? errno : 0;
+        case FileMode::Kind::user: {
+            // Saved over, a file keeps the mode its user gave it.
+            struct stat existing {};
+            if (::fstatat(folder, place.name.c_str(), &existing, 0) == 0 && S_ISREG(existing.st_mode) &&
+                ::fchmod(file, existing.st_mode & 07777) != 0) {
+                return errno;
+            }
+            return 0;
         }
-    } else if (mode != 0600 && ::fchmod(file, mode) != 0) {
-        // mkostemp makes the file 0600; only a wider mode needs a change.
-        failure = errno;
+        case FileMode::Kind::existing:
+            return place.existingBits != 0600 && ::fchmod(file, place.existingBits) != 0 ? errno : 0;
     }
-    std::size_t written = 0;
-    while (failure == 0 && written < bytes.size()) {
-        const ssize_t count = ::write(file, bytes.data() + written, bytes.size() - written);
-        if (count < 0) {
-            if (errno != EINTR) failure = errno;
-            continue;
-        }
-        written += static_cast<std::size_t>(count);
-    }
-    if (failure == 0 && ::fsync(file) != 0) failure = errno;
-    if (::close(file) != 0 && failure == 0) failure = errno;
-    if (failure == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) failure = errno;
-    if (failure != 0) ::unlink(temporary.c_str());
-    return failure;
+    return 0;
 }
 
 }  // namespace
 
-int write(const std::filesystem::path& target, std::string_view bytes, mode_t mode) noexcept {
-    return writeWith(target, bytes, mode);
+std::string temporaryName() {
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::uint64_t value = generator();
+    std::string name = ".corvelane-";
+    for (int i = 0; i < 12; ++i, value /= 36) name.push_back(digits[value % 36]);
+    return name;
 }
 
-void replaceUserFile(const std::filesystem::path& target, std::string_view bytes) {
-    replace(target, bytes, kUserMode);
+int writeAll(int descriptor, std::string_view bytes) noexcept {
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return 0;
 }
 
-void replace(const std::filesystem::path& target, std::string_view bytes, mode_t mode) {
-    if (const int failure = writeWith(target, bytes, mode); failure != 0) {
+int flush(int descriptor) noexcept { return ::fsync(descriptor) == 0 ? 0 : errno; }
+
+Outcome writeFile(const std::filesystem::path& target, std::string_view bytes, FileMode mode,
+                  Durability durability) noexcept {
+    try {
+        Place place;
+        if (const int failure = placeOf(target, mode, place); failure != 0) return {failure, Step::create};
+        Descriptor folder{::open(place.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        if (folder.fd < 0) return {errno, Step::create};
+
+        std::string temporary;
+        int file = -1;
+        if (const int failure = createTemporary(folder.fd, mode, temporary, file); failure != 0) {
+            return {failure, Step::create};
+        }
+        Outcome outcome;
+        if (const int failure = giveMode(folder.fd, place, mode, file); failure != 0) {
+            outcome = {failure, Step::create};
+        }
+        if (outcome.error == 0) {
+            if (const int failure = writeAll(file, bytes); failure != 0) outcome = {failure, Step::write};
+        }
+        if (outcome.error == 0 && durability == Durability::durable) {
+            if (const int failure = flush(file); failure != 0) outcome = {failure, Step::flush};
+        }
+        if (::close(file) != 0 && outcome.error == 0) outcome = {errno, Step::close};
+        if (outcome.error == 0 &&
+            ::renameat(folder.fd, temporary.c_str(), folder.fd, place.name.c_str()) != 0) {
+            outcome = {errno, Step::replace};
+        }
+        if (outcome.error != 0) {
+            ::unlinkat(folder.fd, temporary.c_str(), 0);
+            return outcome;
+        }
+        // The rename made durable. Should this flush fail, the new file is
+        // in place all the same, and saying the write failed would be wrong.
+        if (durability == Durability::durable) (void)flush(folder.fd);
+        return outcome;
+    } catch (...) {
+        // Only the allocator throws here.
+        return {ENOMEM, Step::create};
+    }
+}
+
+int write(const std::filesystem::path& target, std::string_view bytes, FileMode mode,
+          Durability durability) noexcept {
+    return writeFile(target, bytes, mode, durability).error;
+}
+
+void replace(const std::filesystem::path& target, std::string_view bytes, FileMode mode, Durability durability) {
+    if (const int failure = write(target, bytes, mode, durability); failure != 0) {
         throw std::filesystem::filesystem_error("cannot replace the file", target,
                                                 std::error_code(failure, std::generic_category()));
     }
+}
+
+void replaceUserFile(const std::filesystem::path& target, std::string_view bytes) {
+    replace(target, bytes, FileMode::userFile());
 }
 
 }  // namespace corvelane::AtomicFile

@@ -1,10 +1,12 @@
 #include "platform/UserDefaults.h"
 
+#include "base/Base64.h"
+#include "base/ErrorText.h"
+#include "platform/AtomicFile.h"
 #include "platform/BoundedJSON.h"
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -27,31 +29,6 @@ namespace {
 std::mutex& fileLock() {
     static std::mutex lock;
     return lock;
-}
-
-std::string errorQuoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\'': out += "\\'"; break;
-            case '\\': out += "\\\\"; break;
-            case '\0': out += "\\0"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (byte < 0x20 || byte == 0x7f) {
-                    char buffer[16];
-                    std::snprintf(buffer, sizeof buffer, "\\u{%x}", byte);
-                    out += buffer;
-                } else {
-                    out.push_back(c);
-                }
-        }
-    }
-    return out + "\"";
 }
 
 std::string systemError(const std::string& what, const std::filesystem::path& path) {
@@ -78,18 +55,6 @@ void makePrivateFolders(const std::filesystem::path& folder) {
     }
 }
 
-void writeAll(int descriptor, const std::string& text, const std::filesystem::path& path) {
-    std::size_t written = 0;
-    while (written < text.size()) {
-        ssize_t count = ::write(descriptor, text.data() + written, text.size() - written);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            throw UserDefaultsError::writeFailed(systemError("cannot write", path));
-        }
-        written += static_cast<std::size_t>(count);
-    }
-}
-
 // Renames `from` to `to` unless `to` exists (EEXIST then). Where the file
 // system has no such rename, a hard link made first and the old name removed
 // after do the same.
@@ -107,53 +72,6 @@ int moveWithoutReplacing(const char* from, const char* to) {
 }
 
 constexpr const char* kDataMember = "$data";
-constexpr const char* kBase64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string base64(const std::vector<std::uint8_t>& bytes) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        std::uint32_t group = static_cast<std::uint32_t>(bytes[i]) << 16;
-        if (i + 1 < bytes.size()) group |= static_cast<std::uint32_t>(bytes[i + 1]) << 8;
-        if (i + 2 < bytes.size()) group |= bytes[i + 2];
-        out.push_back(kBase64Alphabet[(group >> 18) & 63]);
-        out.push_back(kBase64Alphabet[(group >> 12) & 63]);
-        out.push_back(i + 1 < bytes.size() ? kBase64Alphabet[(group >> 6) & 63] : '=');
-        out.push_back(i + 2 < bytes.size() ? kBase64Alphabet[group & 63] : '=');
-    }
-    return out;
-}
-
-// Strict padded base64; absent for anything else.
-std::optional<std::vector<std::uint8_t>> fromBase64(const std::string& text) {
-    if (text.size() % 4 != 0) return std::nullopt;
-    std::vector<std::uint8_t> out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        std::uint32_t group = 0;
-        int padding = 0;
-        for (std::size_t j = 0; j < 4; ++j) {
-            char c = text[i + j];
-            std::uint32_t sextet = 0;
-            if (c == '=') {
-                // Padding only at the end of the last group.
-                if (i + 4 != text.size() || j < 2) return std::nullopt;
-                ++padding;
-            } else {
-                if (padding > 0) return std::nullopt;
-                const char* found = std::strchr(kBase64Alphabet, c);
-                if (c == '\0' || found == nullptr) return std::nullopt;
-                sextet = static_cast<std::uint32_t>(found - kBase64Alphabet);
-            }
-            group = (group << 6) | sextet;
-        }
-        out.push_back(static_cast<std::uint8_t>(group >> 16));
-        if (padding < 2) out.push_back(static_cast<std::uint8_t>(group >> 8));
-        if (padding < 1) out.push_back(static_cast<std::uint8_t>(group));
-    }
-    return out;
-}
-
 bool hasDataShape(const nlohmann::json& value) {
     return value.is_object() && value.size() == 1 && value.contains(kDataMember);
 }
@@ -173,7 +91,8 @@ nlohmann::json toFileForm(const nlohmann::json& object) {
     nlohmann::json out = nlohmann::json::object();
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (it.value().is_binary()) {
-            out[it.key()] = nlohmann::json{{kDataMember, base64(it.value().get_binary())}};
+            const auto& bytes = it.value().get_binary();
+            out[it.key()] = nlohmann::json{{kDataMember, Base64::encode(bytes.data(), bytes.size())}};
         } else {
             out[it.key()] = it.value();
         }
@@ -184,7 +103,7 @@ nlohmann::json toFileForm(const nlohmann::json& object) {
 }  // namespace
 
 UserDefaultsError::UserDefaultsError(std::string detail)
-    : payload_(std::move(detail)), text_("writeFailed(" + errorQuoted(payload_) + ")") {}
+    : payload_(std::move(detail)), text_(describeCase("writeFailed", payload_)) {}
 
 std::filesystem::path UserDefaults::standardFile(const std::string& bundleIdentifier) {
     if (bundleIdentifier.empty() || bundleIdentifier == "." || bundleIdentifier == ".." ||
@@ -240,8 +159,8 @@ UserDefaults::Loaded UserDefaults::load() const {
         if (!hasDataShape(member) || !member[kDataMember].is_string()) continue;
         // A tagged object whose text is not base64 stays as it is and so
         // reads as no data.
-        if (auto bytes = fromBase64(member[kDataMember].get<std::string>())) {
-            member = nlohmann::json::binary(std::move(*bytes));
+        if (auto bytes = Base64::decode(member[kDataMember].get<std::string>())) {
+            member = nlohmann::json::binary(std::vector<std::uint8_t>(bytes->begin(), bytes->end()));
         }
     }
     return {std::move(parsed), FileState::readable, 0};
@@ -290,39 +209,19 @@ void UserDefaults::store(const nlohmann::json& object) const {
     std::filesystem::path folder = file_.parent_path();
     if (!folder.empty()) makePrivateFolders(folder);
 
-    std::string pattern = file_.string() + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int descriptor = ::mkstemp(name.data());  // created with mode 0600
-    if (descriptor < 0) throw UserDefaultsError::writeFailed(systemError("cannot create", pattern));
-    std::filesystem::path temporary(name.data());
-    try {
-        // Ill-formed UTF-8 in a stored text must not make the whole file unwritable.
-        writeAll(descriptor,
-                 toFileForm(object).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
-                 temporary);
-        if (::fsync(descriptor) != 0) throw UserDefaultsError::writeFailed(systemError("cannot flush", temporary));
-        if (::close(descriptor) != 0) {
-            descriptor = -1;
-            throw UserDefaultsError::writeFailed(systemError("cannot close", temporary));
-        }
-        descriptor = -1;
-        if (::rename(temporary.c_str(), file_.c_str()) != 0) {
-            throw UserDefaultsError::writeFailed(systemError("cannot replace", file_));
-        }
-    } catch (...) {
-        if (descriptor >= 0) ::close(descriptor);
-        ::unlink(temporary.c_str());
-        throw;
+    // Ill-formed UTF-8 in a stored text must not make the whole file unwritable.
+    const std::string text = toFileForm(object).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    const AtomicFile::Outcome outcome = AtomicFile::writeFile(file_, text);
+    if (outcome.error == 0) return;
+    errno = outcome.error;
+    switch (outcome.step) {
+        case AtomicFile::Step::create: throw UserDefaultsError::writeFailed(systemError("cannot create", file_));
+        case AtomicFile::Step::write: throw UserDefaultsError::writeFailed(systemError("cannot write", file_));
+        case AtomicFile::Step::flush: throw UserDefaultsError::writeFailed(systemError("cannot flush", file_));
+        case AtomicFile::Step::close: throw UserDefaultsError::writeFailed(systemError("cannot close", file_));
+        case AtomicFile::Step::replace: break;
     }
-    // Make the rename itself durable; a failure here leaves a valid file.
-    if (!folder.empty()) {
-        int folderDescriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-        if (folderDescriptor >= 0) {
-            ::fsync(folderDescriptor);
-            ::close(folderDescriptor);
-        }
-    }
+    throw UserDefaultsError::writeFailed(systemError("cannot replace", file_));
 }
 
 std::optional<nlohmann::json> UserDefaults::value(const std::string& key) const {

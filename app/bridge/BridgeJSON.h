@@ -9,14 +9,13 @@
 // one bound, platform/BoundedJSON.h) are read as null and the first of them
 // is named, so that a message too deep can still be answered by its id.
 //
-// Replies come out exactly as the system's one JSON writer writes them
-// (compact, "\/" for the solidus, keys in the object's order), repaired in
-// the same pass: ill-formed UTF-8 in texts and keys becomes U+FFFD (as
-// `repairUTF8` of core/base/Text.h replaces it) and a number JSON cannot hold (NaN, infinity)
-// becomes null. A value nested deeper than kMaxJSONNesting is refused with
-// JSONDecodingError::nestingTooDeep, as canonicalJSON refuses it, before the
-// writer recurses beyond the bound. Replies can be large lists, so this
-// writer copies plain runs of text whole instead of byte by byte.
+// Replies are written by the system's one JSON writer, canonicalJSON
+// (compact, "\/" for the solidus, keys in the object's order), with its
+// repairs asked for: ill-formed UTF-8 in texts and keys becomes U+FFFD (as
+// `repairUTF8` of base/Utf8.h replaces it) and a number JSON cannot hold
+// (NaN, infinity) becomes null. A value nested deeper than kMaxJSONNesting is
+// refused with JSONDecodingError::nestingTooDeep before the writer recurses
+// beyond the bound.
 //
 // Pure functions; any thread.
 #pragma once

@@ -1,5 +1,7 @@
 #include "app/bridge/LocalFiles.h"
 
+#include "platform/AtomicFile.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -121,17 +123,7 @@ int LocalFiles::keepModeOf(int folder, const std::string& name, int descriptor) 
     return ::fchmod(descriptor, existing.st_mode & 07777) == 0 ? 0 : errno;
 }
 
-int LocalFiles::writeAll(int descriptor, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(count));
-    }
-    return 0;
-}
+int LocalFiles::writeAll(int descriptor, std::string_view bytes) { return AtomicFile::writeAll(descriptor, bytes); }
 
 int LocalFiles::closeFile(int descriptor) { return ::close(descriptor) == 0 ? 0 : errno; }
 

@@ -7,11 +7,11 @@
 #include "app/bridge/MarkdownFiles.h"
 #include "app/bridge/PayloadReaders.h"
 #include "core/store/SQLiteTaskStoreError.h"
+#include "platform/AtomicFile.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <optional>
-#include <random>
 #include <unordered_map>
 #include <vector>
 
@@ -48,15 +48,6 @@ bool isInside(const std::string& path, const std::string& root) {
 
 std::string joined(const std::string& folder, const std::string& name) {
     return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-std::string temporaryName() {
-    thread_local std::mt19937_64 generator{std::random_device{}()};
-    static const char* digits = "0123456789abcdef";
-    std::uint64_t value = generator();
-    std::string name = ".corvelane-";
-    for (int i = 0; i < 16; ++i, value >>= 4) name.push_back(digits[value & 0xf]);
-    return name + ".tmp";
 }
 
 class FolderWriter {
@@ -174,6 +165,11 @@ private:
         folders_.clear();
     }
 
+    // The steps of the one file writer (platform/AtomicFile.h), here made
+    // through the seam on the held folder and without following a link.
+    // An export is not flushed to the disk file by file: it is written again
+    // whole at will, and a flush per file would make an export of thousands
+    // of notes many times slower.
     void writeBeside(const std::string& parent, const std::string& name, const std::string& content,
                      const std::string& shown) {
         const int folder = openFolder(parent, shown);
@@ -181,7 +177,7 @@ private:
         int descriptor = -1;
         int failure = EEXIST;
         for (int attempt = 0; attempt < 8 && failure == EEXIST; ++attempt) {
-            temporary = temporaryName();
+            temporary = AtomicFile::temporaryName();
             failure = files_.createFileIn(folder, temporary, descriptor);
         }
         if (failure != 0) throw FileChannelError::file(failure, shown);

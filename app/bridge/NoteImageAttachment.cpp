@@ -2,7 +2,7 @@
 
 #include "app/bridge/FileChannelError.h"
 #include "app/bridge/PayloadReaders.h"
-#include "app/bridge/StrictBase64.h"
+#include "base/Base64.h"
 #include "core/base/Identifiers.h"
 #include "core/services/NoteAttachments.h"
 #include "core/store/SQLiteTaskStoreError.h"
@@ -22,7 +22,7 @@ std::string decodedData(const nlohmann::json& input) {
     const std::string dataURL = BridgePayload::string(input, "data_url");
     const auto comma = dataURL.find(',');
     if (comma == std::string::npos) throw SQLiteTaskStoreError::invalidField("data_url");
-    auto bytes = StrictBase64::decode(std::string_view(dataURL).substr(comma + 1));
+    auto bytes = Base64::decode(std::string_view(dataURL).substr(comma + 1));
     if (!bytes) throw SQLiteTaskStoreError::invalidField("data_url");
     return std::move(*bytes);
 }

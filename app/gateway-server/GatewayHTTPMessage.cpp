@@ -1,5 +1,6 @@
 #include "app/gateway-server/GatewayHTTPMessage.h"
 
+#include "base/Utf8.h"
 #include "platform/BoundedJSON.h"
 
 #include <unicode/uchar.h>
@@ -22,17 +23,6 @@ namespace GatewayHTTP {
 namespace {
 
 constexpr std::string_view kHeadEnd = "\r\n\r\n";
-
-bool isUTF8(std::string_view bytes) {
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    const int32_t length = static_cast<int32_t>(bytes.size());
-    for (int32_t index = 0; index < length;) {
-        UChar32 c;
-        U8_NEXT(data, index, length, c);
-        if (c < 0) return false;
-    }
-    return true;
-}
 
 bool isBlank(UChar32 c) { return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR; }
 
@@ -146,7 +136,7 @@ GatewayFrame frame(std::string_view bytes, bool peerEnded) {
     }
     const std::string_view head = bytes.substr(0, headEnd);
     const std::string_view body = bytes.substr(headEnd + kHeadEnd.size());
-    if (!isUTF8(head)) return answerFrame(plainError(400, "invalid_request", "Malformed HTTP request."));
+    if (!isValidUTF8(head)) return answerFrame(plainError(400, "invalid_request", "Malformed HTTP request."));
 
     const std::vector<std::string_view> lines = split(head, "\r\n");
     std::vector<std::string_view> words;
@@ -183,7 +173,7 @@ GatewayFrame frame(std::string_view bytes, bool peerEnded) {
         frame.kind = peerEnded ? GatewayFrame::Kind::closeUnanswered : GatewayFrame::Kind::readMore;
         return frame;
     }
-    if (!isUTF8(body)) return answerFrame(plainError(400, "invalid_request", "Malformed HTTP request."));
+    if (!isValidUTF8(body)) return answerFrame(plainError(400, "invalid_request", "Malformed HTTP request."));
     if (body.size() > kMaxBodyBytes) return answerFrame(bodyTooLarge());
 
     auto parsed = readBoundedJSON(body);

@@ -1,50 +1,89 @@
 #include "core/base/CanonicalJSON.h"
 
+#include "base/Utf8.h"
 #include "core/base/JSONNesting.h"
 
 #include <nlohmann/json.hpp>
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <stdexcept>
 
 namespace corvelane {
 
 namespace {
 
-void appendQuoted(std::string& out, std::string_view text) {
+// One pass over a text: plain runs are copied whole (replies and stored
+// payloads can be large), the writer's escapes applied and, when asked,
+// ill-formed UTF-8 replaced.
+void appendQuoted(std::string& out, std::string_view text, bool repairText) {
+    static constexpr char kHex[] = "0123456789abcdef";
     out.push_back('"');
-    for (char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '/': out += "\\/"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    char buffer[8];
-                    std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(c));
-                    out += buffer;
-                } else {
-                    out.push_back(c);
-                }
+    std::size_t runStart = 0;
+    const auto flush = [&](std::size_t end) {
+        if (end > runStart) out.append(text.data() + runStart, end - runStart);
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x80) {
+            if (!repairText) {
+                ++i;
+                continue;
+            }
+            const UTF8Scalar next = scalarAt(text, i);
+            if (!next.wellFormed) {
+                flush(i);
+                out += kReplacementUTF8;
+                runStart = i + next.length;
+            }
+            i += next.length;
+            continue;
         }
+        const char* escape = nullptr;
+        switch (byte) {
+            case '"': escape = "\\\""; break;
+            case '\\': escape = "\\\\"; break;
+            case '/': escape = "\\/"; break;
+            case '\b': escape = "\\b"; break;
+            case '\f': escape = "\\f"; break;
+            case '\n': escape = "\\n"; break;
+            case '\r': escape = "\\r"; break;
+            case '\t': escape = "\\t"; break;
+            default: break;
+        }
+        if (escape == nullptr && byte >= 0x20) {
+            ++i;
+            continue;
+        }
+        flush(i);
+        if (escape != nullptr) {
+            out += escape;
+        } else {
+            const char control[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 15]};
+            out.append(control, sizeof control);
+        }
+        runStart = ++i;
     }
+    flush(text.size());
     out.push_back('"');
 }
 
-void appendDouble(std::string& out, double value) {
+template <typename Integer>
+void appendInteger(std::string& out, Integer value) {
+    char buffer[24];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+void appendDouble(std::string& out, double value, bool nonFiniteAsNull) {
     if (!std::isfinite(value)) {
         // JSON has no form for these; refusing keeps an invalid text out of the store.
-        throw std::invalid_argument("Invalid number value in JSON write.");
+        if (!nonFiniteAsNull) throw std::invalid_argument("Invalid number value in JSON write.");
+        out += "null";
+        return;
     }
     if (value == std::trunc(value) && std::fabs(value) < 9007199254740992.0) {
-        out += std::to_string(static_cast<long long>(value));
+        appendInteger(out, static_cast<long long>(value));
         return;
     }
     char buffer[64];
@@ -55,26 +94,26 @@ void appendDouble(std::string& out, double value) {
 // `depth` is the level `value` would open as a container (the root's is 1);
 // past the bound the whole write is refused before it recurses further.
 template <typename Json>
-void append(std::string& out, const Json& value, std::size_t depth, const Json& root) {
+void append(std::string& out, const Json& value, std::size_t depth, const Json& root, JSONWriteOptions options) {
     if (value.is_structured() && depth > kMaxJSONNesting) refuseDeepValue(root);
     switch (value.type()) {
         case nlohmann::json::value_t::null: out += "null"; break;
         case nlohmann::json::value_t::boolean: out += value.template get<bool>() ? "true" : "false"; break;
-        case nlohmann::json::value_t::number_integer:
-            out += std::to_string(value.template get<std::int64_t>());
+        case nlohmann::json::value_t::number_integer: appendInteger(out, value.template get<std::int64_t>()); break;
+        case nlohmann::json::value_t::number_unsigned: appendInteger(out, value.template get<std::uint64_t>()); break;
+        case nlohmann::json::value_t::number_float:
+            appendDouble(out, value.template get<double>(), options.nonFiniteAsNull);
             break;
-        case nlohmann::json::value_t::number_unsigned:
-            out += std::to_string(value.template get<std::uint64_t>());
+        case nlohmann::json::value_t::string:
+            appendQuoted(out, value.template get_ref<const std::string&>(), options.repairText);
             break;
-        case nlohmann::json::value_t::number_float: appendDouble(out, value.template get<double>()); break;
-        case nlohmann::json::value_t::string: appendQuoted(out, value.template get_ref<const std::string&>()); break;
         case nlohmann::json::value_t::array: {
             out.push_back('[');
             bool first = true;
             for (const auto& element : value) {
                 if (!first) out.push_back(',');
                 first = false;
-                append(out, element, depth + 1, root);
+                append(out, element, depth + 1, root, options);
             }
             out.push_back(']');
             break;
@@ -85,9 +124,9 @@ void append(std::string& out, const Json& value, std::size_t depth, const Json& 
             for (auto it = value.begin(); it != value.end(); ++it) {
                 if (!first) out.push_back(',');
                 first = false;
-                appendQuoted(out, it.key());
+                appendQuoted(out, it.key(), options.repairText);
                 out.push_back(':');
-                append(out, it.value(), depth + 1, root);
+                append(out, it.value(), depth + 1, root, options);
             }
             out.push_back('}');
             break;
@@ -99,15 +138,15 @@ void append(std::string& out, const Json& value, std::size_t depth, const Json& 
 
 }  // namespace
 
-std::string canonicalJSON(const nlohmann::json& value) {
+std::string canonicalJSON(const nlohmann::json& value, JSONWriteOptions options) {
     std::string out;
-    append(out, value, 1, value);
+    append(out, value, 1, value, options);
     return out;
 }
 
-std::string canonicalJSON(const nlohmann::ordered_json& value) {
+std::string canonicalJSON(const nlohmann::ordered_json& value, JSONWriteOptions options) {
     std::string out;
-    append(out, value, 1, value);
+    append(out, value, 1, value, options);
     return out;
 }
 
@@ -142,12 +181,12 @@ nlohmann::json toSortedJSON(const nlohmann::ordered_json& value) { return sorted
 
 std::string jsonQuoted(std::string_view text) {
     std::string out;
-    appendQuoted(out, text);
+    appendQuoted(out, text, false);
     return out;
 }
 
-void appendJSONQuoted(std::string& out, std::string_view text) { appendQuoted(out, text); }
+void appendJSONQuoted(std::string& out, std::string_view text) { appendQuoted(out, text, false); }
 
-void appendJSONNumber(std::string& out, double value) { appendDouble(out, value); }
+void appendJSONNumber(std::string& out, double value) { appendDouble(out, value, false); }
 
 }  // namespace corvelane

@@ -6,6 +6,9 @@
 // A value nested deeper than kMaxJSONNesting (platform/BoundedJSON.h) is
 // refused with JSONDecodingError::nestingTooDeep, as its readers refuse it,
 // before the writer recurses beyond the bound; so is its sorted copy.
+// The stored forms and the bridge's replies differ only in what they do with
+// what JSON cannot carry as it stands (JSONWriteOptions); the bytes of every
+// other value are the same.
 // Pure functions, any thread.
 #pragma once
 
@@ -16,8 +19,18 @@
 
 namespace corvelane {
 
-std::string canonicalJSON(const nlohmann::json& value);
-std::string canonicalJSON(const nlohmann::ordered_json& value);
+struct JSONWriteOptions {
+    // Ill-formed UTF-8 in a text or a key: written as it stands (the stored
+    // forms, whose writers check their texts where it matters) or, when
+    // true, as U+FFFD, one per maximal subpart (base/Utf8.h).
+    bool repairText = false;
+    // NaN and infinity: refused with std::invalid_argument or, when true,
+    // written as null.
+    bool nonFiniteAsNull = false;
+};
+
+std::string canonicalJSON(const nlohmann::json& value, JSONWriteOptions options = {});
+std::string canonicalJSON(const nlohmann::ordered_json& value, JSONWriteOptions options = {});
 
 // The same document with sorted objects, for payloads built in reply order.
 nlohmann::json toSortedJSON(const nlohmann::ordered_json& value);

@@ -1,6 +1,6 @@
 #include "core/base/JSONDecodingError.h"
 
-#include "core/base/ErrorText.h"
+#include "base/ErrorText.h"
 
 namespace corvelane {
 

@@ -12,44 +12,6 @@ namespace corvelane {
 
 namespace {
 
-// Length of the valid UTF-8 sequence starting at `i`, or 0 with `bad` set to
-// the length of the maximal ill-formed subpart to replace.
-std::size_t validSequenceLength(std::string_view s, std::size_t i, std::size_t& bad) {
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char lead = byte(i);
-    bad = 1;
-    if (lead < 0x80) return 1;
-    std::size_t need;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        need = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        need = 2;
-        if (lead == 0xE0) lo = 0xA0;
-        if (lead == 0xED) hi = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        need = 3;
-        if (lead == 0xF0) lo = 0x90;
-        if (lead == 0xF4) hi = 0x8F;
-    } else {
-        return 0;
-    }
-    for (std::size_t k = 1; k <= need; ++k) {
-        if (i + k >= s.size()) {
-            bad = k;
-            return 0;
-        }
-        unsigned char c = byte(i + k);
-        unsigned char low = k == 1 ? lo : 0x80;
-        unsigned char high = k == 1 ? hi : 0xBF;
-        if (c < low || c > high) {
-            bad = k;
-            return 0;
-        }
-    }
-    return need + 1;
-}
-
 icu::UnicodeString toUnicode(std::string_view text) {
     return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
 }
@@ -61,40 +23,6 @@ std::string toUTF8(const icu::UnicodeString& text) {
 }
 
 }  // namespace
-
-std::string repairUTF8(std::string_view bytes) {
-    if (isValidUTF8(bytes)) return std::string(bytes);
-    std::string out;
-    out.reserve(bytes.size() + 8);
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        std::size_t bad = 1;
-        std::size_t n = validSequenceLength(bytes, i, bad);
-        if (n > 0) {
-            out.append(bytes.substr(i, n));
-            i += n;
-        } else {
-            out += "\xEF\xBF\xBD";
-            i += bad;
-        }
-    }
-    return out;
-}
-
-bool isValidUTF8(std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t bad = 1;
-        std::size_t n = validSequenceLength(bytes, i, bad);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
-}
 
 std::string trimmedWhere(std::string_view input, bool (*strip)(char32_t)) {
     std::string text = repairUTF8(input);

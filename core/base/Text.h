@@ -1,18 +1,17 @@
-// Unicode text helpers shared by every layer: UTF-8 repair, trimming by the
-// Unicode white-space set, NFC normalisation and grapheme counts. Strings are
-// UTF-8 std::string throughout. Pure functions, any thread.
+// Unicode text helpers of the core: trimming by the Unicode white-space set,
+// NFC normalisation and grapheme counts, beside the program's one UTF-8
+// check and repair (base/Utf8.h, the layer below the platform, so that the
+// platform's code uses the same). Strings are UTF-8 std::string throughout.
+// Pure functions, any thread.
 #pragma once
+
+#include "base/Utf8.h"
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace corvelane {
-
-// Each ill-formed UTF-8 sequence (maximal subpart) becomes U+FFFD; valid text
-// comes back unchanged. Never fails.
-std::string repairUTF8(std::string_view bytes);
-bool isValidUTF8(std::string_view bytes);
 
 // Removes leading and trailing Unicode white space and newlines.
 std::string trimmed(std::string_view text);

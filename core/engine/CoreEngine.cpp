@@ -7,7 +7,7 @@
 
 #include "core/engine/CoreResourceBundle.h"
 #include "core/engine/EngineEnvelope.h"
-#include "core/engine/EngineText.h"
+#include "core/base/Text.h"
 #include "core/engine/ScriptContext.h"
 
 namespace corvelane {

@@ -4,7 +4,7 @@
 
 #include "core/engine/CoreEngine.h"
 #include "core/engine/EngineEnvelope.h"
-#include "core/engine/EngineText.h"
+#include "core/base/Text.h"
 #include "core/engine/NoteBodyEnvelopeReader.h"
 
 namespace corvelane {

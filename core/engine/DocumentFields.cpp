@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/engine/EngineText.h"
+#include "core/base/Text.h"
 
 namespace corvelane::engine {
 

@@ -1,7 +1,7 @@
 #include "core/engine/InlineTaskDraft.h"
 
 #include "core/engine/DocumentFields.h"
-#include "core/engine/EngineText.h"
+#include "core/base/Text.h"
 
 namespace corvelane {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/engine/EngineText.h"
+#include "base/Utf8.h"
 
 namespace corvelane {
 
@@ -19,7 +19,9 @@ std::string jsQuoted(std::string_view text) {
             ++pos;
             continue;
         }
-        const char32_t scalar = engine::nextScalar(text, pos);
+        const UTF8Scalar next = scalarAt(text, pos);
+        const char32_t scalar = next.scalar;
+        pos += next.length;
         switch (scalar) {
             case U'\t': out += "\\t"; break;
             case U'\n': out += "\\n"; break;
@@ -32,7 +34,7 @@ std::string jsQuoted(std::string_view text) {
                     std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(scalar));
                     out += escaped;
                 } else {
-                    engine::appendUTF8(out, scalar);
+                    appendUTF8(out, scalar);
                 }
         }
     }

@@ -2,7 +2,7 @@
 
 #include <jsc/jsc.h>
 
-#include "core/engine/EngineText.h"
+#include "core/base/Text.h"
 
 #include <unordered_map>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "core/engine/CoreEngineError.h"
 #include "core/gateway/LocalToolGatewayError.h"
-#include "core/base/ErrorText.h"
+#include "base/ErrorText.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/base/Text.h"
 

@@ -1,19 +1,21 @@
 #include "core/gateway/GatewayTokens.h"
 
+#include "base/Base64.h"
+
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <array>
 #include <cstdio>
 #include <stdexcept>
-#include <vector>
 
 namespace corvelane::GatewayTokens {
 
 std::optional<std::string> newToken() {
     std::array<unsigned char, 32> bytes{};
     if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) return std::nullopt;
-    std::string token = std::string(kTokenPrefix) + base64URL(bytes.data(), bytes.size());
+    std::string token =
+        std::string(kTokenPrefix) + Base64::encode(bytes.data(), bytes.size(), Base64::Form::urlUnpadded);
     // The random bytes are a secret as much as the token is.
     OPENSSL_cleanse(bytes.data(), bytes.size());
     return token;
@@ -34,20 +36,6 @@ std::string sha256Hex(std::string_view text) {
         hex += pair;
     }
     return hex;
-}
-
-std::string base64URL(const unsigned char* bytes, std::size_t count) {
-    std::vector<unsigned char> encoded(4 * ((count + 2) / 3) + 1);
-    int written = EVP_EncodeBlock(encoded.data(), bytes, static_cast<int>(count));
-    std::string out;
-    out.reserve(static_cast<std::size_t>(written));
-    for (int i = 0; i < written; ++i) {
-        char c = static_cast<char>(encoded[static_cast<std::size_t>(i)]);
-        if (c == '=') continue;
-        out.push_back(c == '+' ? '-' : c == '/' ? '_' : c);
-    }
-    OPENSSL_cleanse(encoded.data(), encoded.size());
-    return out;
 }
 
 }  // namespace corvelane::GatewayTokens

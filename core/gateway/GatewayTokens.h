@@ -1,5 +1,6 @@
 // Bearer tokens of the gateway and the digest under which they are stored.
-// A token is "cvt_" followed by the URL-safe Base64 text (no padding) of 32
+// A token is "cvt_" followed by the URL-safe Base64 text (no padding,
+// base/Base64.h) of 32
 // bytes from OpenSSL's secure random generator: 47 characters. Only its
 // SHA-256 digest, as 64 lower-case hexadecimal digits, is ever stored.
 // Pure functions over OpenSSL; any thread.
@@ -18,8 +19,5 @@ std::optional<std::string> newToken();
 
 // Lower-case hexadecimal SHA-256 of the text's bytes.
 std::string sha256Hex(std::string_view text);
-
-// RFC 4648 Base64 with "+" as "-", "/" as "_" and no "=" padding.
-std::string base64URL(const unsigned char* bytes, std::size_t count);
 
 }  // namespace corvelane::GatewayTokens

@@ -1,5 +1,7 @@
 #include "core/snapshot/WidgetSnapshotCodec.h"
 
+#include "base/Utf8.h"
+#include "core/base/CanonicalJSON.h"
 #include "platform/BoundedJSON.h"
 
 #include <nlohmann/json.hpp>
@@ -176,51 +178,28 @@ private:
     std::size_t skipDepth_ = 0;
 };
 
-bool isWritableText(const std::string& text) {
-    try {
-        (void)nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
-        return true;
-    } catch (const nlohmann::json::type_error&) {
-        return false;
-    }
-}
-
-// Names the first text field that the JSON writer refused.
-[[noreturn]] void throwForInvalidText(const TodaySnapshot& snapshot) {
-    if (!isWritableText(snapshot.generatedAt)) throw WidgetSnapshotCodecError::invalidUTF8("generatedAt");
+// Names the first text field, in the file's order, that is not UTF-8: the
+// widget reads the file as JSON, which holds no other text.
+void requireUTF8Texts(const TodaySnapshot& snapshot) {
+    if (!isValidUTF8(snapshot.generatedAt)) throw WidgetSnapshotCodecError::invalidUTF8("generatedAt");
     for (const auto& task : snapshot.tasks) {
-        if (!isWritableText(task.id)) throw WidgetSnapshotCodecError::invalidUTF8("id");
-        if (!isWritableText(task.title)) throw WidgetSnapshotCodecError::invalidUTF8("title");
+        if (!isValidUTF8(task.id)) throw WidgetSnapshotCodecError::invalidUTF8("id");
+        if (!isValidUTF8(task.title)) throw WidgetSnapshotCodecError::invalidUTF8("title");
     }
-    throw WidgetSnapshotCodecError::invalidUTF8("workspaceId");
+    if (!isValidUTF8(snapshot.workspaceId)) throw WidgetSnapshotCodecError::invalidUTF8("workspaceId");
 }
 
 }  // namespace
 
 std::string encode(const TodaySnapshot& snapshot) {
+    requireUTF8Texts(snapshot);
     ordered_json tasks = ordered_json::array();
     for (const auto& task : snapshot.tasks) {
         tasks.push_back(ordered_json{{"id", task.id}, {"isCompleted", task.isCompleted}, {"title", task.title}});
     }
     ordered_json document{
         {"generatedAt", snapshot.generatedAt}, {"tasks", std::move(tasks)}, {"workspaceId", snapshot.workspaceId}};
-
-    std::string compact;
-    try {
-        compact = document.dump(-1, ' ', false, ordered_json::error_handler_t::strict);
-    } catch (const ordered_json::type_error&) {
-        throwForInvalidText(snapshot);
-    }
-    // The platform's JSON writer escapes every solidus. A solidus can only
-    // stand inside a string here (the keys hold none, and no byte of a
-    // multi-byte UTF-8 sequence is 0x2F), so a plain replacement is exact.
-    std::string out;
-    out.reserve(compact.size() + compact.size() / 16);
-    for (char c : compact) {
-        if (c == '/') out += '\\';
-        out += c;
-    }
-    return out;
+    return canonicalJSON(document);
 }
 
 TodaySnapshot decode(std::string_view bytes) {

@@ -1,6 +1,6 @@
 #include "core/store/LegacyImportError.h"
 
-#include "core/base/ErrorText.h"
+#include "base/ErrorText.h"
 
 namespace corvelane {
 

@@ -1,6 +1,6 @@
 #include "core/syncclient/SyncV1Error.h"
 
-#include "core/base/ErrorText.h"
+#include "base/ErrorText.h"
 
 namespace corvelane {
 

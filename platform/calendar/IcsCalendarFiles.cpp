@@ -1,6 +1,6 @@
 #include "platform/calendar/IcsCalendarFiles.h"
 
-#include "platform/Utf8Repair.h"
+#include "base/Utf8.h"
 #include "platform/calendar/IcsFileAccess.h"
 #include "platform/calendar/IcsTimes.h"
 
@@ -134,7 +134,7 @@ ComponentPtr parseBlock(std::string_view bytes, const IcsBlock& block,
     }
     for (const IcsComponent* component : components) appendComponent(text, bytes, *component);
     text += "END:VCALENDAR\r\n";
-    const std::string repaired = repairUtf8(text);
+    const std::string repaired = repairUTF8(text);
     ComponentPtr root(icalparser_parse_string(repaired.c_str()));
     if (root && icalcomponent_isa(root.get()) != ICAL_VCALENDAR_COMPONENT) root.reset();
     return root;
@@ -236,7 +236,7 @@ FolderContents readFolder(const fs::path& folder, FileCache& cache) {
             }
             std::optional<std::string> title;
             if (FileBytes display = readCalendarFile(entry.path() / "displayname"); display.bytes) {
-                std::string shown = trimmed(repairUtf8(*display.bytes));
+                std::string shown = trimmed(repairUTF8(*display.bytes));
                 if (!shown.empty()) title = shown;
             }
             for (const auto& file : source.files) {

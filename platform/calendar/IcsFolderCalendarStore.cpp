@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdlib>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace corvelane::platform {
@@ -97,10 +96,10 @@ bool IcsFolderCalendarStore::save(const CalendarItem& item) {
         if (!file || !file->writable || ics::contentStamp(listed, file->content->bytes) != item.stamp) return false;
         const auto bytes = ics::savedFileBytes(file->content->bytes, file->content->layout, item, now_());
         if (!bytes) return false;
-        const auto target = ics::writableTarget(listed);
-        struct stat info {};
-        if (!target || ::stat(target->c_str(), &info) != 0) return false;
-        return AtomicFile::write(*target, *bytes, info.st_mode & 07777) == 0;
+        if (!ics::writableTarget(listed)) return false;
+        // Written where a link points, with the mode the file has: the
+        // calendar's own program keeps owning both.
+        return AtomicFile::write(listed, *bytes, AtomicFile::FileMode::existingFile()) == 0;
     } catch (const CalendarStoreError&) {
         return false;
     }

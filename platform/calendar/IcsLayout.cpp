@@ -1,6 +1,6 @@
 #include "platform/calendar/IcsLayout.h"
 
-#include "platform/Utf8Repair.h"
+#include "base/Utf8.h"
 
 #include <libical/ical.h>
 
@@ -118,7 +118,7 @@ std::string unfoldLine(std::string_view raw) {
 
 std::string unfoldRepaired(std::string_view raw) {
     std::string text;
-    forEachPiece(raw, [&](std::string_view piece) { text += repairUtf8(piece); });
+    forEachPiece(raw, [&](std::string_view piece) { text += repairUTF8(piece); });
     return text;
 }
 

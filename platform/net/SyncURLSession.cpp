@@ -1,6 +1,7 @@
 #include "platform/net/SyncURLSession.h"
 
-#include <cstdio>
+#include "base/ErrorText.h"
+
 
 namespace corvelane::platform {
 
@@ -14,32 +15,6 @@ bool equalsIgnoringASCIICase(const std::string& a, const std::string& b) {
     if (asciiLower(a[i]) != asciiLower(b[i])) return false;
   }
   return true;
-}
-
-// The error-text quoting of the system (platform cannot use core's helper,
-// so the few rules are repeated here).
-std::string quoted(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\'': out += "\\'"; break;
-      case '\\': out += "\\\\"; break;
-      case '\0': out += "\\0"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char buffer[16];
-          std::snprintf(buffer, sizeof buffer, "\\u{%x}", static_cast<unsigned>(c));
-          out += buffer;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
 }
 
 const char* nameOf(URLSessionError::Case errorCase) {
@@ -65,7 +40,7 @@ const std::string* HTTPResponse::header(const std::string& name) const {
 }
 
 URLSessionError::URLSessionError(Case errorCase, std::string detail)
-    : std::runtime_error(std::string(nameOf(errorCase)) + "(" + quoted(detail) + ")"),
+    : std::runtime_error(describeCase(nameOf(errorCase), detail)),
       case_(errorCase),
       detail_(std::move(detail)) {}
 

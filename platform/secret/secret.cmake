@@ -8,4 +8,4 @@ add_library(corvelane_platform_secret STATIC
   ${CMAKE_CURRENT_LIST_DIR}/LibsecretStore.cpp
 )
 target_include_directories(corvelane_platform_secret PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(corvelane_platform_secret PUBLIC Threads::Threads PRIVATE PkgConfig::LIBSECRET)
+target_link_libraries(corvelane_platform_secret PUBLIC corvelane_base Threads::Threads PRIVATE PkgConfig::LIBSECRET)

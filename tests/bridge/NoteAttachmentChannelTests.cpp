@@ -3,7 +3,6 @@
 // with which modes, and the refusals that leave no folder or no file.
 #include "ReadsFixture.h"
 #include "app/bridge/FileChannelError.h"
-#include "app/bridge/StrictBase64.h"
 #include "core/store/SQLiteTaskStoreError.h"
 
 #include <gtest/gtest.h>
@@ -190,22 +189,6 @@ TEST_F(NoteAttachmentChannelTest, LongestNameFitsAndALongerOneIsAFileError) {
     }
     EXPECT_EQ(files().size(), 1u);
     EXPECT_EQ(store->database().int64("select count(*) from attachments;"), 1);
-}
-
-struct DecodeCase {
-    const char* text;
-    std::optional<std::string> bytes;
-};
-
-TEST(StrictBase64Test, DecodesOnlyPaddedStandardText) {
-    const std::vector<DecodeCase> cases = {
-        {"", std::string()},         {"QQ==", std::string("A")},  {"QUI=", std::string("AB")},
-        {"QUJD", std::string("ABC")}, {"/+8=", std::string("\xff\xef", 2)},
-        {"AAAA", std::string(3, '\0')}, {"QQ", std::nullopt},        {"QQ=", std::nullopt},
-        {"Q===", std::nullopt},      {"====", std::nullopt},      {"QQ==QQ==", std::nullopt},
-        {"QUJD\r\n", std::nullopt},  {"QU D", std::nullopt},      {"QUJ*", std::nullopt},
-    };
-    for (const auto& row : cases) EXPECT_EQ(StrictBase64::decode(row.text), row.bytes) << row.text;
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include "GatewayFixture.h"
 
 #include "core/gateway/GatewayCatalog.h"
-#include "core/gateway/GatewayTokens.h"
 #include "core/gateway/LocalToolGatewayError.h"
 
 #include <regex>
@@ -116,12 +115,9 @@ TEST_F(GatewaySettingsTest, CreatedTokenHasItsShapeAndOnlyItsDigestIsStored) {
     EXPECT_NE(gateway.createCredential("mcp", kWorkspace, std::nullopt).token, created.token);
 }
 
-TEST_F(GatewaySettingsTest, DigestIsLowerCaseSHA256AndBase64IsURLSafe) {
+TEST_F(GatewaySettingsTest, DigestIsLowerCaseSHA256) {
     EXPECT_EQ(LocalToolGateway::sha256(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ(LocalToolGateway::sha256("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    const unsigned char bytes[] = {0xfb, 0xff, 0xfe};
-    EXPECT_EQ(GatewayTokens::base64URL(bytes, 3), "-__-");
-    EXPECT_EQ(GatewayTokens::base64URL(bytes, 1), "-w");
 }
 
 TEST_F(GatewaySettingsTest, NamesAndTransportsOfNewCredentials) {

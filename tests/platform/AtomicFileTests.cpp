@@ -87,6 +87,39 @@ TEST(AtomicFile, AUserFileGetsTheUmasksModeOrKeepsItsOwn) {
     EXPECT_THROW(AtomicFile::replaceUserFile(dir.path() / "missing" / "x.md", "x"), fs::filesystem_error);
 }
 
+// A file another program owns: written where its link points, its mode and
+// the link kept; it must exist and be a regular file.
+TEST(AtomicFile, AnExistingFileIsWrittenThroughItsLinkKeepingItsMode) {
+    test::TempDir dir;
+    fs::create_directory(dir.path() / "real");
+    const fs::path file = dir.path() / "real" / "work.ics";
+    std::ofstream(file) << "old";
+    ::chmod(file.c_str(), 0640);
+    const fs::path link = dir.path() / "work.ics";
+    fs::create_symlink(file, link);
+    for (const fs::path& target : {link, file}) {
+        ASSERT_EQ(AtomicFile::write(target, "new " + target.filename().string(), AtomicFile::FileMode::existingFile()), 0);
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(contents(file), "new " + target.filename().string());
+        EXPECT_EQ(modeOf(file), 0640u);
+    }
+    EXPECT_EQ(entries(dir.path() / "real"), 1u) << "no temporary left";
+    EXPECT_EQ(AtomicFile::write(dir.path() / "missing.ics", "x", AtomicFile::FileMode::existingFile()), ENOENT);
+    EXPECT_EQ(AtomicFile::write(dir.path() / "real", "x", AtomicFile::FileMode::existingFile()), EISDIR);
+    EXPECT_FALSE(fs::exists(dir.path() / "missing.ics"));
+}
+
+// Scratch files skip the flushes only: the same whole replacement.
+TEST(AtomicFile, AScratchFileIsReplacedWhole) {
+    test::TempDir dir;
+    const fs::path sheet = dir.path() / "page-0.html";
+    std::ofstream(sheet) << "an older and longer sheet";
+    ASSERT_EQ(AtomicFile::write(sheet, "<p>", 0600, AtomicFile::Durability::scratch), 0);
+    EXPECT_EQ(contents(sheet), "<p>");
+    EXPECT_EQ(modeOf(sheet), 0600u);
+    EXPECT_EQ(entries(dir.path()), 1u);
+}
+
 TEST(AtomicFile, FailuresLeaveTheFolderAsItWas) {
     test::TempDir dir;
     EXPECT_EQ(AtomicFile::write(dir.path() / "missing" / "file.txt", "x"), ENOENT);

@@ -1,6 +1,7 @@
 #include "app/shell/print/PrintPreview.h"
 
 #include "app/shell/print/PrintChannelError.h"
+#include "base/Base64.h"
 #include "platform/glib/GObjectOwner.h"
 
 #include <cairo.h>
@@ -24,13 +25,6 @@ struct ContextRelease {
 cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
     static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
     return CAIRO_STATUS_SUCCESS;
-}
-
-std::string base64(const std::string& bytes) {
-    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-    std::string text(encoded);
-    g_free(encoded);
-    return text;
 }
 
 // The page fitted into width x height pixels, centred, on white, as PNG bytes.
@@ -82,7 +76,7 @@ nlohmann::json previewPageImages(std::string_view pdf) {
     for (int i = 0; i < count; ++i) {
         platform::GObjectOwner<PopplerPage> page(poppler_document_get_page(document.get(), i));
         if (!page) continue;
-        pages.push_back(base64(pagePNG(page.get(), pixelWidth, pixelHeight)));
+        pages.push_back(Base64::encode(pagePNG(page.get(), pixelWidth, pixelHeight)));
     }
     return {{"pages", std::move(pages)}, {"width", width}, {"height", height}};
 }

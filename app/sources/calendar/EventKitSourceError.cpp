@@ -1,6 +1,6 @@
 #include "app/sources/calendar/EventKitSourceError.h"
 
-#include "core/base/ErrorText.h"
+#include "base/ErrorText.h"
 
 namespace corvelane {
 

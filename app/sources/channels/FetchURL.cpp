@@ -3,7 +3,6 @@
 #include "app/bridge/PayloadReaders.h"
 #include "app/sources/channels/FetchURLError.h"
 #include "core/base/Text.h"
-#include "platform/Utf8Repair.h"
 
 #include <curl/curl.h>
 
@@ -65,7 +64,7 @@ platform::HTTPRequest fetchRequest(const std::string& url, std::chrono::seconds 
 std::string fetchedText(const platform::HTTPResponse& response) {
     if (response.status < 200 || response.status > 299) throw FetchURLError::httpStatus(response.status);
     if (response.bodyTooLarge || response.body.size() > kFetchURLMaxBytes) throw FetchURLError::payloadTooLarge();
-    return platform::repairUtf8(response.body);
+    return repairUTF8(response.body);
 }
 
 }  // namespace

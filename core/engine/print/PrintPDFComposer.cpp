@@ -3,11 +3,8 @@
 #include "core/engine/print/PrintPDFError.h"
 #include "core/engine/print/PrintScratchFolder.h"
 #include "core/base/Text.h"
+#include "platform/AtomicFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <future>
 #include <system_error>
@@ -15,31 +12,14 @@
 namespace corvelane::PrintPDFComposer {
 namespace {
 
-[[noreturn]] void throwFileError(const char* what, const std::filesystem::path& path) {
-    throw std::filesystem::filesystem_error(what, path, std::error_code(errno, std::generic_category()));
-}
-
 // Written beside its final name and renamed, so the renderer never reads a
-// half-written sheet.
-void writeAtomically(const std::filesystem::path& path, const std::string& bytes) {
-    std::filesystem::path temporary = path;
-    temporary += ".partial";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) throwFileError("cannot write print sheet", temporary);
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int saved = errno;
-            ::close(fd);
-            errno = saved;
-            throwFileError("cannot write print sheet", temporary);
-        }
-        written += static_cast<std::size_t>(n);
+// half-written sheet; a sheet lives only as long as its job, so it is not
+// flushed to the disk.
+void writeSheet(const std::filesystem::path& path, const std::string& bytes) {
+    if (const int failure = AtomicFile::write(path, bytes, 0600, AtomicFile::Durability::scratch); failure != 0) {
+        throw std::filesystem::filesystem_error("cannot write print sheet", path,
+                                                std::error_code(failure, std::generic_category()));
     }
-    if (::close(fd) != 0) throwFileError("cannot write print sheet", temporary);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) throwFileError("cannot write print sheet", path);
 }
 
 // The output stage of one job: redraws sheets into the output document on a
@@ -91,7 +71,7 @@ std::string composePDF(const std::vector<std::string>& htmlPages, bool landscape
         std::string sheetPdf;
         try {
             if (!isValidUTF8(htmlPages[i])) throw PrintPDFError::emptyPage(index);
-            writeAtomically(htmlFile, htmlPages[i]);
+            writeSheet(htmlFile, htmlPages[i]);
             sheetPdf = renderer.renderSheet(htmlFile, folder.path() / (name + ".pdf"), landscape);
         } catch (...) {
             // An earlier sheet that gave no page is the first failure.

@@ -1,4 +1,4 @@
-#include "core/base/ErrorText.h"
+#include "base/ErrorText.h"
 
 #include <cstdio>
 
