@@ -1,6 +1,6 @@
-#include "core/engine/print/gtk/WebKitPrintRenderer.h"
+#include "app/shell/print/gtk/WebKitPrintRenderer.h"
 
-#include "core/engine/print/gtk/VectorPatternStyleSheet.h"
+#include "app/shell/print/gtk/VectorPatternStyleSheet.h"
 
 #include "platform/pdf/PdfPages.h"
 

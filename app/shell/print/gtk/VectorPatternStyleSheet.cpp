@@ -1,4 +1,4 @@
-#include "core/engine/print/gtk/VectorPatternStyleSheet.h"
+#include "app/shell/print/gtk/VectorPatternStyleSheet.h"
 
 #include <cmath>
 #include <cstdio>

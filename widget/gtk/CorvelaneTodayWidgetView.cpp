@@ -1,4 +1,4 @@
-#include "widget/CorvelaneTodayWidgetView.h"
+#include "widget/gtk/CorvelaneTodayWidgetView.h"
 
 #include "widget/TodayWidgetTexts.h"
 

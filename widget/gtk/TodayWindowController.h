@@ -12,7 +12,7 @@
 #pragma once
 
 #include "widget/CorvelaneTodayProvider.h"
-#include "widget/CorvelaneTodayWidgetView.h"
+#include "widget/gtk/CorvelaneTodayWidgetView.h"
 
 #include <gtk/gtk.h>
 

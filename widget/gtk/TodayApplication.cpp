@@ -1,7 +1,7 @@
-#include "widget/TodayApplication.h"
+#include "widget/gtk/TodayApplication.h"
 
 #include "widget/TodayWidgetTexts.h"
-#include "widget/TodayWindowController.h"
+#include "widget/gtk/TodayWindowController.h"
 
 #include <gtk/gtk.h>
 

@@ -1,4 +1,4 @@
-#include "app/shell/print/GtkPrintDialogs.h"
+#include "app/shell/print/gtk/GtkPrintDialogs.h"
 
 
 

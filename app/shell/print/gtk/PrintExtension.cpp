@@ -1,11 +1,11 @@
-#include "app/shell/print/PrintExtension.h"
+#include "app/shell/print/gtk/PrintExtension.h"
 
 #include "app/bridge/NativeIntegrationStore.h"
 #include "app/bridge/ReactNativeBridge.h"
-#include "app/shell/print/GtkPrintDialogs.h"
+#include "app/shell/print/gtk/GtkPrintDialogs.h"
 #include "app/shell/print/PrintChannels.h"
 #include "app/shell/print/PrintSelfTest.h"
-#include "core/engine/print/gtk/WebKitPrintRenderer.h"
+#include "app/shell/print/gtk/WebKitPrintRenderer.h"
 #include "core/services/NoteBodyParsing.h"
 
 #include <ctime>

@@ -5,7 +5,7 @@
 // CORVELANE_PRINT_DEBUG_PATH is set. Main thread only.
 #pragma once
 
-#include "app/shell/gtk/DesktopExtension.h"
+#include "app/shell/gtk/extension/DesktopExtension.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "app/shell/menubar/MenuBarExtension.h"
+#include "app/shell/menubar/gtk/MenuBarExtension.h"
 
 #include "app/shell/menubar/MenuBarController.h"
 #include "app/shell/shortcuts/ApplicationURLOpener.h"

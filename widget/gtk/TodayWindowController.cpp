@@ -1,4 +1,4 @@
-#include "widget/TodayWindowController.h"
+#include "widget/gtk/TodayWindowController.h"
 
 #include "widget/TodayWidgetTexts.h"
 

@@ -3,7 +3,7 @@
 // run with no display and start fast.
 #include "core/snapshot/AppGroupContainer.h"
 #include "widget/CorvelaneTodayProvider.h"
-#include "widget/TodayApplication.h"
+#include "widget/gtk/TodayApplication.h"
 #include "widget/TodayCommandLine.h"
 #include "widget/TodayPrint.h"
 

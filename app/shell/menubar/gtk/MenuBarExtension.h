@@ -6,7 +6,7 @@
 // back). Main thread only.
 #pragma once
 
-#include "app/shell/gtk/DesktopExtension.h"
+#include "app/shell/gtk/extension/DesktopExtension.h"
 
 #include <memory>
 
