@@ -1,4 +1,4 @@
-#include "app/shell/gtk/extension/DesktopExtension.h"
+#include "app/shell/gtk/DesktopExtensions.h"
 
 #include "app/shell/capture/gtk/QuickCaptureExtension.h"
 #include "app/shell/menubar/gtk/MenuBarExtension.h"

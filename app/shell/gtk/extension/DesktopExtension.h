@@ -11,6 +11,10 @@
 //   4. `stopping` when the program ends (window closed past the guard, the
 //      quit action, SIGTERM/SIGINT, session end), before the store closes.
 // Main thread only, like the program itself.
+//
+// The seam lies below both the program and its extensions: an extension
+// includes this header and nothing of the program's, and the program knows
+// its extensions only through the list DesktopExtensions.h builds.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -69,8 +73,5 @@ public:
     virtual void started(DesktopHost& host) { (void)host; }
     virtual void stopping() {}
 };
-
-// Every extension the program carries, in the order they are called.
-std::vector<std::unique_ptr<DesktopExtension>> makeDesktopExtensions();
 
 }  // namespace corvelane
