@@ -63,7 +63,13 @@ set(_corvelane_toolkit_layer "^platform/webkit/")
 set(_corvelane_javascriptcore_files core/engine/ScriptContext.cpp)
 
 # The index of the layer `path` (relative to the root) belongs to, or -1.
+# Remembered per folder in the caller's scope: most includes share a few.
 function(_corvelane_layer_of path out)
+  get_filename_component(folder "${path}" DIRECTORY)
+  if(DEFINED "_corvelane_layer_of_${folder}")
+    set(${out} ${_corvelane_layer_of_${folder}} PARENT_SCOPE)
+    return()
+  endif()
   set(best -1)
   set(bestLength 0)
   set(index 0)
@@ -76,6 +82,7 @@ function(_corvelane_layer_of path out)
     endif()
     math(EXPR index "${index} + 1")
   endforeach()
+  set("_corvelane_layer_of_${folder}" ${best} PARENT_SCOPE)
   set(${out} ${best} PARENT_SCOPE)
 endfunction()
 
