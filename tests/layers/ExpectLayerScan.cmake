@@ -1,6 +1,6 @@
 # Runs the layer include scan on a fixture tree and checks its verdict:
 # EXPECT=refused wants a failure whose text matches every line of
-# EXPECT_LINES (a list), EXPECT=accepted a success.
+# EXPECT_LINES (a list) and reports nothing else, EXPECT=accepted a success.
 execute_process(
   COMMAND ${CMAKE_COMMAND} -DCORVELANE_LAYER_ROOT=${FIXTURE} -P ${SCAN}
   RESULT_VARIABLE result
@@ -20,11 +20,12 @@ elseif(EXPECT STREQUAL "refused")
       message(FATAL_ERROR "the scan's report lacks \"${line}\":\n${output}")
     endif()
   endforeach()
-  # Only the three back-includes are reported, not the includes in order.
-  string(REGEX MATCHALL " includes [a-z]+/" reported "${output}")
+  # Only the expected lines are reported, not the includes in order.
+  string(REGEX MATCHALL "\n +[^ \n]+ (includes|lies in) " reported "${output}")
   list(LENGTH reported count)
-  if(NOT count EQUAL 3)
-    message(FATAL_ERROR "expected 3 back-includes reported, got ${count}:\n${output}")
+  list(LENGTH EXPECT_LINES expected)
+  if(NOT count EQUAL expected)
+    message(FATAL_ERROR "expected ${expected} lines reported, got ${count}:\n${output}")
   endif()
 else()
   message(FATAL_ERROR "EXPECT must be accepted or refused")

@@ -2,7 +2,7 @@
 // alert's texts; the save panels and the print panel asked for outside the
 // process, as their requests say, and their answers used: the chosen path,
 // and a failed print shown in the print alert.
-#include "app/shell/print/GtkPrintDialogs.h"
+#include "app/shell/print/gtk/GtkPrintDialogs.h"
 #include "platform/webkit/GtkRuntime.h"
 
 #include "PrintFakes.h"

@@ -4,7 +4,7 @@
 // job through a bridge.
 #include "app/shell/print/PrintChannels.h"
 #include "app/shell/print/PrintSelfTest.h"
-#include "core/engine/print/gtk/WebKitPrintRenderer.h"
+#include "app/shell/print/gtk/WebKitPrintRenderer.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "platform/pdf/PdfPages.h"
 

@@ -3,9 +3,9 @@
 // read again on each activation, and a list that is cut rather than grown.
 #include "core/snapshot/WidgetSnapshotStore.h"
 #include "support/TempDir.h"
-#include "widget/CorvelaneTodayWidgetView.h"
+#include "widget/gtk/CorvelaneTodayWidgetView.h"
 #include "widget/TodayWidgetFakes.h"
-#include "widget/TodayWindowController.h"
+#include "widget/gtk/TodayWindowController.h"
 
 #include "widget/TodayWidgetPrinters.h"
 

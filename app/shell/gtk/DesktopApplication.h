@@ -17,7 +17,7 @@
 #include "app/shell/WorkspaceModel.h"
 #include "app/shell/gtk/ActivationWatch.h"
 #include "app/shell/gtk/DesktopKeyMonitors.h"
-#include "app/shell/gtk/DesktopExtension.h"
+#include "app/shell/gtk/extension/DesktopExtension.h"
 #include "app/shell/gtk/GLibMainQueue.h"
 #include "app/shell/gtk/WebInterfaceHost.h"
 #include "platform/glib/GObjectOwner.h"

@@ -1,8 +1,8 @@
-#include "app/shell/gtk/DesktopExtension.h"
+#include "app/shell/gtk/DesktopExtensions.h"
 
 #include "app/shell/capture/gtk/QuickCaptureExtension.h"
-#include "app/shell/menubar/MenuBarExtension.h"
-#include "app/shell/print/PrintExtension.h"
+#include "app/shell/menubar/gtk/MenuBarExtension.h"
+#include "app/shell/print/gtk/PrintExtension.h"
 
 namespace corvelane {
 

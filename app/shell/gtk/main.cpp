@@ -1,5 +1,6 @@
 // The entry of the desktop program.
 #include "app/shell/gtk/DesktopApplication.h"
+#include "app/shell/gtk/DesktopExtensions.h"
 #include "app/shell/shortcuts/ProgramUsage.h"
 #include "platform/dialogs/DialogProcessMain.h"
 #include "platform/webkit/GtkRuntime.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/engine/print/EnginePrintPage.h"
-#include "core/engine/print/gtk/WebKitPrintRenderer.h"
+#include "app/shell/print/gtk/WebKitPrintRenderer.h"
 #include "platform/pdf/PdfPages.h"
 
 #include <string>

@@ -4,7 +4,7 @@
 #include "core/engine/print/PrintDocument.h"
 #include "core/engine/print/PrintPDFComposer.h"
 #include "core/engine/print/PrintPDFError.h"
-#include "core/engine/print/gtk/WebKitPrintRenderer.h"
+#include "app/shell/print/gtk/WebKitPrintRenderer.h"
 #include "platform/pdf/PdfPages.h"
 #include "platform/webkit/GLibError.h"
 

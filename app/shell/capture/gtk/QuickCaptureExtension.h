@@ -6,7 +6,7 @@
 // Main thread only, like the program.
 #pragma once
 
-#include "app/shell/gtk/DesktopExtension.h"
+#include "app/shell/gtk/extension/DesktopExtension.h"
 
 #include <memory>
 
