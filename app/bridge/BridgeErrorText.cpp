@@ -60,6 +60,7 @@ std::string errorDescription(const std::exception_ptr& failure) noexcept {
         } catch (const nlohmann::json::exception& error) {
             return error.what();
         } catch (...) {
+            // Any other error: its text form, below.
         }
     } catch (...) {
         return "Unknown failure";

@@ -25,6 +25,8 @@ SerializedReply serializedReply(const std::string& id, const nlohmann::json& res
         try {
             reply.idJSON = replyJSON(nlohmann::json(id));
         } catch (...) {
+            // Out of memory again: the reply goes without its id, which is
+            // all that is left to try.
         }
         reply.resultJSON = "null";
         reply.errorJSON = "\"Reply could not be written\"";

@@ -2,7 +2,6 @@
 
 #include "app/bridge/PayloadReaders.h"
 #include "core/base/Text.h"
-#include "core/base/TimeText.h"
 #include "core/services/CustomerMessageOperations.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "platform/UserDefaults.h"
@@ -184,7 +183,8 @@ nlohmann::json customerRow(const CustomerRecord& customer) { return nlohmann::js
 
 nlohmann::json messageRow(const MessageRecord& message) { return nlohmann::json(messageReactRow(message)); }
 
-nlohmann::json entityTagRow(SQLiteTaskStore& store, const std::string& workspaceId, const nlohmann::json& payload) {
+nlohmann::json entityTagRow(SQLiteTaskStore& store, const std::string& workspaceId, const nlohmann::json& payload,
+                            const CorvelaneClock& clock) {
     const std::string tagId = BridgePayload::string(payload, "tag_id");
     const std::string entityType = BridgePayload::string(payload, "entity_type");
     const std::string entityId = BridgePayload::string(payload, "entity_id");
@@ -199,7 +199,7 @@ nlohmann::json entityTagRow(SQLiteTaskStore& store, const std::string& workspace
             {"entity_type", entityType},
             {"entity_id", entityId},
             {"tag_id", tagId},
-            {"created_at", currentUTCTimeText()},
+            {"created_at", clock.nowISO8601()},
             {"revision", 0}};
 }
 
@@ -219,8 +219,8 @@ nlohmann::json memberRow(const std::string& listId, const std::string& taskId, b
 }  // namespace
 
 nlohmann::json smartListMemberRow(const std::string& listId, const std::string& taskId, bool excluded,
-                                  const std::optional<double>& manualOrder) {
-    return memberRow(listId, taskId, excluded, manualOrder, currentUTCTimeText());
+                                  const std::optional<double>& manualOrder, const CorvelaneClock& clock) {
+    return memberRow(listId, taskId, excluded, manualOrder, clock.nowISO8601());
 }
 
 nlohmann::json smartListMemberRow(const SmartListRecord& list, const SmartListMembership& membership) {
@@ -243,10 +243,10 @@ std::vector<nlohmann::json> smartListMemberRows(SQLiteTaskStore& store, const st
 }
 
 std::optional<nlohmann::json> settingRow(const std::string& key, const std::optional<std::string>& value,
-                                         const UserDefaults& defaults) {
+                                         const UserDefaults& defaults, const CorvelaneClock& clock) {
     std::optional<std::string> stored = value ? value : defaults.stringForKey(kSettingKeyPrefix + key);
     if (!stored) return std::nullopt;
-    return nlohmann::json{{"key", key}, {"value_json", *stored}, {"updated_at", currentUTCTimeText()}};
+    return nlohmann::json{{"key", key}, {"value_json", *stored}, {"updated_at", clock.nowISO8601()}};
 }
 
 }  // namespace corvelane::BridgeRows

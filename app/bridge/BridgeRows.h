@@ -11,6 +11,7 @@
 // never write.
 #pragma once
 
+#include "core/base/Clock.h"
 #include "core/services/SmartListWrites.h"
 #include "core/store/Records.h"
 #include "core/store/SmartListRecord.h"
@@ -51,12 +52,13 @@ std::vector<std::string> taskMentionIds(std::string_view bodyMarkdown);
 
 // The stored tag attachment that the payload's "tag_id", "entity_type" and
 // "entity_id" name, else a row of the same keys with an empty id, the
-// workspace, the payload's texts, the current time and revision 0.
-nlohmann::json entityTagRow(SQLiteTaskStore& store, const std::string& workspaceId, const nlohmann::json& payload);
+// workspace, the payload's texts, the clock's time and revision 0.
+nlohmann::json entityTagRow(SQLiteTaskStore& store, const std::string& workspaceId, const nlohmann::json& payload,
+                            const CorvelaneClock& clock);
 
-// A membership just written; "created_at" is the current time.
+// A membership just written; "created_at" is the clock's time.
 nlohmann::json smartListMemberRow(const std::string& listId, const std::string& taskId, bool excluded,
-                                  const std::optional<double>& manualOrder);
+                                  const std::optional<double>& manualOrder, const CorvelaneClock& clock);
 // A stored membership; without its own time it carries the list's.
 nlohmann::json smartListMemberRow(const SmartListRecord& list, const SmartListMembership& membership);
 // The stored memberships of the workspace's lists, archived lists included,
@@ -67,9 +69,10 @@ std::vector<nlohmann::json> smartListMemberRows(SQLiteTaskStore& store, const st
                                                 const std::optional<bool>& excluded);
 
 // With a value, that value; without, the user defaults' text under the
-// setting prefix and `key`, and nothing when there is none.
+// setting prefix and `key`, and nothing when there is none; "updated_at" is
+// the clock's time.
 std::optional<nlohmann::json> settingRow(const std::string& key, const std::optional<std::string>& value,
-                                         const UserDefaults& defaults);
+                                         const UserDefaults& defaults, const CorvelaneClock& clock);
 
 }  // namespace BridgeRows
 

@@ -12,6 +12,7 @@
 #include "core/services/PurgeAndReset.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SQLiteTaskStoreError.h"
+#include "core/store/WriteGateway.h"
 #include "platform/UserDefaults.h"
 
 namespace corvelane {
@@ -23,7 +24,7 @@ using Json = nlohmann::json;
 constexpr const char* kSettingPrefix = "corvelane.setting.";
 
 Json commitRows(BridgeStoreContext& context, const Json& rows) {
-    return Json::parse(context.store.commitReactImportRows(rows, context.workspaceId).dump());
+    return Json(context.store.commitReactImportRows(rows, context.workspaceId));
 }
 
 std::string extensionOf(const std::string& path) {
@@ -34,7 +35,7 @@ std::string extensionOf(const std::string& path) {
 }
 
 Json storedSetting(BridgeStoreContext& context, const std::string& key) {
-    auto row = BridgeRows::settingRow(key, std::nullopt, context.defaults);
+    auto row = BridgeRows::settingRow(key, std::nullopt, context.defaults, context.gateway.clock());
     return row ? *row : Json(nullptr);
 }
 
@@ -92,7 +93,7 @@ void addImportSettingChannels(DatabaseChannelTable& table) {
         if (key == "account.session") {
             LegacyPreparation::migrateLegacyWorkspacesToSessionWorkspace(context.store, context.defaults);
         }
-        auto row = BridgeRows::settingRow(key, value, context.defaults);
+        auto row = BridgeRows::settingRow(key, value, context.defaults, context.gateway.clock());
         return row ? *row : Json(nullptr);
     });
 }

@@ -16,6 +16,8 @@ void prepare(SQLiteTaskStore& store, const std::string& workspaceId, const Bundl
     try {
         if (auto found = LegacyDatabaseDiscovery::discover(std::nullopt, bundle.identifier)) legacyPath = found->string();
     } catch (...) {
+        // An old database that cannot be looked for is one not found: the
+        // repair below then works on this store alone.
     }
     LegacyReactFieldRepair::run(store, legacyPath, workspaceId, defaults);
     migrateLegacyWorkspacesToSessionWorkspace(store, defaults);

@@ -2,7 +2,6 @@
 
 #include "app/bridge/StoreReadTransaction.h"
 #include "app/sources/markdown/MarkdownExportBuilder.h"
-#include "core/base/TimeText.h"
 #include "core/store/SQLiteTaskStore.h"
 
 namespace corvelane {
@@ -27,8 +26,9 @@ nlohmann::json markdownExportPreview(const MarkdownExportRecords& records, const
         {"files", nlohmann::json::array({{{"path", kMarkdownExportFileName}, {"content", std::move(content)}}})}};
 }
 
-nlohmann::json previewMarkdownExport(SQLiteTaskStore& store, const std::string& workspaceId) {
-    return markdownExportPreview(readMarkdownExportRecords(store, workspaceId), currentUTCTimeText());
+nlohmann::json previewMarkdownExport(SQLiteTaskStore& store, const std::string& workspaceId,
+                                     const CorvelaneClock& clock) {
+    return markdownExportPreview(readMarkdownExportRecords(store, workspaceId), clock.nowISO8601());
 }
 
 }  // namespace corvelane

@@ -6,6 +6,7 @@
 // see one state of the file; building is a pure function.
 #pragma once
 
+#include "core/base/Clock.h"
 #include "core/store/Records.h"
 
 #include <nlohmann/json.hpp>
@@ -34,6 +35,7 @@ MarkdownExportRecords readMarkdownExportRecords(SQLiteTaskStore& store, const st
 nlohmann::json markdownExportPreview(const MarkdownExportRecords& records, const std::string& exportedAt);
 
 // Both of the above, dated now.
-nlohmann::json previewMarkdownExport(SQLiteTaskStore& store, const std::string& workspaceId);
+nlohmann::json previewMarkdownExport(SQLiteTaskStore& store, const std::string& workspaceId,
+                                     const CorvelaneClock& clock);
 
 }  // namespace corvelane

@@ -6,6 +6,7 @@
 #include "app/bridge/MarkdownFiles.h"
 #include "app/bridge/PayloadReaders.h"
 #include "core/store/SQLiteTaskStoreError.h"
+#include "core/store/WriteGateway.h"
 
 namespace corvelane {
 
@@ -14,7 +15,7 @@ namespace {
 using Json = nlohmann::json;
 
 Json preview(BridgeStoreContext& context, const std::string&, const Json&) {
-    return previewMarkdownExport(context.store, context.workspaceId);
+    return previewMarkdownExport(context.store, context.workspaceId, context.gateway.clock());
 }
 
 // "path" is read from the payload as the page sends it, not from "input".
@@ -35,7 +36,7 @@ Json writeExport(BridgeStoreContext& context, const std::string&, const Json& pa
     Json request = BridgePayload::inputPayload(payload);
     // Refused before the whole workspace is read for nothing.
     markdownTargetDir(request);
-    request["files"] = previewMarkdownExport(context.store, context.workspaceId)["files"];
+    request["files"] = previewMarkdownExport(context.store, context.workspaceId, context.gateway.clock())["files"];
     return writeMarkdownFiles(request);
 }
 

@@ -130,7 +130,7 @@ void addSmartListChannels(DatabaseChannelTable& table) {
             const std::optional<double> order =
                 shape.readsOrder ? BridgePayload::optionalDouble(input, "manual_order") : std::nullopt;
             setSmartListMembership(context.gateway, listId, taskId, shape.excluded, order, context.workspaceId);
-            return BridgeRows::smartListMemberRow(listId, taskId, shape.excluded, order);
+            return BridgeRows::smartListMemberRow(listId, taskId, shape.excluded, order, context.gateway.clock());
         });
     }
     for (const bool attached : {true, false}) {

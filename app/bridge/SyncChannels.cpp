@@ -5,12 +5,11 @@
 #include "app/bridge/DatabaseChannelTable.h"
 #include "app/bridge/PayloadReaders.h"
 #include "core/base/Identifiers.h"
-#include "core/base/JSONText.h"
 #include "core/base/JSONValue.h"
-#include "core/base/TimeText.h"
 #include "core/services/InterfaceOutbox.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SQLiteTaskStoreError.h"
+#include "core/store/WriteGateway.h"
 
 #include <optional>
 #include <string>
@@ -38,7 +37,7 @@ Json optionalText(const Json& input, const std::string& key) {
     return text ? Json(*text) : Json(nullptr);
 }
 
-Json asPlain(const OrderedJson& value) { return Json::parse(value.dump()); }
+Json asPlain(const OrderedJson& value) { return Json(value); }
 
 Json listOutbox(BridgeStoreContext& context, const std::string&, const Json&) {
     Json rows = Json::array();
@@ -78,7 +77,7 @@ Json retryOutbox(BridgeStoreContext& context, const std::string&, const Json& pa
     // in the store but are still "retried" from its point of view.
     OrderedJson reply;
     reply["updated"] = static_cast<std::int64_t>(ids.size());
-    reply["attempted_at"] = currentUTCTimeText();
+    reply["attempted_at"] = context.gateway.clock().nowISO8601();
     return asPlain(reply);
 }
 
@@ -96,21 +95,18 @@ Json resolveStaleBase(BridgeStoreContext& context, const std::string&, const Jso
     auto copy = input.find("server_copy");
     const char* refusal = "stale_base resolution requires server_copy object.";
     if (copy == input.end() || !copy->is_object()) throw SQLiteTaskStoreError::sqlite(refusal);
-    std::string written;
-    try {
-        written = copy->dump();
-    } catch (const Json::exception&) {
-        throw SQLiteTaskStoreError::sqlite(refusal);
-    }
-    const JSONValue::Object serverCopy = JSONValue::decodeObject(parseJSONText(written));
+    // The page's messages arrive repaired (BridgeJSON.h): their texts are
+    // UTF-8 and their nesting within the bound, so the copy is decoded as it
+    // stands.
+    const JSONValue::Object serverCopy = JSONValue::decodeObject(*copy);
     context.store.resolveStaleBaseRejection(context.workspaceId, BridgePayload::string(input, "entity_type"),
                                             BridgePayload::string(input, "entity_id"), serverCopy, lastSequence);
     return Json{{"ok", true}};
 }
 
-Json recordRun(BridgeStoreContext&, const std::string&, const Json& payload) {
+Json recordRun(BridgeStoreContext& context, const std::string&, const Json& payload) {
     const Json& input = BridgePayload::inputPayload(payload);
-    const std::string now = currentUTCTimeText();
+    const std::string now = context.gateway.clock().nowISO8601();
     auto started = BridgePayload::optionalString(input, "started_at");
     OrderedJson run;
     run["id"] = uuidUppercase();

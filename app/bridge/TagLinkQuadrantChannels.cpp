@@ -50,7 +50,7 @@ Json tagEntity(BridgeStoreContext& context, const std::string&, const Json& payl
     const Json& input = inputPayload(payload);
     context.gateway.attachTag(string(input, "tag_id"), string(input, "entity_type"), string(input, "entity_id"),
                               context.workspaceId);
-    return written(context, BridgeRows::entityTagRow(context.store, context.workspaceId, input), "entity_tag", "id");
+    return written(context, BridgeRows::entityTagRow(context.store, context.workspaceId, input, context.gateway.clock()), "entity_tag", "id");
 }
 
 Json removeEntityTag(BridgeStoreContext& context, const std::string&, const Json& payload) {

@@ -116,7 +116,7 @@ nlohmann::json invokeTool(ReactNativeBridge& bridge, const nlohmann::json& paylo
     const GatewayDocument result = onGateway(bridge, [&](LocalToolGateway& gateway) {
         return gateway.invoke(tool, toolPayload, transport, token, workspaceId, requestId, true);
     });
-    return nlohmann::json::parse(result.dump());
+    return nlohmann::json(result);
 }
 
 }  // namespace
@@ -203,7 +203,7 @@ void registerChannels(MainThreadChannels& channels) {
                      });
                      nlohmann::json list = nlohmann::json::array();
                      for (const auto& operation : operations) {
-                         list.push_back(nlohmann::json::parse(GatewayOperations::operationRow(operation).dump()));
+                         list.push_back(nlohmann::json(GatewayOperations::operationRow(operation)));
                      }
                      return list;
                  });
@@ -220,7 +220,7 @@ void registerChannels(MainThreadChannels& channels) {
                          return gateway.operation(id, bridge.workspaceId());
                      });
                      if (!operation) return nlohmann::json(nullptr);
-                     return nlohmann::json::parse(GatewayOperations::operationRow(*operation).dump());
+                     return nlohmann::json(GatewayOperations::operationRow(*operation));
                  });
     channels.add("invoke_local_gateway_tool",
                  [](ReactNativeBridge& bridge, const nlohmann::json& payload, const Source&) {

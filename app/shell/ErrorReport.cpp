@@ -34,6 +34,8 @@ std::string message(std::exception_ptr error) {
         default: break;
         }
     } catch (...) {
+        // Every other error has no text of its own here: the general line
+        // below describes it.
     }
     return "本地读写失败：" + describeError(error) + "。未保存的草稿会保留，请重试。";
 }

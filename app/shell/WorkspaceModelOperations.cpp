@@ -93,6 +93,11 @@ void WorkspaceModel::toggleTask(const TaskRecord& task) {
             try {
                 carriedTags = store_->tags("task", task.id, workspace);
             } catch (...) {
+                // Tags that cannot be read are an empty list: completing the
+                // task matters more than what its next instance carries, so
+                // the next one starts without tags rather than not at all.
+                // (The model has no log to note it in; the completion's own
+                // writes below report their failures.)
             }
             std::vector<std::string> carriedLists;
             for (const auto& list : smartLists()) {
@@ -104,6 +109,9 @@ void WorkspaceModel::toggleTask(const TaskRecord& task) {
                         }
                     }
                 } catch (...) {
+                    // Memberships that cannot be read are an empty list, for
+                    // the same reason as the tags above: the next instance
+                    // joins the lists that could be read.
                 }
             }
             // The completion and everything the next instance carries over
@@ -223,6 +231,8 @@ bool WorkspaceModel::save() {
                     }
                 }
             } catch (...) {
+                // The stored copy cannot be read: nothing to offer beside the
+                // draft, so the conflict itself is reported below.
             }
         }
         if (!found) {

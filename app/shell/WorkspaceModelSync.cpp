@@ -31,6 +31,8 @@ bool WorkspaceModel::ensureAccountSession() {
     try {
         session = sessions->load();
     } catch (...) {
+        // A keychain that cannot be read (locked, no service) holds no
+        // session for this run; the saved session text below may still.
     }
     if (!session && mayUseAccount_ && environment_.standardDefaults) {
         if (auto text = environment_.standardDefaults->stringForKey(kSessionTextKey)) {
@@ -39,6 +41,8 @@ bool WorkspaceModel::ensureAccountSession() {
                 try {
                     sessions->save(*session);
                 } catch (...) {
+                    // The session is used from the text this run; the next
+                    // start tries to keep it in the keychain again.
                 }
             }
         }
@@ -67,6 +71,8 @@ bool WorkspaceModel::ensureAccountSession() {
     try {
         reloadWorkspace();
     } catch (...) {
+        // The adoption is made; lists that cannot be read again now are
+        // read by the next reload.
     }
     return true;
 }
@@ -118,6 +124,8 @@ void WorkspaceModel::runSync(std::shared_ptr<SyncWorker> worker, bool reportErro
                     try {
                         model->reloadWorkspace();
                     } catch (...) {
+                        // The sync succeeded; lists that cannot be read again
+                        // now are read by the next reload.
                     }
                 } else if (reportErrors) {
                     model->errorMessage.set(outcome.message());

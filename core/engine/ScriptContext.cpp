@@ -3,36 +3,32 @@
 #include <jsc/jsc.h>
 
 #include "core/base/Text.h"
+#include "platform/glib/GObjectOwner.h"
 
 #include <unordered_map>
 #include <vector>
 
 namespace corvelane::engine {
 
+using platform::GObjectOwner;
+
 struct ScriptContext::Handle {
-    JSCContext* context = nullptr;
-    // Compiled functions by their source; each holds a reference.
-    std::unordered_map<std::string, JSCValue*> functions;
-    ~Handle() {
-        for (auto& [source, function] : functions) g_object_unref(function);
-        if (context) g_object_unref(context);
-    }
+    // Declared first so that the compiled functions go before their context.
+    GObjectOwner<JSCContext> context;
+    // Compiled functions by their source.
+    std::unordered_map<std::string, GObjectOwner<JSCValue>> functions;
 };
 
 namespace {
 
-// Takes the reference to `value`.
-ScriptResult resultOf(JSCValue* value) {
+ScriptResult resultOf(GObjectOwner<JSCValue> value) {
     ScriptResult result;
     if (!value) return result;
-    if (jsc_value_is_null(value) || jsc_value_is_undefined(value)) {
-        g_object_unref(value);
-        return result;
-    }
+    if (jsc_value_is_null(value.get()) || jsc_value_is_undefined(value.get())) return result;
     // Converting may itself run script (a toString that throws); a failure
     // leaves no text.
-    gchar* text = jsc_value_to_string(value);
-    g_object_unref(value);
+    gchar* text = jsc_value_to_string(value.get());
+    value.reset();
     if (!text) {
         result.kind = ScriptResult::Kind::noText;
         return result;
@@ -43,16 +39,16 @@ ScriptResult resultOf(JSCValue* value) {
     return result;
 }
 
-// A new string value (reference owned by the caller) from bytes, so an
-// embedded NUL does not cut the text short.
-JSCValue* stringValue(JSCContext* context, std::string_view text) {
+// A new string value from bytes, so an embedded NUL does not cut the text
+// short.
+GObjectOwner<JSCValue> stringValue(JSCContext* context, std::string_view text) {
     std::string repaired;
     if (!isValidUTF8(text)) {
         repaired = repairUTF8(text);
         text = repaired;
     }
     GBytes* bytes = g_bytes_new(text.data(), text.size());
-    JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
+    GObjectOwner<JSCValue> value(jsc_value_new_string_from_bytes(context, bytes));
     g_bytes_unref(bytes);
     return value;
 }
@@ -61,7 +57,7 @@ JSCValue* stringValue(JSCContext* context, std::string_view text) {
 
 std::unique_ptr<ScriptContext> ScriptContext::create() {
     auto handle = std::make_unique<Handle>();
-    handle->context = jsc_context_new();
+    handle->context.reset(jsc_context_new());
     if (!handle->context) return nullptr;
     return std::unique_ptr<ScriptContext>(new ScriptContext(std::move(handle)));
 }
@@ -72,39 +68,39 @@ ScriptContext::~ScriptContext() = default;
 
 ScriptResult ScriptContext::evaluate(std::string_view script, const char* sourceName) {
     const auto length = static_cast<gssize>(script.size());
-    return resultOf(sourceName
-                        ? jsc_context_evaluate_with_source_uri(handle_->context, script.data(), length, sourceName, 1)
-                        : jsc_context_evaluate(handle_->context, script.data(), length));
+    JSCContext* context = handle_->context.get();
+    return resultOf(GObjectOwner<JSCValue>(
+        sourceName ? jsc_context_evaluate_with_source_uri(context, script.data(), length, sourceName, 1)
+                   : jsc_context_evaluate(context, script.data(), length)));
 }
 
 ScriptResult ScriptContext::callFunction(const std::string& functionSource,
                                          std::initializer_list<std::string_view> texts) {
     JSCValue* function = nullptr;
     if (auto found = handle_->functions.find(functionSource); found != handle_->functions.end()) {
-        function = found->second;
+        function = found->second.get();
     } else {
-        JSCValue* value = jsc_context_evaluate(handle_->context, functionSource.data(),
-                                               static_cast<gssize>(functionSource.size()));
-        if (!value) return {};
-        if (!jsc_value_is_function(value)) {
-            g_object_unref(value);
-            return {};
-        }
-        function = handle_->functions.emplace(functionSource, value).first->second;
+        GObjectOwner<JSCValue> value(jsc_context_evaluate(handle_->context.get(), functionSource.data(),
+                                                          static_cast<gssize>(functionSource.size())));
+        if (!value || !jsc_value_is_function(value.get())) return {};
+        function = handle_->functions.emplace(functionSource, std::move(value)).first->second.get();
     }
+    std::vector<GObjectOwner<JSCValue>> owned;
     std::vector<JSCValue*> arguments;
+    owned.reserve(texts.size());
     arguments.reserve(texts.size());
-    for (std::string_view text : texts) arguments.push_back(stringValue(handle_->context, text));
-    JSCValue* value =
-        jsc_value_function_callv(function, static_cast<guint>(arguments.size()), arguments.data());
-    for (JSCValue* argument : arguments) g_object_unref(argument);
-    return resultOf(value);
+    for (std::string_view text : texts) {
+        owned.push_back(stringValue(handle_->context.get(), text));
+        arguments.push_back(owned.back().get());
+    }
+    return resultOf(GObjectOwner<JSCValue>(
+        jsc_value_function_callv(function, static_cast<guint>(arguments.size()), arguments.data())));
 }
 
 std::optional<std::string> ScriptContext::exceptionText() const {
     // Borrowed from the context; read it at once, before anything else can
     // replace (and free) it.
-    JSCException* exception = jsc_context_get_exception(handle_->context);
+    JSCException* exception = jsc_context_get_exception(handle_->context.get());
     if (!exception) return std::nullopt;
     gchar* text = jsc_exception_to_string(exception);
     if (!text) return std::nullopt;

@@ -12,12 +12,13 @@
 // Plain value; any thread.
 #pragma once
 
-#include <exception>
+#include "core/base/CorvelaneError.h"
+
 #include <string>
 
 namespace corvelane {
 
-class LocalToolGatewayError : public std::exception {
+class LocalToolGatewayError : public CorvelaneError {
 public:
     enum class Case {
         payloadTooLarge,
@@ -81,7 +82,9 @@ public:
     static bool hasMessage(Case errorCase);
     static const char* caseName(Case errorCase);
 
-    std::string describe() const { return text_; }
+    std::string caseName() const override { return caseName(case_); }
+
+    std::string describe() const override { return text_; }
     const char* what() const noexcept override { return text_.c_str(); }
 
     bool operator==(const LocalToolGatewayError& other) const {

@@ -4,12 +4,13 @@
 // A plain value; any thread.
 #pragma once
 
-#include <exception>
+#include "core/base/CorvelaneError.h"
+
 #include <string>
 
 namespace corvelane {
 
-class WidgetSnapshotCodecError : public std::exception {
+class WidgetSnapshotCodecError : public CorvelaneError {
 public:
     enum class Case { invalidUTF8 };
 
@@ -21,7 +22,9 @@ public:
     const std::string& payload() const { return payload_; }
     static const char* caseName(Case errorCase);
 
-    std::string describe() const { return text_; }
+    std::string caseName() const override { return caseName(case_); }
+
+    std::string describe() const override { return text_; }
     const char* what() const noexcept override { return text_.c_str(); }
 
     bool operator==(const WidgetSnapshotCodecError& other) const {

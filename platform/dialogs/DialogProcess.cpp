@@ -1,5 +1,7 @@
 #include "platform/dialogs/DialogProcess.h"
 
+#include "platform/glib/GObjectOwner.h"
+
 #include <gio/gio.h>
 
 #include <cerrno>
@@ -12,19 +14,17 @@
 namespace corvelane::dialogs {
 
 struct DialogProcess::State {
-    GSubprocess* process = nullptr;
+    platform::GObjectOwner<GSubprocess> process;
     // Our end of the process's standard input, a socket rather than a
     // pipe, so that writing to a process that has gone fails with EPIPE
     // instead of raising SIGPIPE in the program.
     int input = -1;
-    GCancellable* cancellable = g_cancellable_new();
+    platform::GObjectOwner<GCancellable> cancellable{g_cancellable_new()};
     std::string output;
     Answer answer;
 
     ~State() {
         if (input >= 0) ::close(input);
-        g_object_unref(cancellable);
-        if (process) g_object_unref(process);
     }
 
     void finish(std::optional<nlohmann::json> document) {
@@ -35,7 +35,7 @@ struct DialogProcess::State {
     }
 
     void end() {
-        g_cancellable_cancel(cancellable);
+        g_cancellable_cancel(cancellable.get());
         // Its input closed, the process ends by itself (a print it has
         // started it finishes first).
         if (input >= 0) ::close(input);
@@ -83,8 +83,8 @@ void onRead(GObject* source, GAsyncResult* result, gpointer data) {
 }
 
 void readMore(StatePtr state) {
-    GInputStream* out = g_subprocess_get_stdout_pipe(state->process);
-    g_input_stream_read_bytes_async(out, 16384, G_PRIORITY_DEFAULT, state->cancellable, onRead,
+    GInputStream* out = g_subprocess_get_stdout_pipe(state->process.get());
+    g_input_stream_read_bytes_async(out, 16384, G_PRIORITY_DEFAULT, state->cancellable.get(), onRead,
                                     new StatePtr(state));
 }
 
@@ -124,19 +124,18 @@ std::shared_ptr<DialogProcess> DialogProcess::start(const DialogProcessRequest& 
     int ends[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0) {
         state->input = ends[0];
-        GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE);
-        g_subprocess_launcher_take_stdin_fd(launcher, ends[1]);
+        platform::GObjectOwner<GSubprocessLauncher> launcher(g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE));
+        g_subprocess_launcher_take_stdin_fd(launcher.get(), ends[1]);
         int document = -2;
         if (const auto* print = std::get_if<PrintRequest>(&request.dialog)) {
             document = memoryFileOf(print->pdf);
-            if (document >= 0) g_subprocess_launcher_take_fd(launcher, document, kPrintDocumentDescriptor);
+            if (document >= 0) g_subprocess_launcher_take_fd(launcher.get(), document, kPrintDocumentDescriptor);
         }
         if (document == -1) {
             g_set_error(&error, G_IO_ERROR, g_io_error_from_errno(errno), "memfd: %s", g_strerror(errno));
         } else {
-            state->process = g_subprocess_launcher_spawnv(launcher, argv, &error);
+            state->process.reset(g_subprocess_launcher_spawnv(launcher.get(), argv, &error));
         }
-        g_object_unref(launcher);
     } else {
         g_set_error(&error, G_IO_ERROR, g_io_error_from_errno(errno), "socketpair: %s", g_strerror(errno));
     }
@@ -175,7 +174,7 @@ void DialogProcess::cancel() {
 
 int DialogProcess::pid() const {
     if (!state_->process) return 0;
-    const char* id = g_subprocess_get_identifier(state_->process);
+    const char* id = g_subprocess_get_identifier(state_->process.get());
     return id ? std::atoi(id) : 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/dialogs/DialogRequest.h"
 #include "platform/dialogs/ParentWindow.h"
+#include "platform/glib/GObjectOwner.h"
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -78,11 +79,11 @@ void answer(GtkDialog* dialog, const nlohmann::json& document) {
     once(document);
 }
 
-GtkFileFilter* makeFilter(const FileFilter& wanted) {
-    GtkFileFilter* filter = gtk_file_filter_new();
-    if (!wanted.name.empty()) gtk_file_filter_set_name(filter, wanted.name.c_str());
-    for (const auto& pattern : wanted.patterns) gtk_file_filter_add_pattern(filter, pattern.c_str());
-    for (const auto& type : wanted.mimeTypes) gtk_file_filter_add_mime_type(filter, type.c_str());
+platform::GObjectOwner<GtkFileFilter> makeFilter(const FileFilter& wanted) {
+    platform::GObjectOwner<GtkFileFilter> filter(gtk_file_filter_new());
+    if (!wanted.name.empty()) gtk_file_filter_set_name(filter.get(), wanted.name.c_str());
+    for (const auto& pattern : wanted.patterns) gtk_file_filter_add_pattern(filter.get(), pattern.c_str());
+    for (const auto& type : wanted.mimeTypes) gtk_file_filter_add_mime_type(filter.get(), type.c_str());
     return filter;
 }
 
@@ -103,10 +104,9 @@ GtkWindow* makeChooser(const FileChooserRequest& request) {
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     if (action != GTK_FILE_CHOOSER_ACTION_SAVE) gtk_file_chooser_set_select_multiple(chooser, request.multiple);
     for (std::size_t i = 0; i < request.filters.size(); ++i) {
-        GtkFileFilter* filter = makeFilter(request.filters[i]);
-        gtk_file_chooser_add_filter(chooser, filter);
-        if (i == 0) gtk_file_chooser_set_filter(chooser, filter);
-        g_object_unref(filter);
+        const platform::GObjectOwner<GtkFileFilter> filter = makeFilter(request.filters[i]);
+        gtk_file_chooser_add_filter(chooser, filter.get());
+        if (i == 0) gtk_file_chooser_set_filter(chooser, filter.get());
     }
     if (action == GTK_FILE_CHOOSER_ACTION_SAVE && !request.suggestedName.empty()) {
         gtk_file_chooser_set_current_name(chooser, request.suggestedName.c_str());
@@ -115,16 +115,16 @@ GtkWindow* makeChooser(const FileChooserRequest& request) {
                          std::optional<std::vector<std::string>> chosen;
                          if (response == GTK_RESPONSE_ACCEPT) {
                              chosen.emplace();
-                             GListModel* files = gtk_file_chooser_get_files(GTK_FILE_CHOOSER(dialog));
-                             for (guint i = 0; i < g_list_model_get_n_items(files); ++i) {
-                                 auto* file = static_cast<GFile*>(g_list_model_get_item(files, i));
-                                 if (char* path = g_file_get_path(file)) {
+                             const platform::GObjectOwner<GListModel> files(
+                                 gtk_file_chooser_get_files(GTK_FILE_CHOOSER(dialog)));
+                             for (guint i = 0; i < g_list_model_get_n_items(files.get()); ++i) {
+                                 const platform::GObjectOwner<GFile> file(
+                                     static_cast<GFile*>(g_list_model_get_item(files.get(), i)));
+                                 if (char* path = g_file_get_path(file.get())) {
                                      chosen->emplace_back(path);
                                      g_free(path);
                                  }
-                                 g_object_unref(file);
                              }
-                             g_object_unref(files);
                          }
                          answer(dialog, chosenPathsDocument(chosen));
                      }),
@@ -152,19 +152,20 @@ bool isLandscape(PopplerPage* page) {
 }
 
 void requestPageSetup(GtkPrintOperation*, GtkPrintContext*, int pageNumber, GtkPageSetup* setup, gpointer data) {
-    PopplerPage* page = poppler_document_get_page(static_cast<PopplerDocument*>(data), pageNumber);
+    const platform::GObjectOwner<PopplerPage> page(
+        poppler_document_get_page(static_cast<PopplerDocument*>(data), pageNumber));
     if (!page) return;
     // Each page goes on the paper turned its own way.
-    gtk_page_setup_set_orientation(setup, isLandscape(page) ? GTK_PAGE_ORIENTATION_LANDSCAPE
-                                                            : GTK_PAGE_ORIENTATION_PORTRAIT);
-    g_object_unref(page);
+    gtk_page_setup_set_orientation(setup, isLandscape(page.get()) ? GTK_PAGE_ORIENTATION_LANDSCAPE
+                                                                  : GTK_PAGE_ORIENTATION_PORTRAIT);
 }
 
 void drawPage(GtkPrintOperation*, GtkPrintContext* context, int pageNumber, gpointer data) {
-    PopplerPage* page = poppler_document_get_page(static_cast<PopplerDocument*>(data), pageNumber);
+    const platform::GObjectOwner<PopplerPage> page(
+        poppler_document_get_page(static_cast<PopplerDocument*>(data), pageNumber));
     if (!page) return;
     double width = 0, height = 0;
-    poppler_page_get_size(page, &width, &height);
+    poppler_page_get_size(page.get(), &width, &height);
     cairo_t* cr = gtk_print_context_get_cairo_context(context);
     const double paperWidth = gtk_print_context_get_width(context);
     const double paperHeight = gtk_print_context_get_height(context);
@@ -173,10 +174,9 @@ void drawPage(GtkPrintOperation*, GtkPrintContext* context, int pageNumber, gpoi
         const double scale = std::min({1.0, paperWidth / width, paperHeight / height});
         cairo_save(cr);
         cairo_scale(cr, scale, scale);
-        poppler_page_render_for_printing(page, cr);
+        poppler_page_render_for_printing(page.get(), cr);
         cairo_restore(cr);
     }
-    g_object_unref(page);
 }
 
 struct PrintRun {
@@ -208,19 +208,22 @@ void startPrint(const PrintRequest& request, const std::string& parentWindow, Di
                 std::function<void()> panelClosed) {
     GBytes* bytes = g_bytes_new(request.pdf.data(), request.pdf.size());
     GError* error = nullptr;
-    PopplerDocument* document = poppler_document_new_from_bytes(bytes, nullptr, &error);
+    platform::GObjectOwner<PopplerDocument> owned(poppler_document_new_from_bytes(bytes, nullptr, &error));
     g_bytes_unref(bytes);
-    if (!document || poppler_document_get_n_pages(document) < 1) {
+    if (!owned || poppler_document_get_n_pages(owned.get()) < 1) {
         answered(printOutcomeDocument({PrintOutcome::Ending::failed, error ? error->message : "no page to print"}));
         g_clear_error(&error);
-        if (document) g_object_unref(document);
         return;
     }
-    GtkPrintOperation* operation = gtk_print_operation_new();
-    gtk_print_operation_set_n_pages(operation, poppler_document_get_n_pages(document));
+    platform::GObjectOwner<GtkPrintOperation> held(gtk_print_operation_new());
+    GtkPrintOperation* operation = held.get();
+    gtk_print_operation_set_n_pages(operation, poppler_document_get_n_pages(owned.get()));
     gtk_print_operation_set_unit(operation, GTK_UNIT_POINTS);
     gtk_print_operation_set_allow_async(operation, TRUE);
     if (!request.title.empty()) gtk_print_operation_set_job_name(operation, request.title.c_str());
+    // The operation keeps the document for as long as its page callbacks
+    // may read it.
+    PopplerDocument* document = owned.release();
     g_object_set_data_full(G_OBJECT(operation), "corvelane-document", document, g_object_unref);
     g_signal_connect(operation, "request-page-setup", G_CALLBACK(requestPageSetup), document);
     g_signal_connect(operation, "draw-page", G_CALLBACK(drawPage), document);
@@ -238,12 +241,10 @@ void startPrint(const PrintRequest& request, const std::string& parentWindow, Di
         // The operation made its panel and showed it: keep it above ours.
         GListModel* toplevels = gtk_window_get_toplevels();
         for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
-            auto* window = static_cast<GtkWindow*>(g_list_model_get_item(toplevels, i));
-            if (GTK_IS_PRINT_UNIX_DIALOG(window)) attachToParentWindow(window, parentWindow);
-            g_object_unref(window);
+            const platform::GObjectOwner<GtkWindow> window(static_cast<GtkWindow*>(g_list_model_get_item(toplevels, i)));
+            if (GTK_IS_PRINT_UNIX_DIALOG(window.get())) attachToParentWindow(window.get(), parentWindow);
         }
         // The operation keeps itself until "done".
-        g_object_unref(operation);
         return;
     }
     // Done already ("done" has answered, unless it failed before it).
@@ -252,7 +253,6 @@ void startPrint(const PrintRequest& request, const std::string& parentWindow, Di
             printOutcomeDocument({PrintOutcome::Ending::failed, error ? error->message : ""}));
     }
     g_clear_error(&error);
-    g_object_unref(operation);
 }
 
 }  // namespace

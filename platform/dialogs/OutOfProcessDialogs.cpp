@@ -3,6 +3,7 @@
 #include "platform/dialogs/DialogProcess.h"
 #include "platform/dialogs/ParentWindow.h"
 #include "platform/dialogs/PortalFileChooser.h"
+#include "platform/glib/GObjectOwner.h"
 
 namespace corvelane::dialogs {
 
@@ -11,22 +12,18 @@ namespace corvelane::dialogs {
 // under way then finds it ended and stops.
 struct OutOfProcessDialogs::Open {
     OutOfProcessDialogs* owner = nullptr;
-    GtkWindow* parent = nullptr;  // held
+    platform::GObjectOwner<GtkWindow> parent;
     std::string parentName;
     bool ended = false;
     std::shared_ptr<DialogProcess> process;
     std::shared_ptr<PortalFileChooser> portal;
     std::function<void()> answerCancelled;
 
-    ~Open() {
-        if (parent) g_object_unref(parent);
-    }
-
     // Runs once: lets the parent go and leaves the owner's list.
     void end() {
         if (ended) return;
         ended = true;
-        releaseParentWindow(parent, parentName);
+        releaseParentWindow(parent.get(), parentName);
         owner->forget(this);
     }
 
@@ -49,7 +46,7 @@ OutOfProcessDialogs& OutOfProcessDialogs::shared() {
 std::shared_ptr<OutOfProcessDialogs::Open> OutOfProcessDialogs::begin(GtkWindow* parent) {
     auto open = std::make_shared<Open>();
     open->owner = this;
-    if (parent) open->parent = GTK_WINDOW(g_object_ref(parent));
+    if (parent) open->parent.reset(GTK_WINDOW(g_object_ref(parent)));
     open_.push_back(open);
     return open;
 }
@@ -83,7 +80,7 @@ void OutOfProcessDialogs::chooseFiles(GtkWindow* parent, FileChooserRequest requ
     OpenPtr open = begin(parent);
     auto answer = std::make_shared<Chosen>(std::move(chosen));
     open->answerCancelled = [answer] { (*answer)(std::nullopt); };
-    nameParentWindow(open->parent, [open, answer, request](std::string name) {
+    nameParentWindow(open->parent.get(), [open, answer, request](std::string name) {
         if (open->ended) return;
         open->parentName = std::move(name);
         PortalFileChooser::find(request, [open, answer, request](GDBusConnection* bus) {
@@ -114,7 +111,7 @@ void OutOfProcessDialogs::print(GtkWindow* parent, PrintRequest request, Printed
     auto answer = std::make_shared<Printed>(std::move(printed));
     open->answerCancelled = [answer] { (*answer)(PrintOutcome{}); };
     auto pending = std::make_shared<PrintRequest>(std::move(request));
-    nameParentWindow(open->parent, [open, answer, pending](std::string name) {
+    nameParentWindow(open->parent.get(), [open, answer, pending](std::string name) {
         if (open->ended) return;
         open->parentName = std::move(name);
         open->process = DialogProcess::start({open->parentName, std::move(*pending)}, [open, answer](std::optional<nlohmann::json> document) {

@@ -1,5 +1,7 @@
 #include "platform/dialogs/PortalFileChooser.h"
 
+#include "platform/glib/GObjectOwner.h"
+
 #include <atomic>
 #include <string>
 
@@ -70,16 +72,15 @@ void onVersion(GObject* source, GAsyncResult* result, gpointer) {
 
 void onBus(GObject*, GAsyncResult* result, gpointer) {
     GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_finish(result, &error);
+    platform::GObjectOwner<GDBusConnection> bus(g_bus_get_finish(result, &error));
     g_clear_error(&error);
     if (!bus) {
         answerWaiting();
         return;
     }
-    g_dbus_connection_call(bus, kPortalName, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
+    g_dbus_connection_call(bus.get(), kPortalName, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
                            g_variant_new("(ss)", kChooserInterface, "version"), G_VARIANT_TYPE("(v)"),
                            G_DBUS_CALL_FLAGS_NONE, kFindTimeoutMs, nullptr, onVersion, nullptr);
-    g_object_unref(bus);
 }
 
 GVariant* filterVariant(const FileFilter& filter) {
@@ -102,19 +103,16 @@ std::string senderPart(GDBusConnection* bus) {
 }  // namespace
 
 struct PortalFileChooser::Request {
-    GDBusConnection* bus = nullptr;
+    platform::GObjectOwner<GDBusConnection> bus;
     std::string handle;
     guint subscription = 0;
     guint watch = 0;  // the portal's name, while no answer came
     Chosen chosen;
 
-    ~Request() {
-        unsubscribe();
-        if (bus) g_object_unref(bus);
-    }
+    ~Request() { unsubscribe(); }
 
     void unsubscribe() {
-        if (subscription) g_dbus_connection_signal_unsubscribe(bus, subscription);
+        if (subscription) g_dbus_connection_signal_unsubscribe(bus.get(), subscription);
         subscription = 0;
         if (watch) g_bus_unwatch_name(watch);
         watch = 0;
@@ -186,7 +184,7 @@ std::shared_ptr<PortalFileChooser> PortalFileChooser::open(GDBusConnection* bus,
                                                            const FileChooserRequest& wanted, Chosen chosen) {
     static std::atomic<unsigned> counter{0};
     auto request = std::make_shared<Request>();
-    request->bus = G_DBUS_CONNECTION(g_object_ref(bus));
+    request->bus.reset(G_DBUS_CONNECTION(g_object_ref(bus)));
     request->chosen = std::move(chosen);
     auto chooser = std::make_shared<PortalFileChooser>(request);
 
@@ -254,7 +252,7 @@ std::shared_ptr<PortalFileChooser> PortalFileChooser::open(GDBusConnection* bus,
                 request->unsubscribe();
                 request->handle = handle;
                 request->subscription = g_dbus_connection_signal_subscribe(
-                    request->bus, kPortalName, kRequestInterface, "Response", handle, nullptr,
+                    request->bus.get(), kPortalName, kRequestInterface, "Response", handle, nullptr,
                     G_DBUS_SIGNAL_FLAGS_NONE, onResponse, new RequestPtr(request),
                     [](gpointer data) { delete static_cast<RequestPtr*>(data); });
             }
@@ -268,7 +266,7 @@ void PortalFileChooser::cancel() {
     Request& request = *request_;
     if (!request.chosen) return;
     if (!request.handle.empty()) {
-        g_dbus_connection_call(request.bus, kPortalName, request.handle.c_str(), kRequestInterface, "Close", nullptr,
+        g_dbus_connection_call(request.bus.get(), kPortalName, request.handle.c_str(), kRequestInterface, "Close", nullptr,
                                nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
     }
     request.finish(std::nullopt, false);

@@ -1,5 +1,7 @@
 #include "platform/secret/LibsecretStore.h"
 
+#include "platform/glib/GObjectOwner.h"
+
 #include <libsecret/secret.h>
 
 #include <cstring>
@@ -35,48 +37,46 @@ public:
         // later is never dispatched: nothing iterates this context again.
         while (g_main_context_iteration(context_, FALSE)) {
         }
-        if (result_ != nullptr) g_object_unref(result_);
+        result_.reset();
         g_main_context_pop_thread_default(context_);
-        g_object_unref(cancellable_);
+        cancellable_.reset();
         g_main_context_unref(context_);
     }
 
     BoundedCall(const BoundedCall&) = delete;
     BoundedCall& operator=(const BoundedCall&) = delete;
 
-    GCancellable* cancellable() const { return cancellable_; }
+    GCancellable* cancellable() const { return cancellable_.get(); }
     bool timedOut() const { return timedOut_; }
 
     // Runs the context until the callback given `this` as its data has run,
-    // and gives its result (owned by the caller); nullptr once the time is
-    // up. Not every step honours cancellation at once, so the bound is kept
-    // here rather than left to the cancelled call.
-    GAsyncResult* wait() {
-        while (result_ == nullptr && !timedOut_) g_main_context_iteration(context_, TRUE);
+    // and gives its result; empty once the time is up. Not every step
+    // honours cancellation at once, so the bound is kept here rather than
+    // left to the cancelled call.
+    GObjectOwner<GAsyncResult> wait() {
+        while (!result_ && !timedOut_) g_main_context_iteration(context_, TRUE);
         // A call cancelled just now may already have its completion queued.
-        while (result_ == nullptr && g_main_context_iteration(context_, FALSE)) {
+        while (!result_ && g_main_context_iteration(context_, FALSE)) {
         }
-        GAsyncResult* result = result_;
-        result_ = nullptr;
-        return result;
+        return std::move(result_);
     }
 
     static void onDone(GObject*, GAsyncResult* result, gpointer self) {
-        static_cast<BoundedCall*>(self)->result_ = G_ASYNC_RESULT(g_object_ref(result));
+        static_cast<BoundedCall*>(self)->result_.reset(G_ASYNC_RESULT(g_object_ref(result)));
     }
 
 private:
     static gboolean onTimeout(gpointer self) {
         auto* call = static_cast<BoundedCall*>(self);
         call->timedOut_ = true;
-        g_cancellable_cancel(call->cancellable_);
+        g_cancellable_cancel(call->cancellable_.get());
         return G_SOURCE_REMOVE;
     }
 
     GMainContext* context_;
-    GCancellable* cancellable_;
+    GObjectOwner<GCancellable> cancellable_;
     GSource* timer_ = nullptr;
-    GAsyncResult* result_ = nullptr;
+    GObjectOwner<GAsyncResult> result_;
     bool timedOut_ = false;
 };
 
@@ -94,15 +94,11 @@ struct ErrorOwner {
 
 // The result of the call's current step; throws `unavailable` when the time
 // ran out first.
-struct ResultOwner {
-    ResultOwner(BoundedCall& call, std::chrono::milliseconds timeout) : result(call.wait()) {
-        if (result == nullptr) timedOut(timeout);
-    }
-    ~ResultOwner() { g_object_unref(result); }
-    ResultOwner(const ResultOwner&) = delete;
-    ResultOwner& operator=(const ResultOwner&) = delete;
-    GAsyncResult* result;
-};
+GObjectOwner<GAsyncResult> awaitResult(BoundedCall& call, std::chrono::milliseconds timeout) {
+    GObjectOwner<GAsyncResult> result = call.wait();
+    if (!result) timedOut(timeout);
+    return result;
+}
 
 bool isTransportFailure(const GError* error) {
     // The bus itself could not be reached (no socket, no autolaunch).
@@ -156,20 +152,15 @@ private:
 
 // A fresh connection to the service for each operation, so no proxy created
 // on one call's private context is ever used from another.
-SecretService* openService(BoundedCall& call, std::chrono::milliseconds timeout) {
+GObjectOwner<SecretService> openService(BoundedCall& call, std::chrono::milliseconds timeout) {
     secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_NONE, call.cancellable(), &BoundedCall::onDone,
                         &call);
-    ResultOwner done(call, timeout);
+    const GObjectOwner<GAsyncResult> done = awaitResult(call, timeout);
     ErrorOwner error;
-    SecretService* service = secret_service_open_finish(done.result, &error.error);
-    if (service == nullptr) fail(call, error.error, timeout);
+    GObjectOwner<SecretService> service(secret_service_open_finish(done.get(), &error.error));
+    if (!service) fail(call, error.error, timeout);
     return service;
 }
-
-struct ServiceOwner {
-    SecretService* service;
-    ~ServiceOwner() { g_object_unref(service); }
-};
 
 struct ItemList {
     GList* items = nullptr;
@@ -182,9 +173,9 @@ void searchAll(BoundedCall& call, SecretService* service, const SecretSchema* sc
                bool loadSecrets, ItemList& found, std::chrono::milliseconds timeout) {
     auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | (loadSecrets ? SECRET_SEARCH_LOAD_SECRETS : 0));
     secret_service_search(service, schema, attributes, flags, call.cancellable(), &BoundedCall::onDone, &call);
-    ResultOwner done(call, timeout);
+    const GObjectOwner<GAsyncResult> done = awaitResult(call, timeout);
     ErrorOwner error;
-    found.items = secret_service_search_finish(service, done.result, &error.error);
+    found.items = secret_service_search_finish(service, done.get(), &error.error);
     if (error.error != nullptr) fail(call, error.error, timeout);
 }
 
@@ -203,10 +194,10 @@ LibsecretStore::~LibsecretStore() = default;
 
 std::optional<std::string> LibsecretStore::lookup(const SecretKey& key) {
     BoundedCall call(timeout_);
-    ServiceOwner service{openService(call, timeout_)};
+    const GObjectOwner<SecretService> service = openService(call, timeout_);
     Attributes attributes(key);
     ItemList found;
-    searchAll(call, service.service, &schema_->value, attributes.get(), true, found, timeout_);
+    searchAll(call, service.get(), &schema_->value, attributes.get(), true, found, timeout_);
 
     std::optional<std::string> secret;
     bool locked = false;
@@ -238,34 +229,34 @@ std::optional<std::string> LibsecretStore::lookup(const SecretKey& key) {
 
 void LibsecretStore::store(const SecretKey& key, const std::string& label, const std::string& secret) {
     BoundedCall call(timeout_);
-    ServiceOwner service{openService(call, timeout_)};
+    const GObjectOwner<SecretService> service = openService(call, timeout_);
     Attributes attributes(key);
     SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
-    secret_service_store(service.service, &schema_->value, attributes.get(), SECRET_COLLECTION_DEFAULT, label.c_str(),
+    secret_service_store(service.get(), &schema_->value, attributes.get(), SECRET_COLLECTION_DEFAULT, label.c_str(),
                          value, call.cancellable(), &BoundedCall::onDone, &call);
     secret_value_unref(value);
-    ResultOwner done(call, timeout_);
+    const GObjectOwner<GAsyncResult> done = awaitResult(call, timeout_);
     ErrorOwner error;
-    if (!secret_service_store_finish(service.service, done.result, &error.error)) fail(call, error.error, timeout_);
+    if (!secret_service_store_finish(service.get(), done.get(), &error.error)) fail(call, error.error, timeout_);
 }
 
 void LibsecretStore::remove(const SecretKey& key) {
     BoundedCall call(timeout_);
-    ServiceOwner service{openService(call, timeout_)};
+    const GObjectOwner<SecretService> service = openService(call, timeout_);
     Attributes attributes(key);
-    secret_service_clear(service.service, &schema_->value, attributes.get(), call.cancellable(),
+    secret_service_clear(service.get(), &schema_->value, attributes.get(), call.cancellable(),
                          &BoundedCall::onDone, &call);
-    ResultOwner done(call, timeout_);
+    const GObjectOwner<GAsyncResult> done = awaitResult(call, timeout_);
     ErrorOwner error;
     // FALSE without an error means nothing was deleted, which is success
     // only when nothing is left.
-    if (!secret_service_clear_finish(service.service, done.result, &error.error) && error.error != nullptr) {
+    if (!secret_service_clear_finish(service.get(), done.get(), &error.error) && error.error != nullptr) {
         fail(call, error.error, timeout_);
     }
     // Locked items are passed over rather than unlocked behind a prompt; one
     // still there means the delete was not made.
     ItemList left;
-    searchAll(call, service.service, &schema_->value, attributes.get(), false, left, timeout_);
+    searchAll(call, service.get(), &schema_->value, attributes.get(), false, left, timeout_);
     for (GList* entry = left.items; entry != nullptr; entry = entry->next) {
         if (secret_item_get_locked(SECRET_ITEM(entry->data))) {
             throw SecretStoreError(SecretStoreError::Case::locked, "the item is locked");

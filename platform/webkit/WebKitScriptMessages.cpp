@@ -1,5 +1,7 @@
 #include "platform/webkit/WebKitScriptMessages.h"
 
+#include "platform/glib/GObjectOwner.h"
+
 #include <memory>
 
 namespace corvelane::platform {
@@ -21,9 +23,8 @@ void onMessage(WebKitUserContentManager*, JSCValue* message, gpointer data) {
             g_free(text);
         }
     }
-    auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&receiver->view));
-    receiver->receive(json, view);
-    if (view) g_object_unref(view);
+    const GObjectOwner<WebKitWebView> view(static_cast<WebKitWebView*>(g_weak_ref_get(&receiver->view)));
+    receiver->receive(json, view.get());
 }
 
 void dropReceiver(gpointer data, GClosure*) {

@@ -1,5 +1,7 @@
 #include "platform/webkit/WebKitURIScheme.h"
 
+#include "platform/glib/GObjectOwner.h"
+
 #include <memory>
 
 namespace corvelane::platform {
@@ -30,18 +32,18 @@ void answerRequest(WebKitURISchemeRequest* request, gpointer data) {
     }
     const gsize length = body->data.size();
     GBytes* bytes = g_bytes_new(body->data.data(), length);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    GObjectOwner<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
     g_bytes_unref(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(length));
-    g_object_unref(stream);
+    const GObjectOwner<WebKitURISchemeResponse> response(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(length)));
+    stream.reset();
     const std::string contentType = contentTypeOf(*body);
-    webkit_uri_scheme_response_set_content_type(response, contentType.c_str());
+    webkit_uri_scheme_response_set_content_type(response.get(), contentType.c_str());
     // The same type as a header too, so the page's fetch() sees it.
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_replace(headers, "Content-Type", contentType.c_str());
-    webkit_uri_scheme_response_set_http_headers(response, headers);
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 void dropBinding(gpointer data) { delete static_cast<Binding*>(data); }

@@ -43,19 +43,19 @@ struct JSONEvaluation {
 void finishJSONEvaluation(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<JSONEvaluation> evaluation(static_cast<JSONEvaluation*>(data));
     GError* error = nullptr;
-    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    GObjectOwner<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error));
     std::optional<std::string> json;
     if (error) {
         g_error_free(error);
     } else if (value) {
-        if (!jsc_value_is_undefined(value)) {
-            char* text = jsc_value_to_json(value, 0);
+        if (!jsc_value_is_undefined(value.get())) {
+            char* text = jsc_value_to_json(value.get(), 0);
             if (text) {
                 json = std::string(text);
                 g_free(text);
             }
         }
-        g_object_unref(value);
+        value.reset();
     }
     evaluation->done(std::move(json));
 }

@@ -231,6 +231,7 @@ TEST(BridgeRows, SmartListRowFiltersAndPinning) {
 }
 
 TEST(BridgeRows, MemberRowsTakeTheListTimeWhenTheirOwnIsMissing) {
+    const FixedClock clock{"2025-01-02T03:04:05Z"};
     SmartListRecord list;
     list.id = "sml";
     list.createdAt = "list-created";
@@ -240,24 +241,27 @@ TEST(BridgeRows, MemberRowsTakeTheListTimeWhenTheirOwnIsMissing) {
     json fallback = BridgeRows::smartListMemberRow(list, SmartListMembership{"tsk", false, std::nullopt, std::nullopt});
     EXPECT_EQ(fallback["created_at"], "list-created");
     EXPECT_TRUE(fallback["manual_order"].is_null());
-    json fresh = BridgeRows::smartListMemberRow("sml", "tsk", false, std::nullopt);
+    json fresh = BridgeRows::smartListMemberRow("sml", "tsk", false, std::nullopt, clock);
     EXPECT_EQ(fresh["created_at"].get<std::string>().size(), 20u);
     EXPECT_EQ(fresh["created_at"].get<std::string>().back(), 'Z');
 }
 
-class BridgeStoreRowsTest : public ReadsTest {};
+class BridgeStoreRowsTest : public ReadsTest {
+protected:
+    const FixedClock clock{"2025-01-02T03:04:05Z"};
+};
 
 TEST_F(BridgeStoreRowsTest, EntityTagRowFoundOrFallback) {
     auto task = gateway->createTask("Call", workspace, "local");
     auto tag = gateway->createTag("work", workspace);
     gateway->attachTag(tag.id, "task", task.id, workspace);
     json found = BridgeRows::entityTagRow(*store, workspace,
-                                          {{"tag_id", tag.id}, {"entity_type", "task"}, {"entity_id", task.id}});
+                                          {{"tag_id", tag.id}, {"entity_type", "task"}, {"entity_id", task.id}}, clock);
     EXPECT_FALSE(found["id"].get<std::string>().empty());
     EXPECT_EQ(found["tag_id"], tag.id);
     EXPECT_EQ(found.size(), 7u);
     json fallback = BridgeRows::entityTagRow(*store, workspace,
-                                             {{"tag_id", tag.id}, {"entity_type", "note"}, {"entity_id", task.id}});
+                                             {{"tag_id", tag.id}, {"entity_type", "note"}, {"entity_id", task.id}}, clock);
     EXPECT_EQ(fallback["id"], "");
     EXPECT_EQ(fallback["revision"], 0);
     EXPECT_EQ(fallback["workspace_id"], workspace);
@@ -266,13 +270,13 @@ TEST_F(BridgeStoreRowsTest, EntityTagRowFoundOrFallback) {
 }
 
 TEST_F(BridgeStoreRowsTest, SettingRowFromValueOrDefaults) {
-    EXPECT_EQ(BridgeRows::settingRow("theme", std::nullopt, defaults), std::nullopt);
+    EXPECT_EQ(BridgeRows::settingRow("theme", std::nullopt, defaults, clock), std::nullopt);
     defaults.setString("corvelane.setting.theme", "\"dark\"");
-    auto stored = BridgeRows::settingRow("theme", std::nullopt, defaults);
+    auto stored = BridgeRows::settingRow("theme", std::nullopt, defaults, clock);
     ASSERT_TRUE(stored);
     EXPECT_EQ((*stored)["value_json"], "\"dark\"");
     EXPECT_EQ((*stored)["key"], "theme");
-    auto given = BridgeRows::settingRow("theme", std::string("1"), defaults);
+    auto given = BridgeRows::settingRow("theme", std::string("1"), defaults, clock);
     ASSERT_TRUE(given);
     EXPECT_EQ((*given)["value_json"], "1");
     EXPECT_EQ(given->size(), 3u);

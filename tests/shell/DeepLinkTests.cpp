@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace corvelane {
 namespace {
 
@@ -14,7 +16,16 @@ struct LinkCase {
     std::optional<CorvelaneDeepLink> link;
 };
 
-const LinkCase kCases[] = {
+// GCC 12 at -O3 reports the clean-up of this table's strings and optionals
+// as reading uninitialised members, once per string (a false report: every
+// member is built before it can be destroyed). The table is built inside a
+// function so that the silencing covers this one table and nothing else.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+const std::vector<LinkCase>& linkCases() {
+    static const std::vector<LinkCase> kCases = {
     {"corvelane://today", {RouteKind::today, ""}, CorvelaneDeepLink{LinkKind::today, ""}},
     {"CORVELANE://Today", {RouteKind::today, ""}, CorvelaneDeepLink{LinkKind::today, ""}},
     {"corvelane://today/anything", {RouteKind::today, ""}, CorvelaneDeepLink{LinkKind::today, ""}},
@@ -67,10 +78,15 @@ const LinkCase kCases[] = {
     {"https://today", {RouteKind::unknown, ""}, std::nullopt},
     {"today", {RouteKind::unknown, ""}, std::nullopt},
     {"", {RouteKind::unknown, ""}, std::nullopt},
-};
+    };
+    return kCases;
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 TEST(DeepLinkTable, BothParsersReadEachLinkAsTheTableSays) {
-    for (const auto& entry : kCases) {
+    for (const auto& entry : linkCases()) {
         SCOPED_TRACE(entry.url);
         EXPECT_EQ(CorvelaneURLRoute::fromURL(entry.url), entry.route);
         EXPECT_EQ(CorvelaneDeepLink::fromURL(entry.url), entry.link);

@@ -39,20 +39,20 @@ CorvelaneTodayWidgetView::CorvelaneTodayWidgetView() {
     gtk_widget_add_css_class(heading, "heading");
     gtk_box_append(GTK_BOX(stack_), heading);
 
-    root_ = gtk_scrolled_window_new();
+    root_ = platform::GObjectOwner<GtkWidget>::sink(gtk_scrolled_window_new());
+    GtkWidget* root = root_.get();
     // Horizontally the labels ellipsize to the width; vertically the list may
     // be longer than the window and is cut, with no bar to scroll it.
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(root_), GTK_POLICY_NEVER, GTK_POLICY_EXTERNAL);
-    gtk_scrolled_window_set_kinetic_scrolling(GTK_SCROLLED_WINDOW(root_), FALSE);
-    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(root_), stack_);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(root), GTK_POLICY_NEVER, GTK_POLICY_EXTERNAL);
+    gtk_scrolled_window_set_kinetic_scrolling(GTK_SCROLLED_WINDOW(root), FALSE);
+    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(root), stack_);
     GtkEventController* scroll = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
     gtk_event_controller_set_propagation_phase(scroll, GTK_PHASE_CAPTURE);
     g_signal_connect(scroll, "scroll", G_CALLBACK(swallowScroll), nullptr);
-    gtk_widget_add_controller(root_, scroll);
-    g_object_ref_sink(root_);
+    gtk_widget_add_controller(root, scroll);
 }
 
-CorvelaneTodayWidgetView::~CorvelaneTodayWidgetView() { g_object_unref(root_); }
+CorvelaneTodayWidgetView::~CorvelaneTodayWidgetView() = default;
 
 void CorvelaneTodayWidgetView::show(const CorvelaneTodayEntry& entry) {
     GtkWidget* heading = gtk_widget_get_first_child(stack_);

@@ -11,6 +11,7 @@
 // after its window is gone. GTK main thread only.
 #pragma once
 
+#include "platform/glib/GObjectOwner.h"
 #include "widget/CorvelaneTodayProvider.h"
 
 #include <gtk/gtk.h>
@@ -28,12 +29,12 @@ public:
     void show(const CorvelaneTodayEntry& entry);
 
     // The widget to place in a window.
-    GtkWidget* widget() const { return root_; }
+    GtkWidget* widget() const { return root_.get(); }
     // The stack itself: the heading label first, then one label per row.
     GtkWidget* stack() const { return stack_; }
 
 private:
-    GtkWidget* root_;
+    platform::GObjectOwner<GtkWidget> root_;
     GtkWidget* stack_;
 };
 

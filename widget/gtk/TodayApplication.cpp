@@ -44,7 +44,8 @@ int runTodayApplication(const char* programName, CorvelaneTodayProvider provider
     g_set_application_name(TodayWidgetTexts::displayName);
 
     ApplicationState state{std::move(provider), nullptr};
-    GtkApplication* application = gtk_application_new(TodayWidgetTexts::applicationId, G_APPLICATION_DEFAULT_FLAGS);
+    g_autoptr(GtkApplication) application =
+        gtk_application_new(TodayWidgetTexts::applicationId, G_APPLICATION_DEFAULT_FLAGS);
     g_signal_connect(application, "startup", G_CALLBACK(startup), &state);
     g_signal_connect(application, "activate", G_CALLBACK(activate), &state);
     g_signal_connect(application, "shutdown", G_CALLBACK(shutdown), &state);
@@ -52,9 +53,7 @@ int runTodayApplication(const char* programName, CorvelaneTodayProvider provider
     // The program's own options are read before GTK starts; GApplication
     // sees only the program name.
     char* arguments[] = {const_cast<char*>(programName), nullptr};
-    int status = g_application_run(G_APPLICATION(application), 1, arguments);
-    g_object_unref(application);
-    return status;
+    return g_application_run(G_APPLICATION(application), 1, arguments);
 }
 
 }  // namespace corvelane

@@ -140,10 +140,9 @@ void DesktopApplication::startUp() {
     signalSources_.push_back(g_unix_signal_add(SIGINT, onTerminationSignal, this));
     signalSources_.push_back(g_unix_signal_add(SIGHUP, onTerminationSignal, this));
 
-    GSimpleAction* quit = g_simple_action_new("quit", nullptr);
-    g_signal_connect(quit, "activate", G_CALLBACK(onQuitAction), this);
-    g_action_map_add_action(G_ACTION_MAP(application_.get()), G_ACTION(quit));
-    g_object_unref(quit);
+    platform::GObjectOwner<GSimpleAction> quit(g_simple_action_new("quit", nullptr));
+    g_signal_connect(quit.get(), "activate", G_CALLBACK(onQuitAction), this);
+    g_action_map_add_action(G_ACTION_MAP(application_.get()), G_ACTION(quit.get()));
     const char* quitAccels[] = {"<Control>q", nullptr};
     gtk_application_set_accels_for_action(application_.get(), "app.quit", quitAccels);
 
@@ -247,11 +246,10 @@ bool DesktopApplication::prefersDarkAppearance() const {
             const bool hasKey = g_settings_schema_has_key(schema, "color-scheme");
             g_settings_schema_unref(schema);
             if (hasKey) {
-                GSettings* settings = g_settings_new("org.gnome.desktop.interface");
-                char* scheme = g_settings_get_string(settings, "color-scheme");
+                platform::GObjectOwner<GSettings> settings(g_settings_new("org.gnome.desktop.interface"));
+                char* scheme = g_settings_get_string(settings.get(), "color-scheme");
                 const bool dark = g_strcmp0(scheme, "prefer-dark") == 0;
                 g_free(scheme);
-                g_object_unref(settings);
                 return dark;
             }
         }

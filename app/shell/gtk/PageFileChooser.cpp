@@ -1,7 +1,9 @@
 #include "app/shell/gtk/PageFileChooser.h"
 
 #include "platform/dialogs/OutOfProcessDialogs.h"
+#include "platform/glib/GObjectOwner.h"
 
+#include <memory>
 #include <vector>
 
 namespace corvelane {
@@ -38,9 +40,13 @@ gboolean runFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request, 
     wanted.filters = filtersOf(request);
     GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(view));
     GtkWindow* parent = root && GTK_IS_WINDOW(root) ? GTK_WINDOW(root) : nullptr;
-    g_object_ref(request);
+    // The request stays alive until the answer comes: the callback holds a
+    // reference of its own (shared, since the callback must be copyable).
+    auto held = std::make_shared<platform::GObjectOwner<WebKitFileChooserRequest>>(
+        WEBKIT_FILE_CHOOSER_REQUEST(g_object_ref(request)));
     dialogs::OutOfProcessDialogs::shared().chooseFiles(
-        parent, std::move(wanted), [request](std::optional<std::vector<std::string>> paths) {
+        parent, std::move(wanted), [held](std::optional<std::vector<std::string>> paths) {
+            WebKitFileChooserRequest* request = held->get();
             if (paths && !paths->empty()) {
                 std::vector<const char*> files;
                 for (const auto& path : *paths) files.push_back(path.c_str());
@@ -49,7 +55,7 @@ gboolean runFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request, 
             } else {
                 webkit_file_chooser_request_cancel(request);
             }
-            g_object_unref(request);
+            held->reset();
         });
     return TRUE;
 }

@@ -92,22 +92,22 @@ GdkRGBA WebInterfaceHost::backdropColour(bool dark) {
 }
 
 GtkWidget* WebInterfaceHost::makeView(bool transparent) {
-    WebKitUserContentManager* manager = webkit_user_content_manager_new();
-    for (const auto& script : pageGlobalScripts()) addDocumentStartScript(manager, script);
-    if (isInternalChannel()) addDocumentStartScript(manager, kErrorCollectorScript);
+    platform::GObjectOwner<WebKitUserContentManager> manager(webkit_user_content_manager_new());
+    for (const auto& script : pageGlobalScripts()) addDocumentStartScript(manager.get(), script);
+    if (isInternalChannel()) addDocumentStartScript(manager.get(), kErrorCollectorScript);
     GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context(),
-                                                "user-content-manager", manager, nullptr));
+                                                "user-content-manager", manager.get(), nullptr));
     auto* view = WEBKIT_WEB_VIEW(widget);
     if (options_.bridge) {
         std::weak_ptr<ReactNativeBridge> weakBridge = options_.bridge;
-        platform::receiveScriptMessages(manager, view, kHandlerName,
+        platform::receiveScriptMessages(manager.get(), view, kHandlerName,
                                         [weakBridge](const std::string& json, WebKitWebView* from) {
                                             auto bridge = weakBridge.lock();
                                             if (!bridge || !from) return;
                                             bridge->receive(json, WebKitBridgeView::of(from));
                                         });
     }
-    g_object_unref(manager);
+    manager.reset();
     if (transparent) {
         GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(view, &clear);

@@ -2,6 +2,7 @@
 
 #include "app/shell/WorkspaceModel.h"
 #include "app/shell/menubar/MenuBarContent.h"
+#include "platform/glib/GObjectOwner.h"
 
 #include <gio/gio.h>
 
@@ -15,10 +16,10 @@ MenuBarController::MenuBarController(MenuBarShell& shell, Seams seams) : shell_(
 
 std::unique_ptr<MenuBarController> MenuBarController::start(MenuBarShell& shell, Seams seams, std::ostream& log,
                                                             GDBusConnection* connection) {
-    GDBusConnection* bus = connection ? G_DBUS_CONNECTION(g_object_ref(connection)) : nullptr;
+    platform::GObjectOwner<GDBusConnection> bus(connection ? G_DBUS_CONNECTION(g_object_ref(connection)) : nullptr);
     if (!bus) {
         GError* error = nullptr;
-        bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+        bus.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
         if (!bus) {
             log << "Corvelane: no menu-bar item without a session bus: " << (error ? error->message : "unknown error")
                 << std::endl;
@@ -37,13 +38,11 @@ std::unique_ptr<MenuBarController> MenuBarController::start(MenuBarShell& shell,
         if (self->seams_.hostChanged) self->seams_.hostChanged(shows);
     };
     try {
-        controller->item_ = std::make_unique<StatusNotifierItem>(bus, std::move(callbacks), controller->seams_.iconThemePath);
+        controller->item_ = std::make_unique<StatusNotifierItem>(bus.get(), std::move(callbacks), controller->seams_.iconThemePath);
     } catch (const std::exception& failure) {
         log << "Corvelane: no menu-bar item: " << failure.what() << std::endl;
-        g_object_unref(bus);
         return nullptr;
     }
-    g_object_unref(bus);
     controller->update();
     return controller;
 }

@@ -1,5 +1,6 @@
 #include "app/shell/menubar/StatusNotifierItem.h"
 
+#include "platform/glib/GObjectOwner.h"
 
 #include <cairo.h>
 #include <gio/gio.h>
@@ -155,7 +156,7 @@ GVariant* noChildren() { return g_variant_new_array(G_VARIANT_TYPE_VARIANT, null
 }  // namespace
 
 struct StatusNotifierItem::State {
-    GDBusConnection* connection = nullptr;
+    platform::GObjectOwner<GDBusConnection> connection;
     Callbacks callbacks;
     std::string iconThemePath;
     std::string busName;
@@ -168,19 +169,17 @@ struct StatusNotifierItem::State {
     guint hostSignals[2] = {0, 0};
     bool watcherPresent = false;
     bool hostShows = false;
-    GCancellable* cancellable = g_cancellable_new();
+    platform::GObjectOwner<GCancellable> cancellable{g_cancellable_new()};
 
     ~State() {
-        g_cancellable_cancel(cancellable);
+        g_cancellable_cancel(cancellable.get());
         if (watcherId) g_bus_unwatch_name(watcherId);
         for (guint id : hostSignals)
-            if (id) g_dbus_connection_signal_unsubscribe(connection, id);
+            if (id) g_dbus_connection_signal_unsubscribe(connection.get(), id);
         if (ownerId) g_bus_unown_name(ownerId);
-        if (menuRegistration) g_dbus_connection_unregister_object(connection, menuRegistration);
-        if (itemRegistration) g_dbus_connection_unregister_object(connection, itemRegistration);
+        if (menuRegistration) g_dbus_connection_unregister_object(connection.get(), menuRegistration);
+        if (itemRegistration) g_dbus_connection_unregister_object(connection.get(), itemRegistration);
         if (node) g_dbus_node_info_unref(node);
-        g_object_unref(cancellable);
-        if (connection) g_object_unref(connection);
     }
 
     void setHostShows(bool shows) {
@@ -356,8 +355,8 @@ struct StatusNotifierItem::State {
 
     // ---- the watcher ------------------------------------------------------
     void registerWithWatcher() {
-        g_dbus_connection_call(connection, kWatcherName, kWatcherPath, kWatcherName, "RegisterStatusNotifierItem",
-                               g_variant_new("(s)", busName.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, cancellable,
+        g_dbus_connection_call(connection.get(), kWatcherName, kWatcherPath, kWatcherName, "RegisterStatusNotifierItem",
+                               g_variant_new("(s)", busName.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, cancellable.get(),
                                &State::registered, this);
     }
 
@@ -377,9 +376,9 @@ struct StatusNotifierItem::State {
     }
 
     void askWhetherHostRuns() {
-        g_dbus_connection_call(connection, kWatcherName, kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
+        g_dbus_connection_call(connection.get(), kWatcherName, kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
                                g_variant_new("(ss)", kWatcherName, "IsStatusNotifierHostRegistered"),
-                               G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable, &State::hostAnswer, this);
+                               G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable.get(), &State::hostAnswer, this);
     }
 
     static void hostAnswer(GObject* source, GAsyncResult* result, gpointer data) {
@@ -447,7 +446,7 @@ struct StatusNotifierItem::State {
 StatusNotifierItem::StatusNotifierItem(GDBusConnection* connection, Callbacks callbacks, std::string iconThemePath)
     : state_(std::make_unique<State>()) {
     State& s = *state_;
-    s.connection = G_DBUS_CONNECTION(g_object_ref(connection));
+    s.connection.reset(G_DBUS_CONNECTION(g_object_ref(connection)));
     s.callbacks = std::move(callbacks);
     s.iconThemePath = std::move(iconThemePath);
     s.busName = "org.kde.StatusNotifierItem-" + std::to_string(::getpid()) + "-1";
@@ -462,10 +461,10 @@ StatusNotifierItem::StatusNotifierItem(GDBusConnection* connection, Callbacks ca
     static const GDBusInterfaceVTable itemTable = {&State::onItemCall, &State::onItemProperty, nullptr, {}};
     static const GDBusInterfaceVTable menuTable = {&State::onMenuCall, &State::onMenuProperty, nullptr, {}};
     s.itemRegistration = g_dbus_connection_register_object(
-        s.connection, kItemPath, g_dbus_node_info_lookup_interface(s.node, kItemInterface), &itemTable, &s, nullptr, &error);
+        s.connection.get(), kItemPath, g_dbus_node_info_lookup_interface(s.node, kItemInterface), &itemTable, &s, nullptr, &error);
     if (s.itemRegistration)
         s.menuRegistration =
-            g_dbus_connection_register_object(s.connection, kMenuPath,
+            g_dbus_connection_register_object(s.connection.get(), kMenuPath,
                                               g_dbus_node_info_lookup_interface(s.node, kMenuInterface), &menuTable, &s,
                                               nullptr, &error);
     if (!s.itemRegistration || !s.menuRegistration) {
@@ -474,14 +473,14 @@ StatusNotifierItem::StatusNotifierItem(GDBusConnection* connection, Callbacks ca
         g_clear_error(&error);
         throw std::runtime_error(message);
     }
-    s.ownerId = g_bus_own_name_on_connection(s.connection, s.busName.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE, nullptr,
+    s.ownerId = g_bus_own_name_on_connection(s.connection.get(), s.busName.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE, nullptr,
                                              nullptr, nullptr, nullptr);
     for (int i = 0; i < 2; ++i)
         s.hostSignals[i] = g_dbus_connection_signal_subscribe(
-            s.connection, kWatcherName, kWatcherName,
+            s.connection.get(), kWatcherName, kWatcherName,
             i == 0 ? "StatusNotifierHostRegistered" : "StatusNotifierHostUnregistered", kWatcherPath, nullptr,
             G_DBUS_SIGNAL_FLAGS_NONE, &State::hostSignal, &s, nullptr);
-    s.watcherId = g_bus_watch_name_on_connection(s.connection, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+    s.watcherId = g_bus_watch_name_on_connection(s.connection.get(), kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                                  &State::watcherAppeared, &State::watcherVanished, &s, nullptr);
 }
 
@@ -489,7 +488,7 @@ StatusNotifierItem::~StatusNotifierItem() = default;
 
 void StatusNotifierItem::setItems(std::vector<MenuBarItem> items) {
     const std::uint32_t revision = state_->menu.rebuild(std::move(items));
-    g_dbus_connection_emit_signal(state_->connection, nullptr, kMenuPath, kMenuInterface, "LayoutUpdated",
+    g_dbus_connection_emit_signal(state_->connection.get(), nullptr, kMenuPath, kMenuInterface, "LayoutUpdated",
                                   g_variant_new("(ui)", revision, 0), nullptr);
 }
 

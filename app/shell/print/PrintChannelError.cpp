@@ -42,6 +42,7 @@ std::string printFailureDescription(const std::exception_ptr& failure) {
     } catch (const PrintChannelError& error) {
         return error.localizedDescription();
     } catch (...) {
+        // Not a print error: the bridge's description below covers it.
     }
     return errorDescription(failure);
 }

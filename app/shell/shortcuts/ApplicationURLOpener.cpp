@@ -47,9 +47,9 @@ int ApplicationURLOpener::open(const std::string& url) const {
             applicationId.c_str(), static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_OPEN | G_APPLICATION_IS_LAUNCHER)));
         GError* error = nullptr;
         if (g_application_register(launcher.get(), nullptr, &error) && g_application_get_is_remote(launcher.get())) {
-            GFile* file = g_file_new_for_uri(url.c_str());
-            g_application_open(launcher.get(), &file, 1, "");
-            g_object_unref(file);
+            platform::GObjectOwner<GFile> file(g_file_new_for_uri(url.c_str()));
+            GFile* files[] = {file.get()};
+            g_application_open(launcher.get(), files, 1, "");
             if (GDBusConnection* bus = g_application_get_dbus_connection(launcher.get()))
                 g_dbus_connection_flush_sync(bus, nullptr, nullptr);
             return 0;

@@ -132,7 +132,7 @@ void addCalendarChannels(TaskChannels& channels, CalendarChannelSeams seams) {
         onWorker(bridge, std::move(reply), [shared, payload](ReactNativeBridge&) {
             nlohmann::ordered_json result = writebackAppleTask(BridgePayload::inputPayload(payload),
                                                                AppleWritebackSeams{shared->makeStore, shared->now});
-            return nlohmann::json::parse(result.dump());
+            return nlohmann::json(result);
         });
     });
 }

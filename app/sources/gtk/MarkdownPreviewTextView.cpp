@@ -47,13 +47,12 @@ PangoFontDescription* baseFont(GtkWidget* widget) {
 }
 
 int textWidth(GtkWidget* widget, const char* text) {
-    PangoLayout* layout = gtk_widget_create_pango_layout(widget, text);
+    platform::GObjectOwner<PangoLayout> layout(gtk_widget_create_pango_layout(widget, text));
     PangoFontDescription* font = baseFont(widget);
-    pango_layout_set_font_description(layout, font);
+    pango_layout_set_font_description(layout.get(), font);
     int width = 0;
-    pango_layout_get_pixel_size(layout, &width, nullptr);
+    pango_layout_get_pixel_size(layout.get(), &width, nullptr);
     pango_font_description_free(font);
-    g_object_unref(layout);
     return width;
 }
 
@@ -65,13 +64,13 @@ MarkdownPreviewTextView::MarkdownPreviewTextView() {
     buffer_ = gtk_text_view_get_buffer(textView_);
     gtk_text_buffer_set_enable_undo(buffer_, TRUE);
 
-    scrollView_ = gtk_scrolled_window_new();
-    g_object_ref_sink(scrollView_);
-    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrollView_), view);
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrollView_), GTK_POLICY_NEVER, GTK_POLICY_ALWAYS);
-    gtk_widget_set_size_request(scrollView_, width, height);
-    gtk_widget_set_hexpand(scrollView_, TRUE);
-    gtk_widget_set_vexpand(scrollView_, TRUE);
+    scrollView_ = platform::GObjectOwner<GtkWidget>::sink(gtk_scrolled_window_new());
+    GtkWidget* scroller = scrollView_.get();
+    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller), view);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER, GTK_POLICY_ALWAYS);
+    gtk_widget_set_size_request(scroller, width, height);
+    gtk_widget_set_hexpand(scroller, TRUE);
+    gtk_widget_set_vexpand(scroller, TRUE);
 
     gtk_text_view_set_wrap_mode(textView_, GTK_WRAP_WORD);
     gtk_text_view_set_left_margin(textView_, 24);
@@ -81,13 +80,12 @@ MarkdownPreviewTextView::MarkdownPreviewTextView() {
     gtk_accessible_update_property(GTK_ACCESSIBLE(view), GTK_ACCESSIBLE_PROPERTY_LABEL, accessibleLabel, -1);
 
     // The desktop's font family at 16 points.
-    GtkCssProvider* css = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(css, "textview.corvelane-markdown-preview { font-size: 16pt; }", -1);
+    platform::GObjectOwner<GtkCssProvider> css(gtk_css_provider_new());
+    gtk_css_provider_load_from_data(css.get(), "textview.corvelane-markdown-preview { font-size: 16pt; }", -1);
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    gtk_style_context_add_provider(gtk_widget_get_style_context(view), GTK_STYLE_PROVIDER(css),
+    gtk_style_context_add_provider(gtk_widget_get_style_context(view), GTK_STYLE_PROVIDER(css.get()),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     G_GNUC_END_IGNORE_DEPRECATIONS
-    g_object_unref(css);
     gtk_widget_add_css_class(view, "corvelane-markdown-preview");
 
     tags_ = std::make_unique<MarkdownPreviewTags>(buffer_, view);
@@ -111,7 +109,7 @@ MarkdownPreviewTextView::~MarkdownPreviewTextView() {
     gtk_widget_remove_controller(GTK_WIDGET(textView_), click_);
     model_.reset();
     surface_.reset();
-    g_object_unref(scrollView_);
+    scrollView_.reset();
 }
 
 void MarkdownPreviewTextView::connectSignals() {
@@ -227,9 +225,9 @@ bool MarkdownPreviewTextView::boxGlyphAvailable(bool checked) {
     if (!known) {
         PangoContext* context = gtk_widget_get_pango_context(GTK_WIDGET(textView_));
         PangoFontDescription* description = baseFont(GTK_WIDGET(textView_));
-        PangoFont* font = pango_context_load_font(context, description);
-        known = font != nullptr && pango_font_has_char(font, checked ? ballotBoxWithCheck : ballotBox);
-        if (font) g_object_unref(font);
+        platform::GObjectOwner<PangoFont> font(pango_context_load_font(context, description));
+        known = font && pango_font_has_char(font.get(), checked ? ballotBoxWithCheck : ballotBox);
+        font.reset();
         pango_font_description_free(description);
     }
     return *known;
@@ -259,14 +257,14 @@ void MarkdownPreviewTextView::drawBoxes(GtkSnapshot* snapshot) {
         // locations miscount hidden characters, its caret places do not.
         GdkRectangle place;
         gtk_text_view_get_cursor_locations(textView_, &at, &place, nullptr);
-        PangoLayout* layout = gtk_widget_create_pango_layout(GTK_WIDGET(textView_), box->second ? "\u2611" : "\u2610");
-        pango_layout_set_font_description(layout, font);
+        platform::GObjectOwner<PangoLayout> layout(
+            gtk_widget_create_pango_layout(GTK_WIDGET(textView_), box->second ? "\u2611" : "\u2610"));
+        pango_layout_set_font_description(layout.get(), font);
         gtk_snapshot_save(snapshot);
         graphene_point_t origin = GRAPHENE_POINT_INIT(static_cast<float>(place.x), static_cast<float>(place.y));
         gtk_snapshot_translate(snapshot, &origin);
-        gtk_snapshot_append_layout(snapshot, layout, &color);
+        gtk_snapshot_append_layout(snapshot, layout.get(), &color);
         gtk_snapshot_restore(snapshot);
-        g_object_unref(layout);
     }
     pango_font_description_free(font);
 }

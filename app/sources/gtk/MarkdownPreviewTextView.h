@@ -13,6 +13,7 @@
 #include "app/sources/gtk/MarkdownPreviewGtkSurface.h"
 #include "app/sources/gtk/MarkdownPreviewTags.h"
 #include "app/sources/markdown/MarkdownPreviewTextModel.h"
+#include "platform/glib/GObjectOwner.h"
 
 #include <gtk/gtk.h>
 
@@ -36,7 +37,7 @@ public:
     MarkdownPreviewTextView& operator=(const MarkdownPreviewTextView&) = delete;
 
     GtkTextView* textView() const { return textView_; }
-    GtkWidget* scrollView() const { return scrollView_; }
+    GtkWidget* scrollView() const { return scrollView_.get(); }
 
     // The whole text (UTF-8) and whether input-method text is being composed,
     // after every user edit; never after load.
@@ -77,7 +78,7 @@ private:
     static void onPressed(GtkGestureClick* gesture, int presses, double x, double y, gpointer self);
     static void onReleased(GtkGestureClick* gesture, int presses, double x, double y, gpointer self);
 
-    GtkWidget* scrollView_ = nullptr;
+    platform::GObjectOwner<GtkWidget> scrollView_;
     GtkTextView* textView_ = nullptr;
     GtkTextBuffer* buffer_ = nullptr;
     GtkEventController* click_ = nullptr;   // owned by the text view

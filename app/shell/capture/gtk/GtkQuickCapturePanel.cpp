@@ -37,11 +37,10 @@ void installTransparentBackground() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    GtkCssProvider* provider = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(provider, "window.corvelane-capture { background: transparent; }", -1);
-    gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(provider),
+    platform::GObjectOwner<GtkCssProvider> provider(gtk_css_provider_new());
+    gtk_css_provider_load_from_data(provider.get(), "window.corvelane-capture { background: transparent; }", -1);
+    gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(provider.get()),
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(provider);
 }
 
 }  // namespace
@@ -51,33 +50,33 @@ GtkQuickCapturePanel::GtkQuickCapturePanel(GtkQuickCapturePanelSeams seams) : se
 GtkQuickCapturePanel::~GtkQuickCapturePanel() {
     if (focusSource_) g_source_remove(focusSource_);
     if (!window_) return;
-    g_signal_handlers_disconnect_by_data(window_, this);
-    gtk_window_destroy(window_);
-    g_object_unref(window_);
+    g_signal_handlers_disconnect_by_data(window_.get(), this);
+    gtk_window_destroy(window_.get());
+    window_.reset();
 }
 
 void GtkQuickCapturePanel::prepare() {
     if (window_ || (seams_.bridgeAlive && !seams_.bridgeAlive())) return;
     installTransparentBackground();
     GtkWidget* window = gtk_window_new();
-    window_ = GTK_WINDOW(g_object_ref_sink(window));
-    gtk_window_set_title(window_, kQuickCapturePanelTitle);
-    gtk_window_set_decorated(window_, FALSE);
-    gtk_window_set_resizable(window_, FALSE);
-    gtk_window_set_default_size(window_, kQuickCapturePanelWidth, kQuickCapturePanelHeight);
+    window_ = platform::GObjectOwner<GtkWindow>::sink(GTK_WINDOW(window));
+    gtk_window_set_title(window_.get(), kQuickCapturePanelTitle);
+    gtk_window_set_decorated(window_.get(), FALSE);
+    gtk_window_set_resizable(window_.get(), FALSE);
+    gtk_window_set_default_size(window_.get(), kQuickCapturePanelWidth, kQuickCapturePanelHeight);
     // Closing by the window manager only hides: the page must survive.
-    gtk_window_set_hide_on_close(window_, TRUE);
+    gtk_window_set_hide_on_close(window_.get(), TRUE);
     gtk_widget_add_css_class(window, "corvelane-capture");
 
     webView_ = seams_.makeWebView ? seams_.makeWebView() : nullptr;
     if (webView_) {
         gtk_widget_set_size_request(webView_, kQuickCapturePanelWidth, kQuickCapturePanelHeight);
-        gtk_window_set_child(window_, webView_);
+        gtk_window_set_child(window_.get(), webView_);
     }
 
     gtk_widget_realize(window);
-    if (X11Window x = x11Window(window_); x.display) {
-        GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window_));
+    if (X11Window x = x11Window(window_.get()); x.display) {
+        GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window_.get()));
         // GDK writes the window's state afresh when it maps the window;
         // the hints it knows of it keeps, the others are set again below.
         gdk_x11_surface_set_skip_taskbar_hint(GDK_X11_SURFACE(surface), TRUE);
@@ -101,20 +100,20 @@ void GtkQuickCapturePanel::prepare() {
             this);
     } else {
         // Elsewhere GTK's own view of the focus is all there is.
-        g_signal_connect(window_, "notify::is-active", G_CALLBACK(activeChanged), this);
+        g_signal_connect(window_.get(), "notify::is-active", G_CALLBACK(activeChanged), this);
     }
-    g_signal_connect_swapped(window_, "map", G_CALLBACK(+[](GtkQuickCapturePanel* self) { self->place(); }), this);
-    if (seams_.built) seams_.built(window_);
+    g_signal_connect_swapped(window_.get(), "map", G_CALLBACK(+[](GtkQuickCapturePanel* self) { self->place(); }), this);
+    if (seams_.built) seams_.built(window_.get());
 }
 
 void GtkQuickCapturePanel::place() {
-    X11Window x = x11Window(window_);
+    X11Window x = x11Window(window_.get());
     if (!x.display) return;
     X11WindowHints::Rect area = X11WindowHints::workArea(x.display);
     PanelOrigin origin = quickCapturePanelOrigin(area.x, area.y, area.width, area.height, kQuickCapturePanelWidth,
                                                  kQuickCapturePanelHeight);
     X11WindowHints::moveTo(x.display, x.xid, origin.x, origin.y);
-    if (gtk_widget_get_mapped(GTK_WIDGET(window_))) {
+    if (gtk_widget_get_mapped(GTK_WIDGET(window_.get()))) {
         X11WindowHints::requestState(x.display, x.xid, "_NET_WM_STATE_ABOVE", true);
         X11WindowHints::requestState(x.display, x.xid, "_NET_WM_STATE_STICKY", true);
     }
@@ -122,15 +121,15 @@ void GtkQuickCapturePanel::place() {
 
 void GtkQuickCapturePanel::present() {
     if (!window_) return;
-    if (!gtk_widget_get_mapped(GTK_WIDGET(window_))) focusedSincePresent_ = false;
+    if (!gtk_widget_get_mapped(GTK_WIDGET(window_.get()))) focusedSincePresent_ = false;
     place();
-    gtk_window_present_with_time(window_, seams_.eventTime ? seams_.eventTime() : GDK_CURRENT_TIME);
+    gtk_window_present_with_time(window_.get(), seams_.eventTime ? seams_.eventTime() : GDK_CURRENT_TIME);
     if (webView_) gtk_widget_grab_focus(webView_);
 }
 
 void GtkQuickCapturePanel::orderOut() {
     focusedSincePresent_ = false;
-    if (window_) gtk_widget_set_visible(GTK_WIDGET(window_), FALSE);
+    if (window_) gtk_widget_set_visible(GTK_WIDGET(window_.get()), FALSE);
 }
 
 void GtkQuickCapturePanel::sendOpenedEvent() {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "app/shell/capture/QuickCapturePanelController.h"
+#include "platform/glib/GObjectOwner.h"
 
 #include <gtk/gtk.h>
 
@@ -58,14 +59,14 @@ public:
 
     void setOnResignKey(std::function<void()> callback) override { onResignKey_ = std::move(callback); }
     void prepare() override;
-    bool hasPanel() const override { return window_ != nullptr; }
+    bool hasPanel() const override { return static_cast<bool>(window_); }
     void present() override;
     void orderOut() override;
     void sendOpenedEvent() override;
     bool isPinned() const override { return pinned_; }
     void setPinned(bool pinned) override { pinned_ = pinned; }
 
-    GtkWindow* window() const { return window_; }
+    GtkWindow* window() const { return window_.get(); }
     GtkWidget* webView() const { return webView_; }
 
 private:
@@ -74,7 +75,7 @@ private:
     void place();
 
     GtkQuickCapturePanelSeams seams_;
-    GtkWindow* window_ = nullptr;  // owned: a reference of our own
+    platform::GObjectOwner<GtkWindow> window_;
     GtkWidget* webView_ = nullptr;
     bool pinned_ = false;
     std::function<void()> onResignKey_;

@@ -12,6 +12,7 @@
 #include "app/shell/capture/gtk/GtkQuickCapturePanel.h"
 #include "app/shell/capture/gtk/GtkWindowPort.h"
 #include "app/shell/capture/gtk/SessionHotKeyBackend.h"
+#include "platform/glib/GObjectOwner.h"
 
 #include <webkit/webkit.h>
 
@@ -31,24 +32,24 @@ void evaluateNow(WebKitWebView* view, const std::string& script) {
 // every 50 ms, at most 5 s, then sent anyway (without the hook the script
 // does nothing).
 struct PendingEvent {
-    WebKitWebView* view;  // held
+    platform::GObjectOwner<WebKitWebView> view;
     std::string script;
     int attemptsLeft;
 };
 
 void deliverWhenHooked(PendingEvent* pending) {
     webkit_web_view_evaluate_javascript(
-        pending->view, "typeof window.__corvelaneEmitAppEvent === 'function'", -1, nullptr, nullptr, nullptr,
+        pending->view.get(), "typeof window.__corvelaneEmitAppEvent === 'function'", -1, nullptr, nullptr, nullptr,
         +[](GObject* source, GAsyncResult* result, gpointer data) {
             auto* pending = static_cast<PendingEvent*>(data);
             GError* error = nullptr;
-            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-            const bool hooked = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
-            if (value) g_object_unref(value);
+            platform::GObjectOwner<JSCValue> value(
+                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error));
+            const bool hooked = value && jsc_value_is_boolean(value.get()) && jsc_value_to_boolean(value.get());
+            value.reset();
             if (error) g_error_free(error);
             if (hooked || pending->attemptsLeft-- <= 0) {
-                evaluateNow(pending->view, pending->script);
-                g_object_unref(pending->view);
+                evaluateNow(pending->view.get(), pending->script);
                 delete pending;
                 return;
             }
@@ -71,7 +72,8 @@ void evaluateEvent(GtkWidget* view, const char* event, const nlohmann::json& pay
     if (!script) return;
     WebKitWebView* webView = WEBKIT_WEB_VIEW(view);
     if (!webkit_web_view_is_loading(webView)) {
-        deliverWhenHooked(new PendingEvent{WEBKIT_WEB_VIEW(g_object_ref(webView)), std::move(*script), 100});
+        deliverWhenHooked(new PendingEvent{platform::GObjectOwner<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref(webView))),
+                                           std::move(*script), 100});
         return;
     }
     // Only the script waits here, so a view destroyed while loading goes
@@ -81,8 +83,9 @@ void evaluateEvent(GtkWidget* view, const char* event, const nlohmann::json& pay
         webView, "load-changed",
         G_CALLBACK(+[](WebKitWebView* loading, WebKitLoadEvent step, gpointer data) {
             if (step != WEBKIT_LOAD_FINISHED) return;
-            deliverWhenHooked(
-                new PendingEvent{WEBKIT_WEB_VIEW(g_object_ref(loading)), *static_cast<std::string*>(data), 100});
+            deliverWhenHooked(new PendingEvent{
+                platform::GObjectOwner<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref(loading))),
+                *static_cast<std::string*>(data), 100});
             g_signal_handlers_disconnect_by_data(loading, data);
         }),
         waiting, [](gpointer data, GClosure*) { delete static_cast<std::string*>(data); }, GConnectFlags(0));
