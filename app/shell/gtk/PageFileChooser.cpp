@@ -31,7 +31,7 @@ std::vector<dialogs::FileFilter> filtersOf(WebKitFileChooserRequest* request) {
     return filters;
 }
 
-gboolean runFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer) {
+gboolean runFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer outside) {
     dialogs::FileChooserRequest wanted;
     wanted.action = dialogs::FileChooserRequest::Action::openFiles;
     wanted.multiple = webkit_file_chooser_request_get_select_multiple(request);
@@ -39,7 +39,7 @@ gboolean runFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request, 
     GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(view));
     GtkWindow* parent = root && GTK_IS_WINDOW(root) ? GTK_WINDOW(root) : nullptr;
     g_object_ref(request);
-    dialogs::OutOfProcessDialogs::shared().chooseFiles(
+    static_cast<dialogs::OutsideDialogs*>(outside)->chooseFiles(
         parent, std::move(wanted), [request](std::optional<std::vector<std::string>> paths) {
             if (paths && !paths->empty()) {
                 std::vector<const char*> files;
@@ -56,8 +56,8 @@ gboolean runFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request, 
 
 }  // namespace
 
-void chooseFilesOutsideTheProcess(WebKitWebView* view) {
-    g_signal_connect(view, "run-file-chooser", G_CALLBACK(runFileChooser), nullptr);
+void chooseFilesOutsideTheProcess(WebKitWebView* view, dialogs::OutsideDialogs& dialogs) {
+    g_signal_connect(view, "run-file-chooser", G_CALLBACK(runFileChooser), &dialogs);
 }
 
 }  // namespace corvelane
