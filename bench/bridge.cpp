@@ -9,6 +9,7 @@
 //    through the dispatcher, alternating, in the same run:
 //    ratio=<bridge/direct> of the medians.
 // Targets: spine median under 100 µs, ratio at most 1.5.
+#include "BenchEngine.h"
 #include "BenchFolder.h"
 #include "BenchStats.h"
 #include "app/bridge/DatabaseChannelTable.h"
@@ -46,18 +47,23 @@ int main() {
     ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
 
+    // The benchmark's own engine and database queue, as the program's root
+    // makes them; they go after the bridge.
+    const std::shared_ptr<CoreEngine> engine = bench::benchEngine();
+    auto databaseQueue = std::make_shared<SerialQueue>(ReactNativeBridge::kDatabaseQueueLabel);
     auto defaults = std::make_shared<UserDefaults>(UserDefaults::standard(BundleInfo::main().identifierOrRelease()));
     auto store = std::make_shared<SQLiteTaskStore>((folder / "bench.sqlite3").string());
     {
-        WriteGateway gateway(store, std::make_shared<SystemClock>(), standardNoteWriteHooks());
+        WriteGateway gateway(store, std::make_shared<SystemClock>(), standardNoteWriteHooks(*engine));
         store->transaction([&] {
             for (int i = 0; i < 100; ++i) gateway.createTask("Prepare the quarterly report " + std::to_string(i), "bench", "local");
         });
     }
     auto directStore = std::make_shared<SQLiteTaskStore>((folder / "bench.sqlite3").string());
-    WriteGateway directGateway(directStore, std::make_shared<SystemClock>(), standardNoteWriteHooks());
+    WriteGateway directGateway(directStore, std::make_shared<SystemClock>(), standardNoteWriteHooks(*engine));
     const std::string benchWorkspace = "bench";
-    BridgeStoreContext directContext{*directStore, directGateway, benchWorkspace, *defaults, BundleInfo::main()};
+    const BundleInfo bundle = BundleInfo::main();
+    BridgeStoreContext directContext{*directStore, directGateway, benchWorkspace, *defaults, bundle, *engine};
 
     auto queue = std::make_shared<test::ManualMainQueue>();
     auto view = std::make_shared<test::FakeWebView>();
@@ -69,6 +75,8 @@ int main() {
     });
     BridgeServices services;
     services.mainQueue = queue;
+    services.databaseQueue = databaseQueue;
+    services.engine = engine;
     services.defaults = defaults;
     services.databaseChannels = [](BridgeStoreContext& context, const std::string& channel,
                                    const nlohmann::json&) -> nlohmann::json {
@@ -121,7 +129,7 @@ int main() {
     const double directMedian = bench::median(direct);
 
     bridge.reset();
-    ReactNativeBridge::databaseQueue().sync([] {});
+    databaseQueue->sync([] {});
     queue->pump();
     std::error_code ignored;
     fs::remove_all(folder, ignored);

@@ -6,6 +6,7 @@
 // a second connection (no rows built, nothing written), alternating, in the
 // same run. Prints snapshot_ms=<median of 10 round trips> and last
 // ratio=<bridge/reads> of the medians. Targets: under 500 ms, ratio at most 3.
+#include "BenchEngine.h"
 #include "BenchFolder.h"
 #include "BenchStats.h"
 #include "app/bridge/ReactNativeBridge.h"
@@ -133,9 +134,13 @@ int main() {
     ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
     const auto started = std::chrono::steady_clock::now();
 
+    // The benchmark's own engine and database queue, as the program's root
+    // makes them; they go after the bridge.
+    const std::shared_ptr<CoreEngine> engine = bench::benchEngine();
+    auto databaseQueue = std::make_shared<SerialQueue>(ReactNativeBridge::kDatabaseQueueLabel);
     auto store = std::make_shared<SQLiteTaskStore>((folder / "bench.sqlite3").string());
     {
-        WriteGateway gateway(store, std::make_shared<SystemClock>(), standardNoteWriteHooks());
+        WriteGateway gateway(store, std::make_shared<SystemClock>(), standardNoteWriteHooks(*engine));
         seed(*store, gateway);
     }
     const double seedSeconds = bench::secondsSince(started);
@@ -151,6 +156,8 @@ int main() {
     });
     BridgeServices services;
     services.mainQueue = queue;
+    services.databaseQueue = databaseQueue;
+    services.engine = engine;
     auto bridge = ReactNativeBridge::create(store, std::string(kWorkspace), services);
 
     auto roundTrip = [&] {
@@ -178,7 +185,7 @@ int main() {
     const double directMedian = bench::median(direct);
 
     bridge.reset();
-    ReactNativeBridge::databaseQueue().sync([] {});
+    databaseQueue->sync([] {});
     queue->pump();
     directStore.reset();
     store.reset();

@@ -3,6 +3,7 @@
 // JSON both ways, typed decoding) and, in the same run, the same bundled
 // script under node doing the same JSON-in, JSON-out work. The last line is
 // ratio=<ours/node> for the large note.
+#include "BenchEngine.h"
 #include "BenchStats.h"
 #include <algorithm>
 #include <array>
@@ -113,7 +114,7 @@ struct Figures {
 };
 
 Figures measureOurs(const Options& options, const std::string& note, std::size_t& taskLines) {
-    corvelane::CoreEngine& engine = corvelane::CoreEngine::shared();
+    corvelane::CoreEngine& engine = *corvelane::bench::benchEngine();
     for (int i = 0; i < 3; ++i) taskLines = engine.parseNoteBody(note, "2025-06-15").taskLines.size();
     std::vector<double> large;
     for (int i = 0; i < options.largeRuns; ++i) {

@@ -8,6 +8,7 @@
 // `wrk -t2 -c32 -d5s`. Prints requests per second and latency of each,
 // task.query over the 1,000 tasks for information, and last
 // "ratio=<ours/bare req/s>". Exits non-zero when an answer of ours is not 2xx.
+#include "BenchEngine.h"
 #include "app/gateway-server/LocalGatewayHTTPServer.h"
 #include "core/base/Clock.h"
 #include "core/gateway/LocalToolGateway.h"
@@ -171,10 +172,10 @@ int main() {
     storeQueue.sync([&] {
         auto store = std::make_shared<SQLiteTaskStore>((folder / "gateway.sqlite").string());
         auto clock = std::make_shared<SystemClock>();
-        WriteGateway writer(store, clock, standardNoteWriteHooks());
+        WriteGateway writer(store, clock, standardNoteWriteHooks(*bench::benchEngine()));
         for (int index = 0; index < 1000; ++index) writer.createTask("Task " + std::to_string(index), kWorkspace, "local");
         for (int index = 0; index < 10; ++index) writer.createTag("tag" + std::to_string(index), kWorkspace);
-        gateway.emplace(store, clock);
+        gateway.emplace(store, clock, *bench::benchEngine());
         LocalToolGatewaySettings settings;
         settings.enabled = true;
         settings.cliEnabled = true;

@@ -12,6 +12,7 @@
 //    per run), alternating, three runs each. Both folders are compared byte
 //    for byte after every pair; any difference fails the program. Last line:
 //    ratio=<writer/stdio> of the medians over all files (target at most 2).
+#include "BenchEngine.h"
 #include "BenchFolder.h"
 #include "BenchStats.h"
 #include "app/bridge/DatabaseChannelTable.h"
@@ -124,7 +125,7 @@ int main() {
     const std::string workspace = "wsp_bench";
 
     auto store = std::make_shared<SQLiteTaskStore>((folder / "bench.sqlite3").string());
-    WriteGateway gateway(store, std::make_shared<SystemClock>(), standardNoteWriteHooks());
+    WriteGateway gateway(store, std::make_shared<SystemClock>(), standardNoteWriteHooks(*bench::benchEngine()));
     auto seedStart = Clock::now();
     store->commitReactImportRows(importRows(), workspace);
     const auto counted = readMarkdownExportRecords(*store, workspace);
@@ -136,7 +137,7 @@ int main() {
     }
 
     UserDefaults defaults = UserDefaults::standard(BundleInfo::main().identifierOrRelease());
-    BridgeStoreContext context{*store, gateway, workspace, defaults, BundleInfo::main()};
+    BridgeStoreContext context{*store, gateway, workspace, defaults, BundleInfo::main(), *bench::benchEngine()};
 
     std::vector<double> reads, builds, writes, totals;
     std::size_t documentBytes = 0;

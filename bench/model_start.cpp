@@ -5,6 +5,7 @@
 // the legacy search). Each side runs a few times; the medians are printed,
 // `ratio=` last. Everything lives in a temporary data home, removed at the
 // end; no keyring or network is touched.
+#include "BenchEngine.h"
 #include "BenchFolder.h"
 #include "BenchStats.h"
 
@@ -57,7 +58,7 @@ int main() {
         fs::create_directories(databasePath.parent_path());
         {
             auto store = std::make_shared<SQLiteTaskStore>(databasePath.string());
-            WriteGateway gateway(store, std::make_shared<FixedClock>("2026-03-01T09:00:00Z"), standardNoteWriteHooks());
+            WriteGateway gateway(store, std::make_shared<FixedClock>("2026-03-01T09:00:00Z"), standardNoteWriteHooks(*bench::benchEngine()));
             store->transaction([&] {
                 for (int i = 0; i < 10000; ++i) gateway.createTask("Task " + std::to_string(i), kWorkspace, "local");
                 for (int i = 0; i < 2000; ++i) {
@@ -69,6 +70,7 @@ int main() {
 
         ShellEnvironment environment;
         environment.mainQueue = std::make_shared<DroppingMainQueue>();
+        environment.engine = bench::benchEngine();
         environment.appGroup = std::make_shared<FixedAppGroupContainer>(home / "group");
         fs::create_directories(home / "group");
         environment.bundle = [] { return BundleInfo{std::string("app.corvelane.macos"), std::nullopt}; };

@@ -7,6 +7,7 @@
 // note's own rows, in one transaction. "parse": the engine's parse of the same
 // body, alone, in the same run, interleaved with the saves. Medians over R
 // rounds; the last line is ratio=<save/parse>.
+#include "BenchEngine.h"
 #include "BenchStats.h"
 #include "core/engine/CoreEngine.h"
 #include "core/services/NoteBodyParsing.h"
@@ -114,8 +115,8 @@ int main(int argc, char** argv) {
     try {
         auto store = std::make_shared<SQLiteTaskStore>((folder / "note_save.sqlite").string());
         auto clock = std::make_shared<SystemClock>();
-        WriteGateway gateway(store, clock, standardNoteWriteHooks());
-        CoreEngine& engine = noteEngine();
+        WriteGateway gateway(store, clock, standardNoteWriteHooks(*bench::benchEngine()));
+        CoreEngine& engine = *bench::benchEngine();
         const std::string today = localDateKey(std::time(nullptr));
 
         std::vector<std::string> lines = checklist(options.lines);

@@ -7,6 +7,7 @@
 // database every 2 ms, stops the clock when it is there. Each side runs
 // several times on a fresh copy of the database; the medians are printed,
 // `ratio=` last. Needs a display (xvfb-run -a).
+#include "BenchEngine.h"
 #include "BenchFolder.h"
 #include "BenchStats.h"
 
@@ -75,7 +76,7 @@ int runBare(const fs::path& ui, const fs::path& database, const fs::path& rowsFi
     if (!platform::startGtk()) return 1;
     Bare bare;
     bare.store = std::make_shared<SQLiteTaskStore>(database.string());
-    bare.gateway = std::make_unique<WriteGateway>(bare.store, std::make_shared<SystemClock>(), standardNoteWriteHooks());
+    bare.gateway = std::make_unique<WriteGateway>(bare.store, std::make_shared<SystemClock>(), standardNoteWriteHooks(*bench::benchEngine()));
     std::ifstream in(rowsFile);
     bare.rowsJSON.assign(std::istreambuf_iterator<char>(in), {});
 
@@ -213,7 +214,7 @@ int main(int argc, char** argv) {
         const fs::path rowsFile = home / "rows.json";
         {
             auto store = std::make_shared<SQLiteTaskStore>(seeded.string());
-            WriteGateway gateway(store, std::make_shared<FixedClock>("2026-03-01T09:00:00Z"), standardNoteWriteHooks());
+            WriteGateway gateway(store, std::make_shared<FixedClock>("2026-03-01T09:00:00Z"), standardNoteWriteHooks(*bench::benchEngine()));
             store->transaction([&] {
                 for (int i = 0; i < kTasks; ++i) gateway.createTask("Task " + std::to_string(i), kWorkspace, "local");
             });

@@ -9,6 +9,7 @@
 // identifiers of the gateway's forms, the same JSON texts) made ahead.
 // Both files live in one folder on the same disk. The last line is
 // ratio=<ours rate / raw rate>.
+#include "BenchEngine.h"
 #include "BenchStats.h"
 #include "core/base/CanonicalJSON.h"
 #include "core/base/Clock.h"
@@ -216,7 +217,7 @@ int main(int argc, char** argv) {
         RawWriter raw((folder / "raw.sqlite").string());
         std::vector<RawRow> rows = makeRawRows(options.count, raw.now());
         auto store = std::make_shared<SQLiteTaskStore>((folder / "ours.sqlite").string());
-        WriteGateway gateway(store, std::make_shared<SystemClock>(), standardNoteWriteHooks());
+        WriteGateway gateway(store, std::make_shared<SystemClock>(), standardNoteWriteHooks(*bench::benchEngine()));
 
         // Blocks of each kind take turns (and turns which goes first), so that
         // both see the same disk: its flush time drifts with whatever else runs.

@@ -10,6 +10,7 @@
 // curl handle, answers read but not decoded, to a fresh fake in the same
 // run. Each side runs `--rounds` times (default 5), each round on a fresh
 // fake; the medians are printed, the last line being ratio=<ours/raw time>.
+#include "BenchEngine.h"
 #include "BenchStats.h"
 #include "core/base/Clock.h"
 #include "core/services/StandardNoteWriteHooks.h"
@@ -94,7 +95,7 @@ private:
 
 std::vector<SyncV1PushItem> outboxItems(const std::string& folder) {
     auto store = std::make_shared<SQLiteTaskStore>(folder + "/bench.sqlite");
-    WriteGateway gateway(store, std::make_shared<FixedClock>("2026-03-01T09:00:00Z"), standardNoteWriteHooks());
+    WriteGateway gateway(store, std::make_shared<FixedClock>("2026-03-01T09:00:00Z"), standardNoteWriteHooks(*bench::benchEngine()));
     store->transaction([&] {
         for (int i = 0; i < kTasks; ++i) gateway.createTask("Task number " + std::to_string(i), kWorkspace, "local");
     });

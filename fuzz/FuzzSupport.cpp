@@ -1,6 +1,8 @@
 #include "fuzz/FuzzSupport.h"
 
 #include "core/base/Text.h"
+#include "core/engine/CoreEngine.h"
+#include "core/engine/CoreResourceBundle.h"
 
 #include <unicode/unistr.h>
 
@@ -32,6 +34,11 @@ std::string printable(std::string_view text) {
 }
 
 }  // namespace
+
+CoreEngine& fuzzEngine() {
+    static CoreEngine engine(coreResourceBundle());
+    return engine;
+}
 
 void finding(std::string_view what, std::string_view detail) {
     std::fprintf(stderr, "\n==== FUZZ FINDING: %s\n", printable(what).c_str());

@@ -13,7 +13,15 @@
 #include <string>
 #include <string_view>
 
+namespace corvelane {
+class CoreEngine;
+}
+
 namespace corvelane::fuzz {
+
+// The fuzzing process's core engine over the build tree's resource bundle,
+// made on first use (libFuzzer owns `main`) and joined when the process ends.
+CoreEngine& fuzzEngine();
 
 [[noreturn]] void finding(std::string_view what, std::string_view detail = {});
 

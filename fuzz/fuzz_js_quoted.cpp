@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     nlohmann::json throughScript;
     try {
-        throughScript = CoreEngine::shared().evaluate("JSON.stringify({ ok: true, data: " + quoted + " })");
+        throughScript = fuzz::fuzzEngine().evaluate("JSON.stringify({ ok: true, data: " + quoted + " })");
     } catch (const CoreEngineError& error) {
         fuzz::finding("the engine refused a quoted literal", error.message() + " for " + quoted);
     }

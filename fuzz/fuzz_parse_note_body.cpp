@@ -46,7 +46,7 @@ std::vector<std::string> bodyLines(const std::string& body) {
 
 EngineNoteBody parse(const std::string& body, const std::string& today) {
     try {
-        return CoreEngine::shared().parseNoteBody(body, today);
+        return fuzz::fuzzEngine().parseNoteBody(body, today);
     } catch (const CoreEngineError& error) {
         fuzz::finding("note body parse failed", error.message());
     }
@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (roundTrips++ >= 8) continue;
         std::string canonical;
         try {
-            canonical = CoreEngine::shared().canonicalEventLine(event, event.indent.value_or(""));
+            canonical = fuzz::fuzzEngine().canonicalEventLine(event, event.indent.value_or(""));
         } catch (const CoreEngineError& error) {
             fuzz::finding("canonical line of a parsed event failed", error.message() + " for " + describeEvent(event));
         }

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     InlineTaskDraft engineDraft;
     try {
-        engineDraft = CoreEngine::shared().parseTaskDraft(line, today);
+        engineDraft = fuzz::fuzzEngine().parseTaskDraft(line, today);
     } catch (const CoreEngineError& error) {
         fuzz::finding("task draft parse failed", error.message());
     }

@@ -8,6 +8,16 @@
 // ends normally, after the teardown handed to it has run. Teardown should
 // be short: joining a thread that is finishing, freeing what it held.
 //
+// Why it is the process's, not an object a root owns and passes down: the
+// teardown it takes arises where no owner is left to do it. A timer
+// cancelled from inside its own tick, or a maintenance scheduler whose last
+// reference goes inside its own pass, is by then reachable only from the
+// very thread that must be joined; any root-owned joiner would have to be
+// threaded into every such object and would still have to outlive all of
+// them, which is what a process-lifetime object is. So this one object is
+// kept, is never handed work that an owner could join itself, and is joined
+// in turn when the process ends.
+//
 // Any thread.
 #pragma once
 

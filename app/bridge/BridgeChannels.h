@@ -30,6 +30,7 @@
 
 namespace corvelane {
 
+class CoreEngine;
 class ReactNativeBridge;
 class SQLiteTaskStore;
 class WriteGateway;
@@ -42,6 +43,8 @@ struct BridgeStoreContext {
     const std::string& workspaceId;
     UserDefaults& defaults;
     const BundleInfo& bundle;
+    // The bridge's engine, for the channels that read note bodies themselves.
+    CoreEngine& engine;
 };
 
 using DatabaseChannelHandler =

@@ -10,8 +10,15 @@ namespace corvelane {
 
 namespace {
 
-void fillDefaults(BridgeServices& services) {
+// What only the program's root can give.
+void requireRootObjects(const BridgeServices& services) {
     if (!services.mainQueue) throw std::invalid_argument("A bridge needs a main queue.");
+    if (!services.databaseQueue) throw std::invalid_argument("A bridge needs a database queue.");
+    if (!services.engine) throw std::invalid_argument("A bridge needs a core engine.");
+}
+
+void fillDefaults(BridgeServices& services) {
+    requireRootObjects(services);
     if (!services.registry) services.registry = std::make_shared<WebViewRegistry>();
     if (!services.mainThreadChannels) services.mainThreadChannels = std::make_shared<MainThreadChannels>();
     if (!services.taskChannels) services.taskChannels = std::make_shared<TaskChannels>();
@@ -29,15 +36,9 @@ std::string resolveWorkspace(const ReactNativeBridge::Environment& environment, 
 
 }  // namespace
 
-SerialQueue& ReactNativeBridge::databaseQueue() {
-    // Never destroyed: work may still be queued while the process exits.
-    static SerialQueue* queue = new SerialQueue(kDatabaseQueueLabel);
-    return *queue;
-}
-
 std::shared_ptr<ReactNativeBridge> ReactNativeBridge::make(const Environment& environment, BridgeServices services,
                                                            LegacyDataPreparation prepareLegacyData) {
-    if (!services.mainQueue) throw std::invalid_argument("A bridge needs a main queue.");
+    requireRootObjects(services);
     std::shared_ptr<SQLiteTaskStore> store;
     try {
         fillDefaults(services);  // fails only without a home folder, where no database opens either
@@ -80,7 +81,8 @@ ReactNativeBridge::ReactNativeBridge(std::shared_ptr<SQLiteTaskStore> store, std
                                      BridgeServices services)
     : services_(std::move(services)),
       store_(std::move(store)),
-      gateway_(std::make_shared<WriteGateway>(store_, std::make_shared<SystemClock>(), standardNoteWriteHooks())),
+      gateway_(std::make_shared<WriteGateway>(store_, std::make_shared<SystemClock>(),
+                                              standardNoteWriteHooks(*services_.engine))),
       workspaceId_(std::move(workspaceId)),
       maintenanceScheduler_(StoreMaintenanceScheduler::create(*store_, StoreMaintenanceScheduler::defaultInterval,
                                                               StoreMaintenanceScheduler::defaultFirstRunDelay,
@@ -108,10 +110,11 @@ ReactNativeBridge::~ReactNativeBridge() {
     if (!onDatabaseQueue) {
         // The connection closes on the queue that uses it, after the work
         // still queued there.
-        databaseQueue().async([store = std::move(store_), gateway = std::move(gateway_)]() mutable {
-            gateway.reset();
-            store.reset();
-        });
+        databaseQueue().async(
+            [store = std::move(store_), gateway = std::move(gateway_), engine = services_.engine]() mutable {
+                gateway.reset();
+                store.reset();
+            });
     }
 }
 

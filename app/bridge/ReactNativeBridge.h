@@ -11,8 +11,9 @@
 // Threads:
 // - The bridge is made and used on the main thread: `receive`, every reply
 //   delivery, the main-thread and task channels, `syncLocalGatewayServer`.
-// - Its store is used only on the database queue (one process-wide serial
-//   queue) once `make`/`create` returns: by the database channels in arrival
+// - Its store is used only on the database queue (the serial queue the
+//   program's root makes and hands to every bridge it makes) once
+//   `make`/`create` returns: by the database channels in arrival
 //   order, and by every other user through `runOnStore` (waits; runs inline
 //   when already on the queue) or `postToStore` (returns at once). Never wait
 //   on the main thread from work running on the store.
@@ -43,6 +44,7 @@
 #include "app/bridge/MainQueue.h"
 #include "app/bridge/NativeIntegrationStore.h"
 #include "app/bridge/WebViewRegistry.h"
+#include "core/engine/CoreEngine.h"
 #include "core/services/MaintenanceScheduler.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/WriteGateway.h"
@@ -66,14 +68,22 @@ namespace corvelane {
 
 class ReactNativeBridge;
 
-// Everything the bridge reaches outside itself. Only `mainQueue` is
-// required; the rest has a default: an empty registry of its own, no event
-// bus (events are answered and dropped), the standard database channels
-// (handleDatabaseChannel), no main-thread or task channel handlers (code 1),
-// the gateway off, no hot-key hook, this build's bundle, and the standard user
-// defaults of that bundle.
+// Everything the bridge reaches outside itself. `mainQueue`, `databaseQueue`
+// and `engine` are required (std::invalid_argument otherwise); the rest has
+// a default: an empty registry of its own, no event bus (events are answered
+// and dropped), the standard database channels (handleDatabaseChannel), no
+// main-thread or task channel handlers (code 1), the gateway off, no hot-key
+// hook, this build's bundle, and the standard user defaults of that bundle.
 struct BridgeServices {
     std::shared_ptr<MainQueue> mainQueue;
+    // The one serial queue of every database channel of the program's
+    // bridges (label kDatabaseQueueLabel). The root that made it keeps its
+    // share until its bridges are gone and the queue has run what they left,
+    // so the queue is never let go of from its own worker.
+    std::shared_ptr<SerialQueue> databaseQueue;
+    // The engine the bridge's note writes read bodies with; shared by the
+    // program, kept by the bridge until its store has closed.
+    std::shared_ptr<CoreEngine> engine;
     std::shared_ptr<WebViewRegistry> registry;
     std::shared_ptr<AppEventSink> eventBus;
     std::shared_ptr<const MainThreadChannels> mainThreadChannels;
@@ -156,16 +166,19 @@ public:
     static std::string applicationSupportDirectoryName(const BundleInfo& bundle) {
         return NativeIntegrationStore::channelFolderName(bundle.identifier);
     }
-    // The process-wide queue of every bridge's database work; it lives until
-    // the process ends.
-    static SerialQueue& databaseQueue();
+    // The queue of the bridge's database work (BridgeServices::databaseQueue).
+    SerialQueue& databaseQueue() const { return *services_.databaseQueue; }
+    // A share of it, for what may outlive the bridge (its gateway server).
+    std::shared_ptr<SerialQueue> databaseQueueShare() const { return services_.databaseQueue; }
+    CoreEngine& engine() const { return *services_.engine; }
 
 private:
     ReactNativeBridge(std::shared_ptr<SQLiteTaskStore> store, std::string workspaceId, BridgeServices services);
     void start();
 
     BridgeStoreContext storeContext() const {
-        return BridgeStoreContext{*store_, *gateway_, workspaceId_, *services_.defaults, services_.bundle};
+        return BridgeStoreContext{*store_,           *gateway_,        workspaceId_, *services_.defaults,
+                                  services_.bundle, *services_.engine};
     }
 
     void receiveNow(std::string_view messageText, const std::shared_ptr<BridgeWebView>& view);

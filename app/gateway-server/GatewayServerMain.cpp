@@ -5,6 +5,8 @@
 // to that queue.
 #include "app/gateway-server/LocalGatewayHTTPServer.h"
 #include "core/base/Clock.h"
+#include "core/engine/CoreEngine.h"
+#include "core/engine/CoreResourceBundle.h"
 #include "core/gateway/LocalToolGateway.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "platform/SerialQueue.h"
@@ -79,12 +81,15 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+    // The program's engine outlives the store queue, whose gateway reads
+    // note bodies with it.
+    CoreEngine engine(coreResourceBundle());
     SerialQueue storeQueue("app.corvelane.gateway-store");
     std::optional<LocalToolGateway> gateway;
     try {
         storeQueue.sync([&] {
             auto store = std::make_shared<SQLiteTaskStore>(options.database);
-            gateway.emplace(std::move(store), std::make_shared<SystemClock>());
+            gateway.emplace(std::move(store), std::make_shared<SystemClock>(), engine);
         });
     } catch (const std::exception& error) {
         std::cerr << "corvelane-gateway-server: cannot open the database: " << error.what() << "\n";

@@ -15,7 +15,8 @@ namespace {
 // A gateway over the store of this call; the store stays the bridge's.
 LocalToolGateway gatewayOver(BridgeStoreContext& context) {
     static const auto clock = std::make_shared<const SystemClock>();
-    return LocalToolGateway(std::shared_ptr<SQLiteTaskStore>(std::shared_ptr<void>(), &context.store), clock);
+    return LocalToolGateway(std::shared_ptr<SQLiteTaskStore>(std::shared_ptr<void>(), &context.store), clock,
+                            context.engine);
 }
 
 template <typename Work>
@@ -44,8 +45,8 @@ nlohmann::json nullable(const std::optional<std::string>& text) { return text ? 
 // never keeps its bridge alive.
 class BridgeGatewayServer final : public LocalGatewayServer {
 public:
-    BridgeGatewayServer(std::weak_ptr<ReactNativeBridge> bridge, const std::string& workspaceId, std::uint16_t port)
-        : server_(runnerFor(std::move(bridge)), workspaceId, port) {}
+    BridgeGatewayServer(ReactNativeBridge& bridge, std::uint16_t port)
+        : server_(runnerFor(bridge.weak_from_this(), bridge.databaseQueueShare()), bridge.workspaceId(), port) {}
 
     void start() override { server_.start(); }
     void stop() override { server_.stop(); }
@@ -54,10 +55,14 @@ public:
 private:
     // The bridge is locked only on its database queue, never on the I/O
     // thread: should that lock hold the last reference, the bridge ends
-    // where it knows how to, not on the thread its server would join.
-    static LocalGatewayHTTPServer::StoreRunner runnerFor(std::weak_ptr<ReactNativeBridge> weakBridge) {
-        return [weakBridge](LocalGatewayHTTPServer::GatewayCall call, std::function<void(HTTPAnswer)> done) {
-            ReactNativeBridge::databaseQueue().async(
+    // where it knows how to, not on the thread its server would join. The
+    // queue is held, since a server stopped after its bridge went still
+    // hands over the calls under way.
+    static LocalGatewayHTTPServer::StoreRunner runnerFor(std::weak_ptr<ReactNativeBridge> weakBridge,
+                                                         std::shared_ptr<SerialQueue> databaseQueue) {
+        return [weakBridge, databaseQueue](LocalGatewayHTTPServer::GatewayCall call,
+                                           std::function<void(HTTPAnswer)> done) {
+            databaseQueue->async(
                 [weakBridge, call = std::move(call), done = std::move(done)] {
                     HTTPAnswer answer;
                     {
@@ -232,7 +237,7 @@ LocalGatewayHooks hooks(std::uint16_t port) {
     LocalGatewayHooks hooks;
     hooks.settingsEnabled = [](BridgeStoreContext& context) { return gatewayOver(context).settings().enabled; };
     hooks.makeServer = [port](ReactNativeBridge& bridge) -> std::unique_ptr<LocalGatewayServer> {
-        return std::make_unique<BridgeGatewayServer>(bridge.weak_from_this(), bridge.workspaceId(), port);
+        return std::make_unique<BridgeGatewayServer>(bridge, port);
     };
     return hooks;
 }

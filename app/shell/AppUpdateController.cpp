@@ -20,12 +20,6 @@ std::string AppUpdateController::platformName() {
 #endif
 }
 
-AppUpdateController& AppUpdateController::shared() {
-    // Never destroyed, like the process's other main-thread singletons.
-    static AppUpdateController* controller = new AppUpdateController(BundleInfo::main());
-    return *controller;
-}
-
 nlohmann::ordered_json AppUpdateController::infoSnapshot() const {
     // The build names no product of its own: the product name stands in.
     nlohmann::ordered_json snapshot;

@@ -4,9 +4,9 @@
 // (which the page's channel global and the update settings show) and the
 // machine's platform.
 //
-// The program has one, `shared()`, which the update channels, the launch
-// argument and the menu all reach. Main thread, like its callers; it holds
-// no state of its own beyond the bundle it is given.
+// The program's root makes one and lends it to the update channels and the
+// launch argument. Main thread, like its callers; it holds no state of its
+// own beyond the bundle it is given.
 #pragma once
 
 #include "app/shell/capture/AppUpdatePort.h"
@@ -24,9 +24,6 @@ public:
     static constexpr const char* kCheckForUpdatesArgument = "--check-for-updates";
 
     explicit AppUpdateController(BundleInfo bundle) : bundle_(std::move(bundle)) {}
-
-    // The program's controller, over this build's bundle; made on first use.
-    static AppUpdateController& shared();
 
     // No framework: there is never an updater to start.
     void start() override {}

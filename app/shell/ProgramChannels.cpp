@@ -18,7 +18,9 @@ void addProgramChannels(BridgeServices& services, const ProgramChannelSources& s
     LocalGatewayChannels::registerChannels(*mainThread);
     services.localGateway = LocalGatewayChannels::hooks(sources.gatewayPort);
     addFetchURLChannel(*tasks, sources.urlSession ? sources.urlSession : std::make_shared<platform::CurlURLSession>());
-    if (sources.calendarStores) addCalendarChannels(*tasks, CalendarChannelSeams{sources.calendarStores, {}});
+    if (sources.calendarStores) {
+        addCalendarChannels(*tasks, CalendarChannelSeams{sources.calendarStores, {}, sources.calendarQueue});
+    }
     services.mainThreadChannels = std::move(mainThread);
     services.taskChannels = std::move(tasks);
     if (addDesktopChannels) addDesktopChannels(services);

@@ -10,7 +10,8 @@
 //     print channels, which need GTK. The desktop program passes its
 //     extensions there; `bridge-replay` passes nothing.
 // The tables are fresh copies, so tables a caller put in `services` before
-// are kept and extended.
+// are kept and extended. The root's own objects (the database queue, the
+// engine) are the caller's to put in `services`.
 //
 // Called on the main thread before the bridge is made.
 #pragma once
@@ -34,6 +35,9 @@ struct ProgramChannelSources {
     // A new calendar store for each pull and write-back of the two calendar
     // channels (the workspace model's folder source); empty: no calendar.
     SystemEventKitProvider::StoreFactory calendarStores;
+    // The worker queue of the two calendar channels, required with
+    // `calendarStores`; the root keeps its share until its bridges are gone.
+    std::shared_ptr<SerialQueue> calendarQueue;
     // Where the gateway's HTTP server listens once its settings enable it
     // (0: any free port).
     std::uint16_t gatewayPort = LocalGatewayHTTPServer::kDefaultPort;

@@ -6,9 +6,10 @@
 
 namespace corvelane {
 
-ShellEnvironment ShellEnvironment::process(std::shared_ptr<MainQueue> mainQueue) {
+ShellEnvironment ShellEnvironment::process(std::shared_ptr<MainQueue> mainQueue, std::shared_ptr<CoreEngine> engine) {
     ShellEnvironment environment;
     environment.mainQueue = std::move(mainQueue);
+    environment.engine = std::move(engine);
     static const auto session = std::make_shared<platform::CurlURLSession>();
     environment.urlSession = session;
     environment.appGroup = std::make_shared<XDGAppGroupContainer>();

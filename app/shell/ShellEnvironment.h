@@ -3,13 +3,15 @@
 // back), the HTTP session of the sync client, the app-group container of the
 // widget snapshot, the bundle as read at each use, the keychain session store
 // of a service and the standard user defaults (both absent for a model that
-// must never look at the real account), the clock, and the folder the legacy
-// database search starts from (absent: the data folder).
+// must never look at the real account), the clock, the folder the legacy
+// database search starts from (absent: the data folder), and the program's
+// core engine (required by a model that opens a store).
 // A plain value; built and used on the main context.
 #pragma once
 
 #include "app/bridge/MainQueue.h"
 #include "core/account/AccountSessionStore.h"
+#include "core/engine/CoreEngine.h"
 #include "core/snapshot/AppGroupContainer.h"
 #include "platform/BundleInfo.h"
 #include "platform/UserDefaults.h"
@@ -35,10 +37,12 @@ struct ShellEnvironment {
     std::function<std::time_t()> now;
     std::optional<std::filesystem::path> legacySupportDirectory;
     std::map<std::string, std::string> variables;  // the process environment
+    std::shared_ptr<CoreEngine> engine;
 
     // The running program's: libcurl, the XDG container, BundleInfo::main(),
-    // libsecret, the bundle's standard user defaults, the system clock.
-    static ShellEnvironment process(std::shared_ptr<MainQueue> mainQueue);
+    // libsecret, the bundle's standard user defaults, the system clock, and
+    // the root's engine.
+    static ShellEnvironment process(std::shared_ptr<MainQueue> mainQueue, std::shared_ptr<CoreEngine> engine);
 };
 
 }  // namespace corvelane

@@ -17,6 +17,8 @@
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/WriteGateway.h"
 
+#include <stdexcept>
+
 namespace corvelane {
 
 namespace {
@@ -154,7 +156,11 @@ void WorkspaceModel::start(Collaborators collaborators) {
     const auto& bundleIdentifier = collaborators.bundleIdentifier;
     devSandbox_ = bundleIdentifier && bundleIdentifier->find(".dev") != std::string::npos;
     workspaceId.set(startWorkspaceId());
-    if (store_) gateway_ = std::make_shared<WriteGateway>(store_, std::make_shared<SystemClock>(), standardNoteWriteHooks());
+    if (store_) {
+        if (!environment_.engine) throw std::invalid_argument("A workspace model over a store needs a core engine.");
+        gateway_ = std::make_shared<WriteGateway>(store_, std::make_shared<SystemClock>(),
+                                                  standardNoteWriteHooks(*environment_.engine));
+    }
 
     std::optional<AccountSession> session;
     try {

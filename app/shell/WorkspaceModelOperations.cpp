@@ -142,7 +142,7 @@ void WorkspaceModel::createTask() {
     const std::string today = localDateKey(now());
     InlineTaskDraft draft;
     try {
-        draft = InlineTaskDraft::fromEngine(CoreEngine::shared().parseTaskDraft(taskTitle(), today));
+        draft = InlineTaskDraft::fromEngine(environment_.engine->parseTaskDraft(taskTitle(), today));
     } catch (...) {
         report(std::current_exception());
         return;

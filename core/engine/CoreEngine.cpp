@@ -34,21 +34,6 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
 
 }  // namespace
 
-CoreEngine& CoreEngine::shared() {
-    static CoreEngine* const engine = [] {
-        auto* made = new CoreEngine(coreResourceBundle());
-        made->queue_.sync([made] {
-            try {
-                made->engineContext();
-            } catch (const CoreEngineError&) {
-                // The first real call retries and reports the cause.
-            }
-        });
-        return made;
-    }();
-    return *engine;
-}
-
 CoreEngine::CoreEngine(std::optional<std::filesystem::path> resourceBundle)
     : resourceBundle_(std::move(resourceBundle)), queue_(kQueueLabel) {}
 

@@ -13,8 +13,11 @@
 //
 // Thread safety: every public member may be called from any thread except
 // the engine's own queue (the call would wait for itself; it throws
-// std::logic_error instead). `shared()` is created once, thread-safely, and
-// lives until the process ends.
+// std::logic_error instead).
+//
+// There is no process-wide engine: each program's root makes one and lends
+// it to whatever reads note bodies, drafts or print pages; it must outlive
+// every borrower. Destruction waits for the calls still queued.
 #pragma once
 
 #include <filesystem>
@@ -42,11 +45,6 @@ class ScriptContext;
 
 class CoreEngine {
 public:
-    // The process's engine over the process's resource bundle. Its first
-    // access also warms the engine up (creation failures are left for the
-    // first real call to report).
-    static CoreEngine& shared();
-
     // An engine over the given resource bundle folder; none means the bundle
     // was not found, so every call fails with engine_unavailable. No warm-up.
     explicit CoreEngine(std::optional<std::filesystem::path> resourceBundle);

@@ -51,10 +51,10 @@ public:
     // The credential of an unauthenticated loopback caller (authentication off).
     static constexpr const char* kLoopbackActorId = "loopback-open";
 
-    // Note bodies and event lines are read with `engine` (the process-wide
-    // one unless another is given, which must then outlive the gateway).
+    // Note bodies and event lines are read with `engine`, which must
+    // outlive the gateway.
     LocalToolGateway(std::shared_ptr<SQLiteTaskStore> store, std::shared_ptr<const CorvelaneClock> clock,
-                     CoreEngine& engine = noteEngine());
+                     CoreEngine& engine);
 
     SQLiteTaskStore& store() const { return *store_; }
 

@@ -272,7 +272,8 @@ std::optional<std::string> LocalToolGateway::applyEventUpdate(const std::string&
         draft.tags = event.tags;
         break;
     }
-    const std::string movedBody = NoteLineWriter::rewriteEventLine(note.bodyMarkdown, task.title, draft, std::nullopt);
+    const std::string movedBody =
+        NoteLineWriter::rewriteEventLine(note.bodyMarkdown, task.title, draft, std::nullopt, engine_);
     const NoteRecord moved = rewriteNote(note, WriteGateway::validatedNoteTitle(note.title), movedBody, {});
 
     auto stored = [](const std::string& value) { return GatewayGuardrails::normalizedDatetime(value).value_or(value); };
@@ -289,7 +290,8 @@ std::optional<std::string> LocalToolGateway::applyEventUpdate(const std::string&
     NoteEventDraft renamed = draft;
     renamed.title = *newTitle;
     NoteRecord renamedNote = moved;
-    renamedNote.bodyMarkdown = NoteLineWriter::rewriteEventLine(moved.bodyMarkdown, task.title, renamed, std::nullopt);
+    renamedNote.bodyMarkdown = NoteLineWriter::rewriteEventLine(moved.bodyMarkdown, task.title, renamed, std::nullopt,
+                                                                engine_);
     const TaskRecord beforeRename = findTask(task.id, workspaceId);
     renamedNote.updatedAt = clock_->nowISO8601();
     renamedNote.revision = moved.revision + 1;

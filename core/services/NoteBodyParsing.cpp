@@ -11,8 +11,6 @@ std::string localDateKey(std::time_t date) {
     return localDayKey(date);
 }
 
-CoreEngine& noteEngine() { return CoreEngine::shared(); }
-
 EngineNoteBody parseNoteBody(const std::string& markdown, const std::optional<std::string>& today,
                              CoreEngine& engine) {
     return engine.parseNoteBody(markdown, today ? *today : localDateKey(std::time(nullptr)));

@@ -1,9 +1,9 @@
 // How the note writes and the note derivations read a note body: through a
 // core engine, with a day key for the relative dates the body may use.
 //
-// The engine is the one the caller passes (the write gateway's note hooks
-// pass theirs); without one it is the process-wide CoreEngine::shared().
-// Parsing may run on any thread but the engine's queue.
+// The engine is always the caller's (the write gateway's note hooks pass
+// theirs); there is no process-wide one. Parsing may run on any thread but
+// the engine's queue.
 #pragma once
 
 #include "core/engine/CoreEngine.h"
@@ -19,13 +19,9 @@ namespace corvelane {
 // (Gregorian calendar).
 std::string localDateKey(std::time_t date);
 
-// The engine that note bodies are parsed with when no other is given: the
-// process-wide one.
-CoreEngine& noteEngine();
-
 // The parsed body; `today` when given, else the local day key of now.
 // CoreEngineError passes through.
-EngineNoteBody parseNoteBody(const std::string& markdown, const std::optional<std::string>& today = std::nullopt,
-                             CoreEngine& engine = noteEngine());
+EngineNoteBody parseNoteBody(const std::string& markdown, const std::optional<std::string>& today,
+                             CoreEngine& engine);
 
 }  // namespace corvelane

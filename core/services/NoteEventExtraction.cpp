@@ -88,11 +88,8 @@ std::vector<TaskRecord> extractedEvents(SQLiteTaskStore& store, const std::strin
 }
 
 void syncExtractedEvents(SQLiteTaskStore& store, const NoteRecord& note, const std::string& now,
-                         const std::map<std::string, std::string>& renames, const std::optional<std::string>& today,
-                         const std::optional<EngineNoteBody>& parsed) {
-    std::optional<EngineNoteBody> ownParse;
-    if (!parsed) ownParse = parseNoteBody(note.bodyMarkdown, today);
-    const std::vector<NoteEventDraft>& events = parsed ? parsed->events : ownParse->events;
+                         const std::map<std::string, std::string>& renames, const EngineNoteBody& parsed) {
+    const std::vector<NoteEventDraft>& events = parsed.events;
     const std::string& workspaceId = note.workspaceId;
     SQLiteDatabase& db = store.database();
 

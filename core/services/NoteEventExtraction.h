@@ -28,11 +28,9 @@ std::vector<TaskRecord> extractedEvents(SQLiteTaskStore& store, const std::strin
                                         const std::string& workspaceId);
 
 // Brings the note's event tasks in line with its event lines. `renames` maps
-// an event's new title to the title it had before. Without `parsed` the body
-// is parsed with `today`, else today's local day key.
+// an event's new title to the title it had before. `parsed` is the engine's
+// reading of the note's body.
 void syncExtractedEvents(SQLiteTaskStore& store, const NoteRecord& note, const std::string& now,
-                         const std::map<std::string, std::string>& renames,
-                         const std::optional<std::string>& today = std::nullopt,
-                         const std::optional<EngineNoteBody>& parsed = std::nullopt);
+                         const std::map<std::string, std::string>& renames, const EngineNoteBody& parsed);
 
 }  // namespace corvelane

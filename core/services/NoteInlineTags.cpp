@@ -90,9 +90,8 @@ std::string tagKey(const std::string& name) {
 }
 
 void syncNoteInlineTags(SQLiteTaskStore& store, const NoteRecord& note, const std::string& now,
-                        const std::optional<EngineNoteBody>& parsed) {
-    const std::vector<std::string> inlineTags =
-        parsed ? parsed->inlineTags : parseNoteBody(note.bodyMarkdown).inlineTags;
+                        const EngineNoteBody& parsed) {
+    const std::vector<std::string>& inlineTags = parsed.inlineTags;
     SQLiteDatabase& db = store.database();
 
     // Live tags by id and by comparison key (for a key held by two tags, the

@@ -25,10 +25,10 @@ namespace corvelane {
 std::string tagKey(const std::string& name);
 
 // Attaches the body's inline tags that the note does not carry yet and
-// soft-deletes the note's attachments of tags that the body no longer names.
-// Without `parsed` the body is parsed here with today's local day key.
+// soft-deletes the note's attachments of tags that the body no longer names;
+// `parsed` is the engine's reading of the note's body.
 void syncNoteInlineTags(SQLiteTaskStore& store, const NoteRecord& note, const std::string& now,
-                        const std::optional<EngineNoteBody>& parsed = std::nullopt);
+                        const EngineNoteBody& parsed);
 
 // Attaches to the task those of `tags` that it does not carry yet; a tag
 // missing from the list stays attached (lines only ever add tags).

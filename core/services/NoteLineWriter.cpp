@@ -9,38 +9,40 @@ namespace corvelane::NoteLineWriter {
 
 namespace {
 
-bool lineReadsAs(const std::string& text, const NoteTaskLineDraft& draft, const std::string& title) {
+bool lineReadsAs(const std::string& text, const NoteTaskLineDraft& draft, const std::string& title,
+                 CoreEngine& engine) {
     if (draft.lines.empty()) return true;
     const std::vector<std::string> lines = noteLines(text);
     const std::int64_t index = draft.lines.front();
     if (index < 0 || index >= static_cast<std::int64_t>(lines.size())) return true;
     // A title does not depend on the lines around it, so the line alone is read.
-    EngineNoteBody body = parseNoteBody(lines[static_cast<std::size_t>(index)]);
+    EngineNoteBody body = parseNoteBody(lines[static_cast<std::size_t>(index)], std::nullopt, engine);
     return body.taskLines.size() == 1 && unicodeEquals(body.taskLines.front().title, title);
 }
 
 }  // namespace
 
 std::string rewritingTaskLineReadingBack(const std::string& in, const NoteTaskLineDraft& draft,
-                                         const std::string& titleSpan, const std::string& title, bool completed) {
+                                         const std::string& titleSpan, const std::string& title, bool completed,
+                                         CoreEngine& engine) {
     std::string plain = rewritingTaskLine(in, draft, titleSpan, title, completed);
-    if (lineReadsAs(plain, draft, title)) return plain;
+    if (lineReadsAs(plain, draft, title, engine)) return plain;
     std::string quoted = rewritingTaskLine(in, draft, titleSpan, quotedTaskTitle(title), completed);
-    return lineReadsAs(quoted, draft, title) ? quoted : plain;
+    return lineReadsAs(quoted, draft, title, engine) ? quoted : plain;
 }
 
 std::optional<std::string> updatingTaskLine(const std::string& in, const std::string& storedTitle,
                                             const std::string& title, bool completed,
-                                            const std::optional<std::string>& today) {
-    EngineNoteBody body = parseNoteBody(in, today);
+                                            const std::optional<std::string>& today, CoreEngine& engine) {
+    EngineNoteBody body = parseNoteBody(in, today, engine);
     auto match = taskLineForTitle(body.taskLines, storedTitle);
     if (!match) return std::nullopt;
-    return rewritingTaskLineReadingBack(in, body.taskLines[match->index], match->titleSpan, title, completed);
+    return rewritingTaskLineReadingBack(in, body.taskLines[match->index], match->titleSpan, title, completed, engine);
 }
 
 std::string rewriteEventLine(const std::string& markdown, const std::string& oldTitle, const NoteEventDraft& draft,
-                             const std::optional<std::string>& today) {
-    EngineNoteBody body = parseNoteBody(markdown, today);
+                             const std::optional<std::string>& today, CoreEngine& engine) {
+    EngineNoteBody body = parseNoteBody(markdown, today, engine);
     const NoteEventDraft* found = nullptr;
     for (const auto& event : body.events) {
         if (unicodeEquals(event.title, oldTitle)) {
@@ -49,7 +51,7 @@ std::string rewriteEventLine(const std::string& markdown, const std::string& old
         }
     }
     if (found == nullptr) return markdown;
-    std::string line = noteEngine().canonicalEventLine(draft, found->indent.value_or(""));
+    std::string line = engine.canonicalEventLine(draft, found->indent.value_or(""));
     return replacingLines(markdown, found->lines.value_or(std::vector<std::int64_t>{}), line);
 }
 

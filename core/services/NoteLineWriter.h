@@ -10,10 +10,11 @@
 // inside the checkbox and the title change, so dates, tags and other text on
 // the line stay, and the note keeps its inline tags.
 //
-// Pure functions apart from the engine calls, which block until the engine
-// answers; any thread except the engine's own queue.
+// Pure functions apart from the calls of the engine the caller passes, which
+// block until it answers; any thread except the engine's own queue.
 #pragma once
 
+#include "core/engine/CoreEngine.h"
 #include "core/engine/NoteEventDraft.h"
 #include "core/engine/NoteTaskLineDraft.h"
 
@@ -66,19 +67,20 @@ std::string rewritingTaskLine(const std::string& in, const NoteTaskLineDraft& dr
 // so that saving the note unchanged keeps the task on its line. Engine
 // errors pass through.
 std::string rewritingTaskLineReadingBack(const std::string& in, const NoteTaskLineDraft& draft,
-                                         const std::string& titleSpan, const std::string& title, bool completed);
+                                         const std::string& titleSpan, const std::string& title, bool completed,
+                                         CoreEngine& engine);
 
 // `markdown` with the task line of `storedTitle` rewritten to `completed`
 // and `title`; absent when no line matches. Parses with `today`, else the
 // local day key of now. Engine errors pass through.
 std::optional<std::string> updatingTaskLine(const std::string& in, const std::string& storedTitle,
                                             const std::string& title, bool completed,
-                                            const std::optional<std::string>& today);
+                                            const std::optional<std::string>& today, CoreEngine& engine);
 
 // `markdown` with the lines of the first event titled `oldTitle` replaced by
 // the engine's canonical line for `draft`, keeping the old line's indent;
 // unchanged when no event has that title. Engine errors pass through.
 std::string rewriteEventLine(const std::string& markdown, const std::string& oldTitle, const NoteEventDraft& draft,
-                             const std::optional<std::string>& today);
+                             const std::optional<std::string>& today, CoreEngine& engine);
 
 }  // namespace corvelane::NoteLineWriter

@@ -113,10 +113,8 @@ std::vector<ExtractedTaskRecord> extractedTasks(SQLiteTaskStore& store, const st
 }
 
 void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const std::string& now,
-                        const std::optional<std::string>& today, const std::optional<EngineNoteBody>& parsed) {
-    std::optional<EngineNoteBody> ownParse;
-    if (!parsed) ownParse = parseNoteBody(note.bodyMarkdown, today);
-    const std::vector<NoteTaskLineDraft>& lines = parsed ? parsed->taskLines : ownParse->taskLines;
+                        const EngineNoteBody& parsed) {
+    const std::vector<NoteTaskLineDraft>& lines = parsed.taskLines;
     const std::string& workspaceId = note.workspaceId;
     SQLiteDatabase& db = store.database();
 

@@ -37,10 +37,8 @@ std::vector<ExtractedTaskRecord> extractedTasks(SQLiteTaskStore& store, const st
                                                 const std::string& workspaceId);
 
 // Brings the note's extracted tasks, item rows and links in line with its
-// checklist lines. Without `parsed` the body is parsed with `today`, else
-// today's local day key.
+// checklist lines. `parsed` is the engine's reading of the note's body.
 void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const std::string& now,
-                        const std::optional<std::string>& today = std::nullopt,
-                        const std::optional<EngineNoteBody>& parsed = std::nullopt);
+                        const EngineNoteBody& parsed);
 
 }  // namespace corvelane

@@ -44,7 +44,7 @@ void syncTaskToNotes(SQLiteTaskStore& store, const TaskRecord& task, const std::
         auto match = NoteLineWriter::taskLineForTitle(body.taskLines, item.storedTitle);
         if (!match) continue;
         std::string newBody = NoteLineWriter::rewritingTaskLineReadingBack(note->bodyMarkdown, body.taskLines[match->index],
-                                                                match->titleSpan, task.title, completed);
+                                                                match->titleSpan, task.title, completed, engine);
         if (newBody == note->bodyMarkdown) continue;
 
         note->bodyMarkdown = std::move(newBody);

@@ -23,6 +23,6 @@ namespace corvelane {
 // inline tags and recording the task's title in the item.
 // The note bodies are read with `engine`.
 void syncTaskToNotes(SQLiteTaskStore& store, const TaskRecord& task, const std::string& now,
-                     CoreEngine& engine = noteEngine());
+                     CoreEngine& engine);
 
 }  // namespace corvelane

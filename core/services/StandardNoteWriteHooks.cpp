@@ -8,16 +8,14 @@
 
 namespace corvelane {
 
-StandardNoteWriteHooks::StandardNoteWriteHooks() : engine_(noteEngine()) {}
-
 EngineNoteBody StandardNoteWriteHooks::parseNoteBody(const std::string& markdown) const {
     return corvelane::parseNoteBody(markdown, std::nullopt, engine_);
 }
 
 void StandardNoteWriteHooks::deriveNoteRows(SQLiteTaskStore& store, const NoteRecord& note, const std::string& now,
                                             const EngineNoteBody& parsed, const NoteDerivationSteps& steps) const {
-    if (steps.extractTasks) syncExtractedTasks(store, note, now, std::nullopt, parsed);
-    if (steps.syncEvents) syncExtractedEvents(store, note, now, steps.eventRenames, std::nullopt, parsed);
+    if (steps.extractTasks) syncExtractedTasks(store, note, now, parsed);
+    if (steps.syncEvents) syncExtractedEvents(store, note, now, steps.eventRenames, parsed);
     syncNoteInlineTags(store, note, now, parsed);
 }
 
@@ -26,9 +24,8 @@ void StandardNoteWriteHooks::syncTaskToNotes(SQLiteTaskStore& store, const TaskR
     corvelane::syncTaskToNotes(store, task, now, engine_);
 }
 
-std::shared_ptr<const NoteWriteHooks> standardNoteWriteHooks() {
-    static const std::shared_ptr<const NoteWriteHooks> hooks = std::make_shared<StandardNoteWriteHooks>();
-    return hooks;
+std::shared_ptr<const NoteWriteHooks> standardNoteWriteHooks(CoreEngine& engine) {
+    return std::make_shared<StandardNoteWriteHooks>(engine);
 }
 
 }  // namespace corvelane

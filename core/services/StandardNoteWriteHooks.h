@@ -1,6 +1,5 @@
 // The note write hooks every program gives its write gateways: note bodies
-// read by a core engine (the process-wide one unless another is given, which
-// must then outlive the hooks), the rows derived from a body by the note
+// read by the program's core engine (which must outlive the hooks), the rows derived from a body by the note
 // extractions (checklist tasks, event tasks, inline tags) and a task's line
 // rewritten by the note line sync with the same engine.
 //
@@ -18,7 +17,6 @@ class CoreEngine;
 
 class StandardNoteWriteHooks : public NoteWriteHooks {
 public:
-    StandardNoteWriteHooks();
     explicit StandardNoteWriteHooks(CoreEngine& engine) : engine_(engine) {}
 
     EngineNoteBody parseNoteBody(const std::string& markdown) const override;
@@ -30,7 +28,7 @@ private:
     CoreEngine& engine_;
 };
 
-// The one shared instance, over the process-wide engine.
-std::shared_ptr<const NoteWriteHooks> standardNoteWriteHooks();
+// Hooks over `engine`, which must outlive them and every gateway given them.
+std::shared_ptr<const NoteWriteHooks> standardNoteWriteHooks(CoreEngine& engine);
 
 }  // namespace corvelane

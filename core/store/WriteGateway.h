@@ -37,7 +37,7 @@ public:
     static constexpr const char* kDefaultSourceRef = "Corvelane macOS";
 
     // All three are required (std::invalid_argument otherwise); the services'
-    // standardNoteWriteHooks() gives the hooks every program uses.
+    // standardNoteWriteHooks(engine) gives the hooks every program uses.
     WriteGateway(std::shared_ptr<SQLiteTaskStore> store, std::shared_ptr<const CorvelaneClock> clock,
                  std::shared_ptr<const NoteWriteHooks> noteHooks);
 

@@ -38,11 +38,6 @@ struct OutOfProcessDialogs::Open {
     }
 };
 
-OutOfProcessDialogs& OutOfProcessDialogs::shared() {
-    static OutOfProcessDialogs dialogs;
-    return dialogs;
-}
-
 std::shared_ptr<OutOfProcessDialogs::Open> OutOfProcessDialogs::begin(GtkWindow* parent) {
     auto open = std::make_shared<Open>();
     open->owner = this;

@@ -9,7 +9,8 @@
 // answers every open one as cancelled at once and closes it (the program
 // ending); a print already under way goes on in its process.
 //
-// Main context only; GTK must be started. One per process (`shared`).
+// Main context only; GTK must be started. The program's root makes one and
+// keeps it for its whole run; whatever opens dialogs borrows it.
 #pragma once
 
 #include "platform/dialogs/DialogRequest.h"
@@ -43,8 +44,6 @@ public:
 class OutOfProcessDialogs final : public OutsideDialogs {
 public:
     struct Open;
-
-    static OutOfProcessDialogs& shared();
 
     void chooseFiles(GtkWindow* parent, FileChooserRequest request, Chosen chosen) override;
     void print(GtkWindow* parent, PrintRequest request, Printed printed) override;

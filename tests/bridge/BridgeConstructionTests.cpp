@@ -6,6 +6,7 @@
 
 #include "app/bridge/LegacyPreparation.h"
 #include "core/store/SQLiteTaskStoreError.h"
+#include "fakes/TestBridgeRoot.h"
 
 #include <atomic>
 #include <fstream>
@@ -35,8 +36,9 @@ protected:
     BridgeServices servicesWithGateway() {
         BridgeServices services;
         services.mainQueue = queue;
+        test::lendTestRoot(services);
         services.localGateway.settingsEnabled = [this](BridgeStoreContext&) {
-            EXPECT_TRUE(ReactNativeBridge::databaseQueue().isCurrent());
+            EXPECT_TRUE(test::testDatabaseQueue()->isCurrent());
             log.push_back("settings");
             if (settings == Settings::unreadable) throw SQLiteTaskStoreError::sqlite("SQLite error.");
             return settings == Settings::enabled;
@@ -115,6 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BridgeConstructionTest, WithoutGatewayHooksNoServerRuns) {
     BridgeServices services;
     services.mainQueue = queue;
+    test::lendTestRoot(services);
     auto bridge = ReactNativeBridge::create(store(), "wsp", services);
     bridge->syncLocalGatewayServer();
     EXPECT_FALSE(bridge->hasLocalGatewayServer());
@@ -145,6 +148,7 @@ TEST_F(BridgeConstructionTest, HotKeyHookComesLastAndHoldsTheBridgeWeakly) {
 TEST_F(BridgeConstructionTest, MaintenanceStartsWithTheDailySchedule) {
     BridgeServices services;
     services.mainQueue = queue;
+    test::lendTestRoot(services);
     auto bridge = ReactNativeBridge::create(store(), "wsp", services);
     EXPECT_EQ(bridge->maintenanceScheduler().interval(), 86400);
     EXPECT_EQ(bridge->maintenanceScheduler().firstRunDelay(), 5);
@@ -154,10 +158,11 @@ TEST_F(BridgeConstructionTest, MaintenanceStartsWithTheDailySchedule) {
 TEST_F(BridgeConstructionTest, OthersReachTheStoreOnTheDatabaseQueue) {
     BridgeServices services;
     services.mainQueue = queue;
+    test::lendTestRoot(services);
     auto bridge = ReactNativeBridge::create(store(), "wsp_store", services);
 
     std::string workspace = bridge->runOnStore([](BridgeStoreContext& context) {
-        EXPECT_TRUE(ReactNativeBridge::databaseQueue().isCurrent());
+        EXPECT_TRUE(test::testDatabaseQueue()->isCurrent());
         return context.workspaceId;
     });
     EXPECT_EQ(workspace, "wsp_store");
@@ -195,7 +200,7 @@ TEST_F(BridgeConstructionTest, OthersReachTheStoreOnTheDatabaseQueue) {
     ASSERT_TRUE(id.has_value());
     EXPECT_EQ(id->rfind("tsk_", 0), 0u);
     EXPECT_EQ(failed.get_future().get(), "invalidTaskTitle");
-    ReactNativeBridge::databaseQueue().sync([] {});
+    test::testDatabaseQueue()->sync([] {});
     EXPECT_TRUE(weak.expired());
 }
 
@@ -204,6 +209,7 @@ TEST_F(BridgeConstructionTest, MakeWithADatabasePathSkipsThePreparation) {
     seedTasks(path, {{"tsk_x1", "wsp_x"}, {"tsk_x2", "wsp_x"}, {"tsk_w", "wsp_w"}});
     BridgeServices services;
     services.mainQueue = queue;
+    test::lendTestRoot(services);
     services.defaults = std::make_shared<UserDefaults>(folders.dir().path() / "defaults.json");
     services.defaults->setString(NativeIntegrationStore::kActiveWorkspaceKey, "wsp_w");
     int prepared = 0;
@@ -219,6 +225,7 @@ TEST_F(BridgeConstructionTest, MakeWithADatabasePathSkipsThePreparation) {
 TEST_F(BridgeConstructionTest, MakeWithoutADatabasePathPreparesAndResolvesAgain) {
     BridgeServices services;
     services.mainQueue = queue;
+    test::lendTestRoot(services);
     services.bundle.identifier = "app.corvelane.macos.dev";
     services.defaults = std::make_shared<UserDefaults>(folders.dir().path() / "defaults.json");
     services.defaults->setString(NativeIntegrationStore::kActiveWorkspaceKey, "wsp_before");
@@ -244,6 +251,7 @@ TEST_F(BridgeConstructionTest, MakeGivesNothingWhenTheDatabaseCannotBeOpened) {
     std::ofstream(blocker) << "x";
     BridgeServices services;
     services.mainQueue = queue;
+    test::lendTestRoot(services);
     services.defaults = std::make_shared<UserDefaults>(folders.dir().path() / "defaults.json");
     int prepared = 0;
     auto prepare = [&](SQLiteTaskStore&, const std::string&) { ++prepared; };
@@ -256,6 +264,7 @@ TEST_F(BridgeConstructionTest, MakeGivesNothingWhenTheDatabaseCannotBeOpened) {
 TEST_F(BridgeConstructionTest, DatabaseChannelsGetTheBridgesStore) {
     BridgeServices services;
     services.mainQueue = queue;
+    test::lendTestRoot(services);
     services.databaseChannels = [](BridgeStoreContext& context, const std::string&, const json&) -> json {
         context.gateway.createTask("Written", context.workspaceId, "local");
         return taskCount(context.store, context.workspaceId);
@@ -331,6 +340,7 @@ TEST_P(SessionMigrationTable, MakeAdoptsIntoTheStoredSession) {
     const SessionCase& row = GetParam();
     BridgeServices services;
     services.mainQueue = queue;
+    test::lendTestRoot(services);
     services.bundle = BundleInfo{"app.corvelane.macos", std::nullopt};
     services.defaults = std::make_shared<UserDefaults>(folders.dir().path() / "defaults.json");
     if (row.sessionText) services.defaults->setString(LegacyPreparation::kSessionKey, *row.sessionText);

@@ -8,6 +8,7 @@
 #include "fakes/FakeWebView.h"
 #include "fakes/ManualMainQueue.h"
 #include "fakes/ReplyDecoder.h"
+#include "fakes/TestBridgeRoot.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ private:
 // Waits for every database message queued so far, then runs the main-thread
 // work they posted.
 inline void drain(ManualMainQueue& queue) {
-    ReactNativeBridge::databaseQueue().sync([] {});
+    test::testDatabaseQueue()->sync([] {});
     queue.pump();
 }
 

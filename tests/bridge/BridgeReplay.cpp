@@ -17,6 +17,9 @@
 #include "app/bridge/NativeIntegrationStore.h"
 #include "app/bridge/ReactNativeBridge.h"
 #include "app/shell/ProgramChannels.h"
+#include "app/sources/channels/CalendarChannels.h"
+#include "core/engine/CoreEngine.h"
+#include "core/engine/CoreResourceBundle.h"
 #include "fakes/FakeWebView.h"
 #include "fakes/ManualMainQueue.h"
 
@@ -58,6 +61,12 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // The program's own objects, as the desktop program makes them; they go
+    // after the bridge, the calendar queue before the database queue its
+    // work waits on, the engine last.
+    auto engine = std::make_shared<CoreEngine>(coreResourceBundle());
+    auto databaseQueue = std::make_shared<SerialQueue>(ReactNativeBridge::kDatabaseQueueLabel);
+    auto calendarQueue = std::make_shared<SerialQueue>(kCalendarQueueLabel);
     auto queue = std::make_shared<test::ManualMainQueue>();
     auto view = std::make_shared<test::FakeWebView>(origin);
     std::size_t delivered = 0;
@@ -70,8 +79,11 @@ int main(int argc, char** argv) {
 
     const auto environment = NativeIntegrationStore::processEnvironment();
     sources.calendarStores = programCalendarStores(environment, BundleInfo::main());
+    sources.calendarQueue = calendarQueue;
     BridgeServices services;
     services.mainQueue = queue;
+    services.databaseQueue = databaseQueue;
+    services.engine = engine;
     addProgramChannels(services, sources);
     auto bridge = ReactNativeBridge::make(environment, services);
     if (!bridge) {
@@ -96,7 +108,7 @@ int main(int argc, char** argv) {
     // its server): wait for their replies, bounded by the fetch's limits.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (delivered < expected && std::chrono::steady_clock::now() < deadline) {
-        ReactNativeBridge::databaseQueue().sync([] {});
+        databaseQueue->sync([] {});
         queue->waitAndPump(std::chrono::milliseconds(50));
     }
     if (delivered < expected) {
@@ -104,14 +116,15 @@ int main(int argc, char** argv) {
     }
     // Done when a pass over both queues finds nothing left to run.
     for (;;) {
-        ReactNativeBridge::databaseQueue().sync([] {});
+        databaseQueue->sync([] {});
         if (queue->pump() == 0 && queue->pending() == 0) {
-            ReactNativeBridge::databaseQueue().sync([] {});
+            databaseQueue->sync([] {});
             if (queue->pending() == 0) break;
         }
     }
     bridge.reset();
-    ReactNativeBridge::databaseQueue().sync([] {});
+    calendarQueue->sync([] {});
+    databaseQueue->sync([] {});
     queue->pump();
     return 0;
 }

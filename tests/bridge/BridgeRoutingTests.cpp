@@ -7,6 +7,7 @@
 #include "core/base/JSONDecodingError.h"
 #include "core/base/JSONNesting.h"
 #include "core/store/SQLiteTaskStoreError.h"
+#include "fakes/TestBridgeRoot.h"
 
 #include <condition_variable>
 #include <future>
@@ -57,6 +58,7 @@ protected:
             // Lets go of its reply without answering.
         });
         services.mainQueue = queue;
+        test::lendTestRoot(services);
         services.eventBus = eventBus;
         services.mainThreadChannels = mainChannels;
         services.taskChannels = taskChannels;
@@ -344,6 +346,7 @@ TEST_F(BridgeRoutingTest, ReplyForAClosedViewGoesToTheRegistryViewOrNowhere) {
 TEST_F(BridgeRoutingTest, DefaultHandlersAnswerCodeOne) {
     BridgeServices bare;
     bare.mainQueue = queue;
+    test::lendTestRoot(bare);
     bridge = ReactNativeBridge::create(std::make_shared<SQLiteTaskStore>(folders.dir().file("bare.sqlite3")),
                                        "wsp_test", bare);
     // The default database handler is the standard table: only names outside it are unsupported.
@@ -379,6 +382,7 @@ TEST(BridgeRoutingChannels, AppleSourceChannelsReachingTheDispatcherAreCodeTwo) 
     PrivateFolders folders;
     BridgeServices services;
     services.mainQueue = std::make_shared<ManualMainQueue>();
+    test::lendTestRoot(services);
     auto bridge = ReactNativeBridge::create(std::make_shared<SQLiteTaskStore>(folders.dir().file("a.sqlite3")),
                                             "wsp", services);
     try {

@@ -1,6 +1,7 @@
 // The standard database channels behind a bridge made with the default
 // services, end to end: message text in, reply script out.
 #include "ReadsFixture.h"
+#include "fakes/TestBridgeRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@ protected:
     std::map<std::string, DecodedReply> exchange(const std::vector<std::pair<std::string, json>>& messages) {
         BridgeServices services;
         services.mainQueue = queue;
+        test::lendTestRoot(services);
         // Its own connection: the bridge's store belongs to the database queue.
         auto bridge = ReactNativeBridge::create(std::make_shared<SQLiteTaskStore>(store->databasePath()),
                                                 workspace, services);

@@ -2,6 +2,7 @@
 // snapshot's member rows and counts, one consistent view while another
 // connection writes, and older databases made under the test's data folder,
 // where discovery looks.
+#include "support/TestEngine.h"
 #include "ReadsFixture.h"
 #include "StatementTrace.h"
 #include "core/services/SmartListWrites.h"
@@ -107,7 +108,7 @@ TEST_F(DatabaseOverviewTest, SnapshotIsOneViewWhileAnotherConnectionWrites) {
     setSmartListMembership(*gateway, list.id, first.id, false, std::nullopt, workspace);
 
     auto otherStore = std::make_shared<SQLiteTaskStore>(store->databasePath());
-    WriteGateway otherGateway(otherStore, std::make_shared<SystemClock>(), standardNoteWriteHooks());
+    WriteGateway otherGateway(otherStore, std::make_shared<SystemClock>(), standardNoteWriteHooks(*test::testEngine()));
     std::string addedId;
     StatementTrace trace(store->database().handle());
     trace.before("smart_list_members", [&] {

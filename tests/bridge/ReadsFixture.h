@@ -4,6 +4,7 @@
 // channels get, so a channel is called exactly as the bridge calls it.
 #pragma once
 
+#include "support/TestEngine.h"
 #include "BridgeFixture.h"
 #include "app/bridge/BridgeChannels.h"
 #include "app/bridge/DatabaseChannelTable.h"
@@ -26,9 +27,10 @@ protected:
 
     ReadsTest()
         : store(std::make_shared<SQLiteTaskStore>(folders.dir().file("reads.sqlite3"))),
-          gateway(std::make_shared<WriteGateway>(store, std::make_shared<SystemClock>(), standardNoteWriteHooks())),
+          gateway(std::make_shared<WriteGateway>(store, std::make_shared<SystemClock>(),
+                                                 standardNoteWriteHooks(*test::testEngine()))),
           defaults(UserDefaults::standard(bundle.identifierOrRelease())),
-          context{*store, *gateway, workspace, defaults, bundle} {}
+          context{*store, *gateway, workspace, defaults, bundle, *test::testEngine()} {}
 
     nlohmann::json call(const std::string& channel, const nlohmann::json& payload = nlohmann::json::object()) {
         return handleDatabaseChannel(context, channel, payload);

@@ -11,6 +11,7 @@
 #include "fakes/FakeWebView.h"
 #include "fakes/ManualMainQueue.h"
 #include "fakes/ReplyDecoder.h"
+#include "fakes/TestBridgeRoot.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,7 @@ protected:
         }
         BridgeServices services;
         services.mainQueue = queue;
+        test::lendTestRoot(services);
         services.mainThreadChannels = channels;
         bridge = ReactNativeBridge::create(std::make_shared<SQLiteTaskStore>(dir.file("bridge.sqlite3")), "ws_capture",
                                            std::move(services));
@@ -67,7 +69,7 @@ protected:
     }
     void TearDown() override {
         bridge.reset();
-        ReactNativeBridge::databaseQueue().sync([] {});
+        test::testDatabaseQueue()->sync([] {});
         queue->pump();
     }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/TestEngine.h"
 #include "core/engine/CoreEngine.h"
 #include "core/engine/CoreResourceBundle.h"
 #include "tests/engine/EngineScriptBundle.h"
@@ -14,7 +15,7 @@ namespace corvelane {
 namespace {
 
 TEST(CoreEngineScript, ParsesANoteBody) {
-    const EngineNoteBody body = CoreEngine::shared().parseNoteBody(
+    const EngineNoteBody body = test::testEngine()->parseNoteBody(
         "# Week #plan\r\n- [ ] Report #work 📅 2025-03-10\r\n  - [x] Draft ⏳ 2025-03-04 09:30\r\n"
         "- 明天 10:00-11:00 评审 ⏰ 15 🔁 每周 @工作\r\n```\r\n- [ ] hidden\r\n```",
         "2025-03-05");
@@ -45,7 +46,7 @@ TEST(CoreEngineScript, ParsesANoteBody) {
 }
 
 TEST(CoreEngineScript, ACanonicalEventLineParsesBackToTheSameEvent) {
-    CoreEngine& engine = CoreEngine::shared();
+    CoreEngine& engine = *test::testEngine();
     NoteEventDraft draft = test::eventDraft("Dinner @home \"late\"", "2025-03-04T19:30:15", false);
     draft.dueAt = "2025-03-04T21:00:00";
     draft.tags = std::vector<std::string>{"family"};
@@ -65,7 +66,7 @@ TEST(CoreEngineScript, ACanonicalEventLineParsesBackToTheSameEvent) {
 }
 
 TEST(CoreEngineScript, ReadsAQuickCaptureLine) {
-    const InlineTaskDraft engineDraft = CoreEngine::shared().parseTaskDraft("明天下午3点 开会 #工作 #周会", "2025-03-05");
+    const InlineTaskDraft engineDraft = test::testEngine()->parseTaskDraft("明天下午3点 开会 #工作 #周会", "2025-03-05");
     const InlineTaskDraft draft = InlineTaskDraft::fromEngine(engineDraft);
     EXPECT_EQ(draft.title, "开会");
     EXPECT_EQ(draft.tags, (std::vector<std::string>{"工作", "周会"}));
@@ -76,7 +77,7 @@ TEST(CoreEngineScript, ReadsAQuickCaptureLine) {
 }
 
 TEST(CoreEngineScript, ExpandsRecurrencesAndOrdersTasks) {
-    CoreEngine& engine = CoreEngine::shared();
+    CoreEngine& engine = *test::testEngine();
     EXPECT_EQ(engine.expandRecurrence("FREQ=MONTHLY", "2025-01-31", "2025-02-01", "2025-04-30"),
               (std::vector<std::string>{"2025-02-28", "2025-03-28", "2025-04-28"}));
     EXPECT_EQ(engine.sortTasksManualOrder(
@@ -85,7 +86,7 @@ TEST(CoreEngineScript, ExpandsRecurrencesAndOrdersTasks) {
 }
 
 TEST(CoreEngineScript, ScriptRefusalsArriveAsTheirCodes) {
-    CoreEngine& engine = CoreEngine::shared();
+    CoreEngine& engine = *test::testEngine();
     try {
         engine.parseNoteBody("- [ ] x", "not a day");
         FAIL() << "no error";
@@ -99,7 +100,7 @@ TEST(CoreEngineScript, ScriptRefusalsArriveAsTheirCodes) {
 // Ill-formed UTF-8 reads as U+FFFD in a note body as in typed text, and
 // the line model and recurrence bound hold across the bridge.
 TEST(CoreEngineScript, HostileInputIsReadOrRefusedWithItsCode) {
-    CoreEngine& engine = CoreEngine::shared();
+    CoreEngine& engine = *test::testEngine();
     const EngineNoteBody body = engine.parseNoteBody("- [ ] bad\xFF" " byte\n- [ ] Alpha\xE2\x80\xA8" "Beta", "2025-03-05");
     ASSERT_EQ(body.taskLines.size(), 2u);
     EXPECT_EQ(body.taskLines[0].title, "bad\uFFFD byte");

@@ -5,6 +5,7 @@
 #include <string>
 #include <variant>
 
+#include "support/TestEngine.h"
 #include "core/engine/CoreEngine.h"
 #include "core/engine/EngineEnvelope.h"
 #include "core/engine/NoteBodyEnvelopeReader.h"
@@ -121,11 +122,11 @@ TEST(NoteBodyEnvelopeReader, AgreesOnTheShippedScriptsReplies) {
         "# Plan #p\n- [ ] A #x 📅 2025-03-04\n  - [x] B ⏳ 2025-03-01 10:00\n"
         "- 2025-03-04 09:00-10:00 Sync #team ⏰ 5 🔁 every week @work\n- 明天 Lunch\n- 2025-03-04..2025-03-06 Trip\n";
     nlohmann::json request = {{"markdown", note}, {"today", "2025-03-01"}};
-    const nlohmann::json data = CoreEngine::shared().callDocument("parseNoteBody", request);
+    const nlohmann::json data = test::testEngine()->callDocument("parseNoteBody", request);
     const std::string text = nlohmann::json({{"ok", true}, {"data", data}}).dump();
     expectSameOutcome(text);
     EXPECT_TRUE(engine::readWellFormedNoteBody(text).has_value());
-    EXPECT_EQ(engine::readNoteBodyEnvelope(text), CoreEngine::shared().parseNoteBody(note, "2025-03-01"));
+    EXPECT_EQ(engine::readNoteBodyEnvelope(text), test::testEngine()->parseNoteBody(note, "2025-03-01"));
     EXPECT_EQ(engine::readNoteBodyEnvelope(text).events.size(), 3u);
 }
 

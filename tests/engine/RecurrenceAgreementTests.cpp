@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/TestEngine.h"
 #include "core/engine/CoreEngine.h"
 #include "core/engine/CoreEngineError.h"
 #include "core/store/RecurrencePolicy.h"
@@ -36,7 +37,7 @@ std::optional<std::string> scriptNext(const std::string& rule, const std::string
         // Twenty years hold a next day of every rule here and stay below the
         // script's bound on occurrences.
         const int lastYear = std::min(std::stoi(due.substr(0, 4)) + 20, 9999);
-        auto keys = CoreEngine::shared().expandRecurrence(rule, due, due, std::to_string(lastYear) + "-12-31");
+        auto keys = test::testEngine()->expandRecurrence(rule, due, due, std::to_string(lastYear) + "-12-31");
         if (keys.size() < 2) return std::nullopt;
         return keys[1];
     } catch (const CoreEngineError& error) {

@@ -5,6 +5,7 @@
 // write may be lost, each must come with its audit, outbox and history rows,
 // and no "database is locked" may reach a caller while the other connection
 // holds the lock for less than the busy time-out.
+#include "support/TestEngine.h"
 #include "FaultFixture.h"
 
 #include "core/store/SQLiteTaskStoreError.h"
@@ -43,7 +44,7 @@ TEST_F(ConcurrentStoreTest, twoConnectionsWritingAndReadingLoseNothing) {
             return;
         }
         try {
-            WriteGateway gateway(store, faultClock(), standardNoteWriteHooks());
+            WriteGateway gateway(store, faultClock(), standardNoteWriteHooks(*test::testEngine()));
             std::set<std::string> mine;
             std::size_t seen = 0;
             for (int i = 0; i < kWritesPerThread; ++i) {
@@ -98,7 +99,7 @@ TEST_F(ConcurrentStoreTest, heldWriteLockMakesOtherWritersAndOpenersWait) {
     std::latch released(1);
     std::thread holding([&] {
         try {
-            WriteGateway gateway(holder, faultClock(), standardNoteWriteHooks());
+            WriteGateway gateway(holder, faultClock(), standardNoteWriteHooks(*test::testEngine()));
             holder->transaction([&] {
                 gateway.createTask("held", kFaultWorkspace, "local");
                 locked.count_down();

@@ -9,6 +9,7 @@
 // can arm its faults. One thread per fixture.
 #pragma once
 
+#include "support/TestEngine.h"
 #include "FaultVfs.h"
 
 #include "core/base/Clock.h"
@@ -98,7 +99,7 @@ protected:
 
     // Writes `titles` as tasks through a gateway over `store`.
     static void createTasks(const std::shared_ptr<SQLiteTaskStore>& store, const std::vector<std::string>& titles) {
-        WriteGateway gateway(store, faultClock(), standardNoteWriteHooks());
+        WriteGateway gateway(store, faultClock(), standardNoteWriteHooks(*test::testEngine()));
         for (const auto& title : titles) gateway.createTask(title, kFaultWorkspace, "local");
     }
 

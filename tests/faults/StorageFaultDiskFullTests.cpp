@@ -5,6 +5,7 @@
 // Either way the write fails with SQLite's "database or disk is full", keeps
 // every committed row, leaves no part of itself behind, and the same store
 // writes again once there is room.
+#include "support/TestEngine.h"
 #include "FaultFixture.h"
 
 #include "core/store/SQLiteTaskStoreError.h"
@@ -22,7 +23,7 @@ class StorageFaultDiskFullTest : public StoreFaultTest {};
 // Creates one task; the error it fails with, or none.
 std::optional<SQLiteTaskStoreError> tryCreate(const std::shared_ptr<SQLiteTaskStore>& store, const std::string& title,
                                               const std::string& description = {}) {
-    WriteGateway gateway(store, faultClock(), standardNoteWriteHooks());
+    WriteGateway gateway(store, faultClock(), standardNoteWriteHooks(*test::testEngine()));
     TaskFields fields;
     fields.title = title;
     if (!description.empty()) fields.description = description;

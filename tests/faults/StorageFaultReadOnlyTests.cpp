@@ -5,6 +5,7 @@
 // writing; and SQLite's query_only switch refuses every write of an open
 // connection. The store reports SQLite's "attempt to write a readonly
 // database", changes nothing in the file and works again afterwards.
+#include "support/TestEngine.h"
 #include "FaultFixture.h"
 
 #include "core/store/SQLiteTaskStoreError.h"
@@ -43,7 +44,7 @@ TEST_F(StorageFaultReadOnlyTest, refusedWritesOfAnOpenStoreLeaveNothingAndResume
     auto store = open();
     createTasks(store, {"kept"});
     store->database().execute("pragma query_only = 1;");
-    WriteGateway gateway(store, faultClock(), standardNoteWriteHooks());
+    WriteGateway gateway(store, faultClock(), standardNoteWriteHooks(*test::testEngine()));
     try {
         gateway.createTask("lost", kFaultWorkspace, "local");
         FAIL() << "a write went through a read-only connection";

@@ -6,6 +6,7 @@
 #include "fakes/FakeWebView.h"
 #include "fakes/ManualMainQueue.h"
 #include "fakes/ReplyDecoder.h"
+#include "fakes/TestBridgeRoot.h"
 #include "platform/net/CurlURLSession.h"
 #include "support/TempDir.h"
 
@@ -35,7 +36,7 @@ protected:
     }
     void TearDown() override {
         bridge.reset();
-        ReactNativeBridge::databaseQueue().sync([] {});
+        test::testDatabaseQueue()->sync([] {});
         queue->pump();
     }
 
@@ -44,6 +45,7 @@ protected:
         LocalGatewayChannels::registerChannels(*channels);
         BridgeServices services;
         services.mainQueue = queue;
+        test::lendTestRoot(services);
         services.mainThreadChannels = channels;
         services.localGateway = LocalGatewayChannels::hooks(0);
         services.bundle.distribution = std::move(distribution);

@@ -3,6 +3,7 @@
 // libcurl clients. Setup work on the store goes through `onStore`.
 #pragma once
 
+#include "support/TestEngine.h"
 #include "app/gateway-server/LocalGatewayHTTPServer.h"
 #include "core/base/Clock.h"
 #include "core/gateway/LocalToolGateway.h"
@@ -104,7 +105,7 @@ protected:
     void SetUp() override {
         storeQueue->sync([&] {
             gateway.emplace(std::make_shared<SQLiteTaskStore>(dir.file("gateway.sqlite")),
-                            std::make_shared<SystemClock>());
+                            std::make_shared<SystemClock>(), *test::testEngine());
         });
     }
     void TearDown() override {

@@ -3,6 +3,7 @@
 // credentials, make rows and read the store's tables back.
 #pragma once
 
+#include "support/TestEngine.h"
 #include "core/gateway/LocalToolGateway.h"
 #include "core/gateway/LocalToolGatewayError.h"
 #include "core/base/Clock.h"
@@ -40,8 +41,8 @@ protected:
     TempDir dir;
     std::shared_ptr<SQLiteTaskStore> store = std::make_shared<SQLiteTaskStore>(dir.file("gateway.sqlite"));
     std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>(kNow);
-    LocalToolGateway gateway{store, clock};
-    WriteGateway writer{store, clock, standardNoteWriteHooks()};
+    LocalToolGateway gateway{store, clock, *test::testEngine()};
+    WriteGateway writer{store, clock, standardNoteWriteHooks(*test::testEngine())};
     SQLiteDatabase& db = store->database();
 
     std::int64_t count(const std::string& sql, const SQLiteValues& values = {}) { return db.int64(sql, values); }

@@ -3,6 +3,7 @@
 // xvfb-run -a dbus-run-session). The test plays the tray: a stub watcher
 // gets the item's registration, reads the menu with GetLayout and clicks
 // with Event, and the store file shows what the click did.
+#include "support/TestEngine.h"
 #include "ProgramRun.h"
 
 #include "core/base/Clock.h"
@@ -131,7 +132,7 @@ std::vector<std::string> labels(const std::vector<MenuEntry>& entries) {
 
 void seedTasks(const std::filesystem::path& database, const std::string& workspace = kWorkspace, int overdue = 7) {
     auto store = std::make_shared<SQLiteTaskStore>(database.string());
-    WriteGateway gateway(store, std::make_shared<SystemClock>(), standardNoteWriteHooks());
+    WriteGateway gateway(store, std::make_shared<SystemClock>(), standardNoteWriteHooks(*test::testEngine()));
     const auto dated = [&](const std::string& title, const std::string& day) {
         TaskRecord created = gateway.createTask(title, workspace, "local");
         TaskFields fields = created.fields();

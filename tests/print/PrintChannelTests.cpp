@@ -14,6 +14,7 @@
 
 #include "BridgeFixture.h"
 #include "PrintFakes.h"
+#include "fakes/TestBridgeRoot.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -171,7 +172,7 @@ struct PrintChannelBridge : ::testing::Test {
     void SetUp() override {
         std::filesystem::create_directories(printFolder);
         dialogs->printFolder = printFolder;
-        makeChannels(enginePagination());
+        makeChannels(enginePagination(test::testEngine()));
     }
     void TearDown() override {
         bridge.reset();
@@ -194,6 +195,7 @@ struct PrintChannelBridge : ::testing::Test {
         channels->registerChannels(*mainThread, *tasks);
         BridgeServices services;
         services.mainQueue = queue;
+        test::lendTestRoot(services);
         services.mainThreadChannels = mainThread;
         services.taskChannels = tasks;
         bridge = ReactNativeBridge::create(std::make_shared<SQLiteTaskStore>(folders.dir().file("print.sqlite3")),

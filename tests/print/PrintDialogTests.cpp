@@ -62,7 +62,8 @@ struct PrintChannelDialogs : ::testing::Test {
         ::setenv("GSK_RENDERER", "cairo", 1);
         ASSERT_TRUE(platform::startGtk()) << "needs a display (xvfb-run -a)";
     }
-    GtkPrintDialogs dialogs{[] { return static_cast<GtkWindow*>(nullptr); }};
+    dialogs::OutOfProcessDialogs outsideDialogs;
+    GtkPrintDialogs dialogs{[] { return static_cast<GtkWindow*>(nullptr); }, outsideDialogs};
 };
 
 TEST_F(PrintChannelDialogs, AlertShowsTheTitleAndTheDescription) {

@@ -11,6 +11,7 @@
 #include "BridgeFixture.h"
 #include "PrintJobSupport.h"
 #include "PrintFakes.h"
+#include "fakes/TestBridgeRoot.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -26,7 +27,8 @@ using nlohmann::json;
 
 std::shared_ptr<PrintJobQueue> sharedJobs() {
     static auto jobs = std::make_shared<PrintJobQueue>(
-        enginePagination(), []() -> std::unique_ptr<PrintSheetRenderer> { return std::make_unique<WebKitPrintRenderer>(); });
+        enginePagination(test::testEngine()),
+        []() -> std::unique_ptr<PrintSheetRenderer> { return std::make_unique<WebKitPrintRenderer>(); });
     return jobs;
 }
 
@@ -114,6 +116,7 @@ TEST(PrintChannelWebKit, PreviewOfThreeItemsGivesPagesOfTwiceTheA4Width) {
     channels->registerChannels(*mainThread, *tasks);
     BridgeServices services;
     services.mainQueue = queue;
+    test::lendTestRoot(services);
     services.mainThreadChannels = mainThread;
     services.taskChannels = tasks;
     auto bridge = ReactNativeBridge::create(std::make_shared<SQLiteTaskStore>(folders.dir().file("p.sqlite3")),

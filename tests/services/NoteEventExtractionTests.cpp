@@ -15,7 +15,8 @@ protected:
 
     void sync(const std::string& body, const std::map<std::string, std::string>& renames = {}) {
         note.bodyMarkdown = body;
-        store->transaction([&] { syncExtractedEvents(*store, note, now(), renames, std::string(kToday)); });
+        const EngineNoteBody parsed = parseNoteBody(note.bodyMarkdown, std::string(kToday), *test::testEngine());
+        store->transaction([&] { syncExtractedEvents(*store, note, now(), renames, parsed); });
     }
     std::vector<TaskRecord> events() { return extractedEvents(*store, note.id, note.workspaceId); }
     TaskRecord only() {
@@ -106,9 +107,9 @@ TEST_F(NoteEventExtractionTest, MissingFieldsKeepTheTasksRecurrenceAndLayer) {
     EXPECT_EQ(task.startAt, "2025-03-07T09:00:00");
 
     // An empty layer is no layer for an existing task.
-    EngineNoteBody body = parseNoteBody("- 2025-03-07 10:00 Yoga", std::string(kToday));
+    EngineNoteBody body = parseNoteBody("- 2025-03-07 10:00 Yoga", std::string(kToday), *test::testEngine());
     body.events[0].layer = "";
-    store->transaction([&] { syncExtractedEvents(*store, note, now(), {}, std::nullopt, body); });
+    store->transaction([&] { syncExtractedEvents(*store, note, now(), {}, body); });
     EXPECT_EQ(only().sourceRef, "Gym");
     EXPECT_EQ(only().startAt, "2025-03-07T10:00:00");
 }

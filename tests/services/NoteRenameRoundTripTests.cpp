@@ -1,5 +1,6 @@
 // A task renamed anywhere must read back from its note line: saving the note
 // unchanged afterwards keeps exactly the tasks it had, each on its line.
+#include "support/TestEngine.h"
 #include "core/services/NoteTaskExtraction.h"
 #include "core/services/StandardNoteWriteHooks.h"
 #include "core/store/SQLiteTaskStoreError.h"
@@ -19,7 +20,7 @@ const std::set<std::string> kLocal = {"local"};
 
 class NoteRenameRoundTripTest : public test::NoteStoreTest {
 protected:
-    WriteGateway gateway{store, clock, standardNoteWriteHooks()};
+    WriteGateway gateway{store, clock, standardNoteWriteHooks(*test::testEngine())};
 
     std::set<std::string> extractedIds(const NoteRecord& note) {
         std::set<std::string> ids;

@@ -17,7 +17,8 @@ protected:
 
     void sync(const std::string& body) {
         note.bodyMarkdown = body;
-        store->transaction([&] { syncExtractedTasks(*store, note, now(), std::string(kToday)); });
+        const EngineNoteBody parsed = parseNoteBody(note.bodyMarkdown, std::string(kToday), *test::testEngine());
+        store->transaction([&] { syncExtractedTasks(*store, note, now(), parsed); });
     }
     std::vector<std::string> titles() {
         std::vector<std::string> out;
@@ -206,9 +207,9 @@ TEST_F(NoteTaskExtractionTest, AParentTitleThatNamesNoLineClearsTheParent) {
     ASSERT_TRUE(store->task(child, kWorkspace).parentId);
 
     // The line says it is nested under a line that the body does not hold.
-    EngineNoteBody body = parseNoteBody("- [ ] C", std::string(kToday));
+    EngineNoteBody body = parseNoteBody("- [ ] C", std::string(kToday), *test::testEngine());
     body.taskLines[0].parentTitle = "Nowhere";
-    store->transaction([&] { syncExtractedTasks(*store, note, now(), std::nullopt, body); });
+    store->transaction([&] { syncExtractedTasks(*store, note, now(), body); });
     EXPECT_FALSE(store->task(child, kWorkspace).parentId);
 }
 

@@ -18,9 +18,11 @@ protected:
     // A note as a note write leaves it: the row, its extracted tasks and tags.
     NoteRecord writtenNote(const std::string& body) {
         NoteRecord note = insertNote(body);
+        const EngineNoteBody tasksRead = parseNoteBody(note.bodyMarkdown, std::string(kToday), *test::testEngine());
+        const EngineNoteBody tagsRead = parseNoteBody(note.bodyMarkdown, std::nullopt, *test::testEngine());
         store->transaction([&] {
-            syncExtractedTasks(*store, note, now(), std::string(kToday));
-            syncNoteInlineTags(*store, note, now());
+            syncExtractedTasks(*store, note, now(), tasksRead);
+            syncNoteInlineTags(*store, note, now(), tagsRead);
         });
         return note;
     }
@@ -43,7 +45,7 @@ protected:
         task.updatedAt = now();
         store->transaction([&] {
             store->updateTask(task);
-            syncTaskToNotes(*store, task, now());
+            syncTaskToNotes(*store, task, now(), *test::testEngine());
         });
     }
     NoteRecord reread(const NoteRecord& note) { return store->note(note.id, note.workspaceId, true); }
@@ -64,7 +66,7 @@ TEST_F(NoteTaskLineSyncTest, TickingATaskTicksOnlyItsCheckbox) {
     EXPECT_EQ(tagsOf("note", note.id), std::vector<std::string>{"家务"}) << "the note keeps its tags";
 
     // The rewritten line still reads as the task.
-    auto lines = parseNoteBody(after.bodyMarkdown, std::string(kToday)).taskLines;
+    auto lines = parseNoteBody(after.bodyMarkdown, std::string(kToday), *test::testEngine()).taskLines;
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1].title, "Milk 🥛");
     EXPECT_TRUE(lines[1].done);
@@ -80,14 +82,15 @@ TEST_F(NoteTaskLineSyncTest, RenamingATaskRewritesItsTitleAndKeepsTheLinesFields
     EXPECT_EQ(after.bodyMarkdown, "- [x] Call Bob and Ann #work 📅 2025-03-07 🔁 every week\n- [ ] Other");
     EXPECT_EQ(texts("select title from note_task_items where task_id=?;", {task.id}),
               std::vector<std::string>{"Call Bob and Ann"});
-    auto lines = parseNoteBody(after.bodyMarkdown, std::string(kToday)).taskLines;
+    auto lines = parseNoteBody(after.bodyMarkdown, std::string(kToday), *test::testEngine()).taskLines;
     EXPECT_EQ(lines[0].title, "Call Bob and Ann");
     EXPECT_EQ(lines[0].tags, std::vector<std::string>{"work"});
     EXPECT_EQ(lines[0].dueAt, "2025-03-07");
 
     // Saving the note again pairs the line with the same task.
     after.bodyMarkdown = after.bodyMarkdown;
-    store->transaction([&] { syncExtractedTasks(*store, after, now(), std::string(kToday)); });
+    const EngineNoteBody parsed = parseNoteBody(after.bodyMarkdown, std::string(kToday), *test::testEngine());
+    store->transaction([&] { syncExtractedTasks(*store, after, now(), parsed); });
     EXPECT_EQ(taskTitled(after, "Call Bob and Ann").id, task.id);
 }
 
@@ -156,9 +159,9 @@ TEST_F(NoteTaskLineSyncTest, AFailureOtherThanAMissingNoteFailsTheWrite) {
 
 TEST(NoteLineWriterEngine, UpdatingATaskLineFindsItByTitle) {
     const std::string note = "- [ ] a\n  - [ ] b #x";
-    EXPECT_EQ(NoteLineWriter::updatingTaskLine(note, "b", "c", true, std::string("2025-03-04")),
+    EXPECT_EQ(NoteLineWriter::updatingTaskLine(note, "b", "c", true, std::string("2025-03-04"), *test::testEngine()),
               "- [ ] a\n  - [x] c #x");
-    EXPECT_EQ(NoteLineWriter::updatingTaskLine(note, "zzz", "c", true, std::nullopt), std::nullopt);
+    EXPECT_EQ(NoteLineWriter::updatingTaskLine(note, "zzz", "c", true, std::nullopt, *test::testEngine()), std::nullopt);
 }
 
 TEST(NoteLineWriterEngine, RewritingAnEventLineReplacesTheFirstOfItsTitleAndKeepsItsIndent) {
@@ -169,9 +172,9 @@ TEST(NoteLineWriterEngine, RewritingAnEventLineReplacesTheFirstOfItsTitleAndKeep
     draft.dueAt = "2025-03-09T11:00:00";
     draft.tags = std::vector<std::string>{"work"};
     draft.indent = "\t\t";
-    EXPECT_EQ(NoteLineWriter::rewriteEventLine(note, "Review", draft, std::string("2025-03-04")),
+    EXPECT_EQ(NoteLineWriter::rewriteEventLine(note, "Review", draft, std::string("2025-03-04"), *test::testEngine()),
               "intro\n  - 2025-03-09 10:00-11:00 Review v2 #work\n- 2025-03-08 Review");
-    EXPECT_EQ(NoteLineWriter::rewriteEventLine(note, "Nothing", draft, std::nullopt), note);
+    EXPECT_EQ(NoteLineWriter::rewriteEventLine(note, "Nothing", draft, std::nullopt, *test::testEngine()), note);
 }
 
 }  // namespace

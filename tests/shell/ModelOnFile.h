@@ -3,6 +3,7 @@
 // a gateway for arranging rows beside the model.
 #pragma once
 
+#include "support/TestEngine.h"
 #include "ShellFixture.h"
 
 #include "core/account/InMemoryAccountSessionStore.h"
@@ -16,7 +17,7 @@ struct ModelOnFile {
     explicit ModelOnFile(std::optional<AccountSession> session = std::nullopt)
         : path(home.dir.file("corvelane.sqlite3")),
           side(std::make_shared<SQLiteTaskStore>(path)),
-          gateway(side, std::make_shared<FixedClock>(kNowText), standardNoteWriteHooks()),
+          gateway(side, std::make_shared<FixedClock>(kNowText), standardNoteWriteHooks(*test::testEngine())),
           sessions(std::make_shared<InMemoryAccountSessionStore>(std::move(session))) {}
 
     std::shared_ptr<WorkspaceModel> open(ShellEnvironment environment) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/shell/ShellEnvironment.h"
+#include "support/TestEngine.h"
 #include "app/shell/WorkspaceModel.h"
 #include "core/account/KeychainAccountSessionStore.h"
 #include "core/base/InternetDateTime.h"
@@ -88,6 +89,7 @@ public:
     ShellEnvironment environment(std::optional<std::string> bundleIdentifier = std::string("app.corvelane.macos")) {
         ShellEnvironment environment;
         environment.mainQueue = mainQueue;
+        environment.engine = test::testEngine();
         environment.urlSession = curlSession();
         environment.appGroup = std::make_shared<FixedAppGroupContainer>(groupFolder());
         environment.bundle = [bundleIdentifier] { return BundleInfo{bundleIdentifier, std::nullopt}; };

@@ -1,3 +1,4 @@
+#include "support/TestEngine.h"
 #include "ModelOnFile.h"
 
 #include "app/shell/ErrorReport.h"
@@ -27,7 +28,7 @@ std::string channelPath(const ShellHome& home) {
 void arrangeLocalTasks(const ShellHome& home, int count) {
     std::filesystem::create_directories(home.dataHome() / "Corvelane Native");
     auto store = std::make_shared<SQLiteTaskStore>(channelPath(home));
-    WriteGateway gateway(store, std::make_shared<FixedClock>(test::kNowText), standardNoteWriteHooks());
+    WriteGateway gateway(store, std::make_shared<FixedClock>(test::kNowText), standardNoteWriteHooks(*test::testEngine()));
     store->transaction([&] {
         for (int i = 0; i < count; ++i) gateway.createTask("Task " + std::to_string(i), kLocal, "local");
     });

@@ -1,3 +1,4 @@
+#include "support/TestEngine.h"
 #include "ShellFixture.h"
 
 #include "app/bridge/NativeIntegrationStore.h"
@@ -97,7 +98,7 @@ TEST(WorkspaceModelStartup, WithNoWorkspaceChosenTheModelTakesTheDetectedOne) {
         {
             std::filesystem::create_directories(file.parent_path());
             auto store = std::make_shared<SQLiteTaskStore>(file.string());
-            WriteGateway gateway(store, std::make_shared<SystemClock>(), standardNoteWriteHooks());
+            WriteGateway gateway(store, std::make_shared<SystemClock>(), standardNoteWriteHooks(*test::testEngine()));
             gateway.createTask("Elsewhere one", "wsp_elsewhere", "local");
             gateway.createTask("Elsewhere two", "wsp_elsewhere", "local");
             gateway.createTask("Other", "wsp_other", "local");
@@ -231,7 +232,7 @@ TEST(WorkspaceModelStartup, AFailedSessionLoadOrAdoptionEndsStartUpEarly) {
     ShellHome home;
     const auto file = home.dir.path() / "db.sqlite3";
     auto store = std::make_shared<SQLiteTaskStore>(file.string());
-    WriteGateway gateway(store, std::make_shared<SystemClock>(), standardNoteWriteHooks());
+    WriteGateway gateway(store, std::make_shared<SystemClock>(), standardNoteWriteHooks(*test::testEngine()));
     gateway.createTask("Local", "wsp_macos_local", "local");
 
     // A stored item that is no session: reported, nothing loaded.

@@ -2,6 +2,7 @@
 // override variable, as a running program would be pointed at it), through
 // the command line the program reads before GTK starts: the row, the widget
 // snapshot it rewrites, and what a blank title leaves behind.
+#include "support/TestEngine.h"
 #include "app/shell/shortcuts/ShortcutArguments.h"
 #include "app/shell/shortcuts/IntentError.h"
 #include "core/services/StandardNoteWriteHooks.h"
@@ -35,6 +36,7 @@ struct SystemShortcut : ::testing::Test {
             context.bundle = BundleInfo{"app.corvelane.macos", std::nullopt};
             context.appGroup = std::make_shared<FixedAppGroupContainer>(dir.path() / "group");
             context.clock = clock;
+            context.engine = test::testEngine();
             return context;
         };
         seams.openURL = [this](const std::string& url) {
@@ -61,7 +63,7 @@ struct SystemShortcut : ::testing::Test {
 TEST_F(SystemShortcut, CreatesOneTrimmedTaskAndASnapshotOfEveryNonArchivedTask) {
     {
         auto store = std::make_shared<SQLiteTaskStore>(database);
-        WriteGateway gateway(store, clock, standardNoteWriteHooks());
+        WriteGateway gateway(store, clock, standardNoteWriteHooks(*test::testEngine()));
         auto done = gateway.createTask("已完成的事", kWorkspace, "local");
         gateway.setTaskCompleted(done.id, kWorkspace, true);
         auto archived = gateway.createTask("归档的事", kWorkspace, "local");

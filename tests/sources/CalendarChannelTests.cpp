@@ -7,6 +7,7 @@
 #include "app/sources/channels/CalendarChannels.h"
 #include "platform/calendar/IcsFolderCalendarStore.h"
 #include "platform/calendar/InMemoryCalendarStore.h"
+#include "fakes/TestBridgeRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +47,10 @@ class CalendarChannels : public ::testing::Test {
 protected:
     void SetUp() override {
         auto channels = std::make_shared<TaskChannels>();
-        addCalendarChannels(*channels, {[this] { return makeStore(); }, [] { return std::int64_t{1767225700}; }});
+        addCalendarChannels(*channels,
+                            {[this] { return makeStore(); }, [] { return std::int64_t{1767225700}; }, calendarQueue});
         services.mainQueue = queue;
+        test::lendTestRoot(services);
         services.taskChannels = channels;
         bridge = ReactNativeBridge::create(std::make_shared<SQLiteTaskStore>(folders.dir().file("bridge.sqlite3")),
                                            "wsp_calendar", services);
@@ -93,6 +96,8 @@ protected:
     std::shared_ptr<test::ManualMainQueue> queue = std::make_shared<test::ManualMainQueue>();
     std::shared_ptr<test::FakeWebView> view = std::make_shared<test::FakeWebView>();
     BridgeServices services;
+    // The test's own calendar worker; it goes after the bridge.
+    std::shared_ptr<SerialQueue> calendarQueue = std::make_shared<SerialQueue>(kCalendarQueueLabel);
     std::shared_ptr<ReactNativeBridge> bridge;
     std::vector<CalendarItem> reminders{reminder("r1"), reminder("r2")};
     std::vector<CalendarItem> events;

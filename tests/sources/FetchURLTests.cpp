@@ -6,6 +6,7 @@
 #include "app/sources/channels/FetchURL.h"
 #include "app/sources/channels/FetchURLError.h"
 #include "platform/net/CurlURLSession.h"
+#include "fakes/TestBridgeRoot.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -154,6 +155,7 @@ protected:
         auto channels = std::make_shared<TaskChannels>();
         addFetchURLChannel(*channels, std::make_shared<platform::CurlURLSession>());
         services.mainQueue = queue;
+        test::lendTestRoot(services);
         services.taskChannels = channels;
         bridge = ReactNativeBridge::create(std::make_shared<SQLiteTaskStore>(folders.dir().file("bridge.sqlite3")),
                                            "wsp_fetch", services);

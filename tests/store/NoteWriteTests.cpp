@@ -123,7 +123,8 @@ TEST_F(NoteWriteTest, AnUnavailableEngineFailsTheWriteAndWritesNothing) {
 // a note body ran.
 class DepthNotingHooks : public StandardNoteWriteHooks {
 public:
-    explicit DepthNotingHooks(const SQLiteTaskStore& store) : store_(store) {}
+    explicit DepthNotingHooks(const SQLiteTaskStore& store)
+        : StandardNoteWriteHooks(*test::testEngine()), store_(store) {}
     EngineNoteBody parseNoteBody(const std::string& markdown) const override {
         depths.push_back(store_.transactionDepth());
         return StandardNoteWriteHooks::parseNoteBody(markdown);
@@ -249,7 +250,7 @@ TEST_F(NoteWriteTest, RoundTripBetweenANoteAndItsTasks) {
     task.revision += 1;
     store->transaction([&] {
         store->updateTask(task);
-        syncTaskToNotes(*store, task, now());
+        syncTaskToNotes(*store, task, now(), *test::testEngine());
     });
     note = store->note(note.id, kWorkspace, false);
     EXPECT_EQ(note.bodyMarkdown, "# 旅行 ✈️\n- [ ] 订机票 #旅行 ⏳ 2025-04-01\n  - [x] 选座位 💺\n- [x] 换汇 💱 500€");

@@ -1,3 +1,4 @@
+#include "support/TestEngine.h"
 #include "core/base/CanonicalJSON.h"
 #include "core/store/IngestGateway.h"
 #include "core/store/SQLiteTaskStoreError.h"
@@ -156,7 +157,7 @@ TEST_F(TaskCreationTest, AFailingOutboxRowUndoesTheWholeCreation) {
 }
 
 TEST_F(TaskCreationTest, CaptureMakesALocalTaskWithTheDefaultReference) {
-    auto shared = std::make_shared<WriteGateway>(store, clock, standardNoteWriteHooks());
+    auto shared = std::make_shared<WriteGateway>(store, clock, standardNoteWriteHooks(*test::testEngine()));
     IngestGateway ingest(shared);
     TaskRecord task = ingest.captureTask("\n Call Ana  ", "w");
     EXPECT_EQ(task.title, "Call Ana");

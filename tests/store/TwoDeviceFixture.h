@@ -6,6 +6,7 @@
 // One test thread drives both devices.
 #pragma once
 
+#include "support/TestEngine.h"
 #include "core/base/Clock.h"
 #include "core/services/StandardNoteWriteHooks.h"
 #include "core/store/WriteGateway.h"
@@ -30,7 +31,7 @@ inline constexpr const char* kAccountWorkspace = "ws_account";
 struct Device {
     Device(const std::string& path, const std::string& now)
         : store(std::make_shared<SQLiteTaskStore>(path)), clock(std::make_shared<FixedClock>(now)),
-          gateway(store, clock, standardNoteWriteHooks()) {}
+          gateway(store, clock, standardNoteWriteHooks(*test::testEngine())) {}
 
     std::shared_ptr<SQLiteTaskStore> store;
     std::shared_ptr<FixedClock> clock;

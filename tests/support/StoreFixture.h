@@ -4,6 +4,7 @@
 // One thread per fixture, as for the store itself.
 #pragma once
 
+#include "support/TestEngine.h"
 #include "core/base/Clock.h"
 #include "core/services/StandardNoteWriteHooks.h"
 #include "core/store/SQLiteTaskStore.h"
@@ -39,7 +40,7 @@ protected:
     explicit StoreTest(const std::string& now = "2025-05-01T08:00:00Z", const std::string& fileName = "store.sqlite")
         : store(std::make_shared<SQLiteTaskStore>(dir.file(fileName))),
           clock(std::make_shared<FixedClock>(now)),
-          gateway(store, clock, standardNoteWriteHooks()),
+          gateway(store, clock, standardNoteWriteHooks(*test::testEngine())),
           db(store->database()) {}
 
     std::string now() const { return clock->nowISO8601(); }

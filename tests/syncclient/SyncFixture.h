@@ -4,6 +4,7 @@
 // loopback fake account service through the real libcurl session.
 #pragma once
 
+#include "support/TestEngine.h"
 #include "core/base/Clock.h"
 #include "core/services/StandardNoteWriteHooks.h"
 #include "core/store/SQLiteTaskStore.h"
@@ -55,7 +56,7 @@ public:
                SyncAnswerLimits limits = {})
         : clock(std::make_shared<FixedClock>(now)) {
         store = queue.sync([&] { return std::make_shared<SQLiteTaskStore>(path); });
-        gateway = std::make_unique<WriteGateway>(store, clock, standardNoteWriteHooks());
+        gateway = std::make_unique<WriteGateway>(store, clock, standardNoteWriteHooks(*test::testEngine()));
         coordinator = std::make_shared<SyncCoordinator>(
             std::make_shared<SyncV1Client>(service.baseURL(), kToken, sharedCurlSession(), limits), store,
             kSyncWorkspace, batchSize, pages, std::make_shared<SerialQueueStoreExecutor>(queue), clock);

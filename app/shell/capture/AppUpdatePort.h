@@ -1,7 +1,7 @@
 // The software-update controller as the update channels reach it: a
 // snapshot of what it knows, starting it, and its updater when it has one.
-// The program's one controller is AppUpdateController::shared(); tests hand
-// in recording stand-ins.
+// The program's one controller is the AppUpdateController its root makes;
+// tests hand in recording stand-ins.
 //
 // Main thread only.
 #pragma once

@@ -8,8 +8,9 @@
 #include "app/shell/gtk/NavigationGuard.h"
 #include "app/shell/gtk/PageFileChooser.h"
 #include "app/sources/calendar/EventKitSourceError.h"
+#include "app/sources/channels/CalendarChannels.h"
+#include "core/engine/CoreResourceBundle.h"
 #include "core/base/TimeText.h"
-#include "platform/dialogs/OutOfProcessDialogs.h"
 
 #include <glib-unix.h>
 
@@ -37,7 +38,12 @@ std::optional<std::pair<int, int>> savedSize(const UserDefaults& defaults, const
 }  // namespace
 
 DesktopApplication::DesktopApplication(std::vector<std::unique_ptr<DesktopExtension>> extensions)
-    : extensions_(std::move(extensions)),
+    : engine_(std::make_shared<CoreEngine>(coreResourceBundle())),
+      databaseQueue_(std::make_shared<SerialQueue>(ReactNativeBridge::kDatabaseQueueLabel)),
+      calendarQueue_(std::make_shared<SerialQueue>(kCalendarQueueLabel)),
+      updates_(std::make_shared<AppUpdateController>(BundleInfo::main())),
+      dialogs_(std::make_shared<dialogs::OutOfProcessDialogs>()),
+      extensions_(std::move(extensions)),
       mainQueue_(std::make_shared<GLibMainQueue>()),
       registry_(std::make_shared<WebViewRegistry>()),
       eventBus_(std::make_shared<AppEventBus>()),
@@ -146,14 +152,17 @@ void DesktopApplication::startUp() {
     const char* quitAccels[] = {"<Control>q", nullptr};
     gtk_application_set_accels_for_action(application_.get(), "app.quit", quitAccels);
 
-    ShellEnvironment shell = ShellEnvironment::process(mainQueue_);
+    ShellEnvironment shell = ShellEnvironment::process(mainQueue_, engine_);
     BridgeServices services;
     services.mainQueue = mainQueue_;
+    services.databaseQueue = databaseQueue_;
+    services.engine = engine_;
     services.registry = registry_;
     services.eventBus = eventBus_;
     services.defaults = defaults_;
     ProgramChannelSources sources;
     sources.urlSession = shell.urlSession;
+    sources.calendarQueue = calendarQueue_;
     // The model's calendar folder. The model is made right after the
     // bridge, so that it sees what the bridge's preparation of older data
     // wrote; its factory is filled in before the page can send anything, and
@@ -163,8 +172,9 @@ void DesktopApplication::startUp() {
         if (!*modelCalendar) throw EventKitSourceError::unavailable(AppleSourceKind::calendar);
         return (*modelCalendar)();
     };
-    addProgramChannels(services, sources, [this](BridgeServices& extended) {
-        for (auto& extension : extensions_) extension->configureBridge(extended);
+    const DesktopServices program{updates_, dialogs_};
+    addProgramChannels(services, sources, [this, &program](BridgeServices& extended) {
+        for (auto& extension : extensions_) extension->configureBridge(extended, program);
     });
     bridge_ = ReactNativeBridge::make(NativeIntegrationStore::processEnvironment(), std::move(services));
     model_ = WorkspaceModel::openDefault(std::move(shell));
@@ -186,7 +196,7 @@ void DesktopApplication::startUp() {
         };
         seams.openInBrowser = openInDefaultBrowser;
         guardNavigation(view, std::move(seams));
-        chooseFilesOutsideTheProcess(view);
+        chooseFilesOutsideTheProcess(view, *dialogs_);
     };
     host_ = std::make_unique<WebInterfaceHost>(std::move(options));
     keyMonitors_ = std::make_unique<DesktopKeyMonitors>(eventBus_, mainQueue_);
@@ -195,7 +205,7 @@ void DesktopApplication::startUp() {
 
     buildWindow();
     attachModel();
-    AppUpdateController& updates = AppUpdateController::shared();
+    AppUpdateController& updates = *updates_;
     updates.start();
     if (checkForUpdatesAsked_) {
         updates.start();
@@ -352,7 +362,7 @@ void DesktopApplication::stop() {
     periodicSyncSource_ = diagnosticsSource_ = 0;
     // Open file choosers and print panels are answered as cancelled, and
     // their processes go, before the windows they belong to.
-    dialogs::OutOfProcessDialogs::shared().cancelAll();
+    dialogs_->cancelAll();
     saveWindowFrame();
     // Every window goes before the watchers that their handlers reach.
     while (GList* windows = gtk_application_get_windows(application_.get())) {
@@ -365,12 +375,16 @@ void DesktopApplication::stop() {
     lifecycleModel_.reset();
     bridge_.reset();
     model_.reset();
-    // The bridge's store is released on the database queue: wait for it.
-    // Work still queued for the main loop may hold the last references to
-    // a store; run it, so every store is closed before the process ends.
-    ReactNativeBridge::databaseQueue().sync([] {});
+    // A calendar pull under way finishes first (it writes through the
+    // database queue). The bridge's store is released on the database
+    // queue: wait for it. Work still queued for the main loop may hold the
+    // last references to a store; run it, so every store is closed before
+    // the process ends. The queues themselves are joined when the
+    // application goes.
+    calendarQueue_->sync([] {});
+    databaseQueue_->sync([] {});
     drainMainContext();
-    ReactNativeBridge::databaseQueue().sync([] {});
+    databaseQueue_->sync([] {});
 }
 
 void DesktopApplication::drainMainContext() {

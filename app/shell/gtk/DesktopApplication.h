@@ -7,6 +7,12 @@
 // status 0 and the store closed; only the window's close and the quit
 // action pass the close guard.
 //
+// It is the program's root: it makes the core engine, the bridges' one
+// database queue, the calendar worker queue, the update controller and the
+// outside dialogs, lends them to the bridge, the model and the extensions,
+// and once every borrower has gone runs what the queues still hold and
+// joins them.
+//
 // Main thread only. One per process.
 #pragma once
 
@@ -20,6 +26,9 @@
 #include "app/shell/gtk/extension/DesktopExtension.h"
 #include "app/shell/gtk/GLibMainQueue.h"
 #include "app/shell/gtk/WebInterfaceHost.h"
+#include "core/engine/CoreEngine.h"
+#include "platform/SerialQueue.h"
+#include "platform/dialogs/OutOfProcessDialogs.h"
 #include "platform/glib/GObjectOwner.h"
 
 #include <gtk/gtk.h>
@@ -87,6 +96,14 @@ private:
     void drainMainContext();
     bool passesCloseGuard();
 
+    // The root's own objects, declared first so that they go last, after
+    // everything that borrows them: the calendar queue before the database
+    // queue its work waits on, the engine after both.
+    std::shared_ptr<CoreEngine> engine_;
+    std::shared_ptr<SerialQueue> databaseQueue_;
+    std::shared_ptr<SerialQueue> calendarQueue_;
+    std::shared_ptr<AppUpdateController> updates_;
+    std::shared_ptr<dialogs::OutOfProcessDialogs> dialogs_;
     std::vector<std::unique_ptr<DesktopExtension>> extensions_;
     platform::GObjectOwner<GtkApplication> application_;
     std::shared_ptr<GLibMainQueue> mainQueue_;

@@ -33,7 +33,7 @@ std::vector<dialogs::FileFilter> filtersOf(WebKitFileChooserRequest* request) {
     return filters;
 }
 
-gboolean runFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer) {
+gboolean runFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer outside) {
     dialogs::FileChooserRequest wanted;
     wanted.action = dialogs::FileChooserRequest::Action::openFiles;
     wanted.multiple = webkit_file_chooser_request_get_select_multiple(request);
@@ -44,7 +44,7 @@ gboolean runFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request, 
     // reference of its own (shared, since the callback must be copyable).
     auto held = std::make_shared<platform::GObjectOwner<WebKitFileChooserRequest>>(
         WEBKIT_FILE_CHOOSER_REQUEST(g_object_ref(request)));
-    dialogs::OutOfProcessDialogs::shared().chooseFiles(
+    static_cast<dialogs::OutsideDialogs*>(outside)->chooseFiles(
         parent, std::move(wanted), [held](std::optional<std::vector<std::string>> paths) {
             WebKitFileChooserRequest* request = held->get();
             if (paths && !paths->empty()) {
@@ -62,8 +62,8 @@ gboolean runFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request, 
 
 }  // namespace
 
-void chooseFilesOutsideTheProcess(WebKitWebView* view) {
-    g_signal_connect(view, "run-file-chooser", G_CALLBACK(runFileChooser), nullptr);
+void chooseFilesOutsideTheProcess(WebKitWebView* view, dialogs::OutsideDialogs& dialogs) {
+    g_signal_connect(view, "run-file-chooser", G_CALLBACK(runFileChooser), &dialogs);
 }
 
 }  // namespace corvelane

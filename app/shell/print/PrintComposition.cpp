@@ -8,8 +8,8 @@
 
 namespace corvelane {
 
-PrintPaginate enginePagination() {
-    return [](const std::string& requestJSON) { return CoreEngine::shared().printPages(requestJSON); };
+PrintPaginate enginePagination(std::shared_ptr<CoreEngine> engine) {
+    return [engine = std::move(engine)](const std::string& requestJSON) { return engine->printPages(requestJSON); };
 }
 
 std::string composePrintPDFData(const nlohmann::json& request, const PrintPaginate& paginate,

@@ -31,10 +31,12 @@
 
 namespace corvelane {
 
+class CoreEngine;
+
 using PrintPaginate = std::function<std::vector<EnginePrintPage>(const std::string& requestJSON)>;
 
-// The process-wide engine's pagination.
-PrintPaginate enginePagination();
+// The pagination of `engine`, which the function keeps.
+PrintPaginate enginePagination(std::shared_ptr<CoreEngine> engine);
 
 std::string composePrintPDFData(const nlohmann::json& request, const PrintPaginate& paginate,
                                 PrintSheetRenderer& renderer);

@@ -2,12 +2,15 @@
 
 #include "app/shell/shortcuts/IntentError.h"
 #include "core/base/Text.h"
+#include "core/engine/CoreResourceBundle.h"
 #include "core/services/StandardNoteWriteHooks.h"
 #include "core/snapshot/WidgetSnapshotStore.h"
 #include "core/store/IngestGateway.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/WriteGateway.h"
 #include "platform/UserDefaults.h"
+
+#include <stdexcept>
 
 namespace corvelane {
 
@@ -23,17 +26,19 @@ CreateTaskShortcutContext CreateTaskShortcutContext::process() {
     }
     context.appGroup = std::make_shared<XDGAppGroupContainer>();
     context.clock = std::make_shared<SystemClock>();
+    context.engine = std::make_shared<CoreEngine>(coreResourceBundle());
     return context;
 }
 
 TaskRecord createTaskFromShortcut(const std::string& titleInput, const CreateTaskShortcutContext& context) {
     const std::string title = trimmed(titleInput);
     if (title.empty()) throw IntentError::emptyTitle();
+    if (!context.engine) throw std::invalid_argument("The create-task shortcut needs a core engine.");
 
     auto store = NativeIntegrationStore::open(context.environment, context.bundle);
     const std::string workspaceId =
         NativeIntegrationStore::resolvedWorkspaceId(context.environment, context.preferredWorkspaceId, context.bundle);
-    auto gateway = std::make_shared<WriteGateway>(store, context.clock, standardNoteWriteHooks());
+    auto gateway = std::make_shared<WriteGateway>(store, context.clock, standardNoteWriteHooks(*context.engine));
     IngestGateway ingest(gateway);
     TaskRecord created = ingest.captureTask(title, workspaceId);
 

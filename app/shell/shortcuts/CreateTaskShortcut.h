@@ -10,6 +10,7 @@
 
 #include "app/bridge/NativeIntegrationStore.h"
 #include "core/base/Clock.h"
+#include "core/engine/CoreEngine.h"
 #include "core/snapshot/AppGroupContainer.h"
 #include "core/store/Records.h"
 #include "platform/BundleInfo.h"
@@ -27,9 +28,12 @@ struct CreateTaskShortcutContext {
     std::optional<std::string> preferredWorkspaceId;
     std::shared_ptr<const AppGroupContainer> appGroup;
     std::shared_ptr<const CorvelaneClock> clock;
+    // What the write's note hooks read note bodies with.
+    std::shared_ptr<CoreEngine> engine;
 
     // The running process's: its environment, BundleInfo::main(), the
-    // bundle's standard user defaults, the XDG app group, the system clock.
+    // bundle's standard user defaults, the XDG app group, the system clock,
+    // and an engine of its own over the process's resource bundle.
     static CreateTaskShortcutContext process();
 };
 

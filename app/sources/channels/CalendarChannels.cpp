@@ -8,15 +8,10 @@
 #include "platform/SerialQueue.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace corvelane {
 namespace {
-
-SerialQueue& calendarQueue() {
-    // Lives until the process ends, like the bridge's database queue.
-    static SerialQueue* queue = new SerialQueue("app.corvelane.calendar");
-    return *queue;
-}
 
 nlohmann::json summary(const char* source, std::size_t fetched, const AppleImportCounts& counts,
                        bool readOnlyItems) {
@@ -45,9 +40,9 @@ void remember(std::vector<platform::UnreadableCalendarFile>& all,
 
 // Runs `work(bridge)` on the calendar worker while the bridge lives, and
 // answers its result or failure.
-void onWorker(ReactNativeBridge& bridge, TaskReply reply,
+void onWorker(SerialQueue& worker, ReactNativeBridge& bridge, TaskReply reply,
               std::function<nlohmann::json(ReactNativeBridge& bridge)> work) {
-    calendarQueue().async([weak = bridge.weak_from_this(), reply = std::move(reply), work = std::move(work)] {
+    worker.async([weak = bridge.weak_from_this(), reply = std::move(reply), work = std::move(work)] {
         auto self = weak.lock();
         if (!self) return;
         try {
@@ -121,15 +116,16 @@ nlohmann::json syncAppleSources(ReactNativeBridge& bridge, const nlohmann::json&
 }
 
 void addCalendarChannels(TaskChannels& channels, CalendarChannelSeams seams) {
+    if (!seams.worker) throw std::invalid_argument("The calendar channels need a worker queue.");
     auto shared = std::make_shared<const CalendarChannelSeams>(std::move(seams));
     channels.add("sync_apple_sources", [shared](ReactNativeBridge& bridge, const nlohmann::json& payload,
                                                 const std::shared_ptr<BridgeWebView>&, TaskReply reply) {
-        onWorker(bridge, std::move(reply),
+        onWorker(*shared->worker, bridge, std::move(reply),
                  [shared, payload](ReactNativeBridge& self) { return syncAppleSources(self, payload, *shared); });
     });
     channels.add("writeback_apple_task", [shared](ReactNativeBridge& bridge, const nlohmann::json& payload,
                                                   const std::shared_ptr<BridgeWebView>&, TaskReply reply) {
-        onWorker(bridge, std::move(reply), [shared, payload](ReactNativeBridge&) {
+        onWorker(*shared->worker, bridge, std::move(reply), [shared, payload](ReactNativeBridge&) {
             nlohmann::ordered_json result = writebackAppleTask(BridgePayload::inputPayload(payload),
                                                                AppleWritebackSeams{shared->makeStore, shared->now});
             return nlohmann::json(result);

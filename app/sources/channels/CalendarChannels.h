@@ -10,19 +10,25 @@
 // any), and the tasks of that kind are then neither soft-deleted nor changed
 // for lack of their items.
 //
-// The handlers start on the main thread and hand the work to one calendar
-// worker queue at once, so folder reads never block the main context; the
+// The handlers start on the main thread and hand the work to the calendar
+// worker queue of the seams at once, so folder reads never block the main
+// context; the
 // bridge is held weakly, and a bridge gone before the work starts gets no
 // reply. Replies reach the page through TaskReply on the main thread.
 #pragma once
 
 #include "app/bridge/BridgeChannels.h"
 #include "app/sources/calendar/SystemEventKitProvider.h"
+#include "platform/SerialQueue.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace corvelane {
+
+// The label of the calendar worker queue the program's root makes.
+inline constexpr const char* kCalendarQueueLabel = "app.corvelane.calendar";
 
 struct CalendarChannelSeams {
     // A new calendar store for each provider and each write-back.
@@ -30,6 +36,10 @@ struct CalendarChannelSeams {
     // Unix seconds, for the completion time a write-back sets; the system
     // clock when empty.
     std::function<std::int64_t()> now;
+    // The serial queue every pull and write-back runs on (required). Its
+    // maker keeps a share until the bridges given these channels are gone
+    // and the queue has run what they left.
+    std::shared_ptr<SerialQueue> worker;
 };
 
 // Which kinds a "sources" value selects: anything but a list of texts, and an

@@ -47,7 +47,8 @@ std::vector<std::string> buttonLabels(GtkWindow* dialog) {
 class DialogChannelGtkTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(platform::startGtk()) << "needs an X server (xvfb-run -a)"; }
-    GtkDialogs dialogs{[] { return static_cast<GtkWindow*>(nullptr); }};
+    dialogs::OutOfProcessDialogs outsideDialogs;
+    GtkDialogs dialogs{[] { return static_cast<GtkWindow*>(nullptr); }, outsideDialogs};
 };
 
 // Not a response: the window destroyed unanswered, as the program's end does.

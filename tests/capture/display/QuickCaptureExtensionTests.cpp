@@ -5,11 +5,15 @@
 #include "DisplayWaits.h"
 #include "app/bridge/ReactNativeBridge.h"
 #include "app/shell/AppEventBus.h"
+#include "app/shell/AppUpdateController.h"
+#include "app/shell/gtk/DesktopExtension.h"
 #include "app/shell/capture/gtk/GtkQuickCapturePanel.h"
 #include "app/shell/capture/gtk/QuickCaptureExtension.h"
 #include "fakes/FakeWebView.h"
 #include "fakes/ManualMainQueue.h"
 #include "fakes/ReplyDecoder.h"
+#include "fakes/TestBridgeRoot.h"
+#include "platform/dialogs/OutOfProcessDialogs.h"
 #include "platform/webkit/GtkRuntime.h"
 #include "platform/x11/X11WindowHints.h"
 #include "support/TempDir.h"
@@ -89,7 +93,8 @@ protected:
         extension = makeQuickCaptureExtension();
         BridgeServices services;
         services.mainQueue = queue;
-        extension->configureBridge(services);
+        test::lendTestRoot(services);
+        extension->configureBridge(services, program);
         bridge = ReactNativeBridge::create(std::make_shared<SQLiteTaskStore>(dir.file("bridge.sqlite3")), "ws_capture",
                                            std::move(services));
         ASSERT_NE(bridge, nullptr);
@@ -103,7 +108,7 @@ protected:
         extension->stopping();
         host.reset();
         bridge.reset();
-        ReactNativeBridge::databaseQueue().sync([] {});
+        test::testDatabaseQueue()->sync([] {});
         queue->pump();
     }
 
@@ -125,6 +130,10 @@ protected:
     }
 
     TempDir dir;
+    // The test's own update controller and outside dialogs, lent as the
+    // program lends its own.
+    DesktopServices program{std::make_shared<AppUpdateController>(BundleInfo::main()),
+                            std::make_shared<dialogs::OutOfProcessDialogs>()};
     std::shared_ptr<ManualMainQueue> queue = std::make_shared<ManualMainQueue>();
     std::shared_ptr<FakeWebView> view = std::make_shared<FakeWebView>();
     std::unique_ptr<DesktopExtension> extension;
@@ -183,7 +192,7 @@ TEST_F(QuickCaptureExtensionTest, AnotherHotKeyReachesThePageWhenTheBridgeHasGon
     gtk_widget_set_visible(GTK_WIDGET(host->mainWindow()), FALSE);
     host->dropBridge();
     bridge.reset();
-    ReactNativeBridge::databaseQueue().sync([] {});
+    test::testDatabaseQueue()->sync([] {});
     queue->pump();
     press({XK_Alt_L}, XK_Return);
     ASSERT_TRUE(runMainContextUntil([&] { return !page->scripts().empty(); })) << "no event reached the page";

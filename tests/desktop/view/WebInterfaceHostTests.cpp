@@ -8,6 +8,7 @@
 #include "platform/webkit/GtkRuntime.h"
 #include "platform/webkit/WebKitURIScheme.h"
 #include "support/TempDir.h"
+#include "fakes/TestBridgeRoot.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -80,6 +81,7 @@ protected:
     std::shared_ptr<ReactNativeBridge> makeBridge() {
         BridgeServices services;
         services.mainQueue = std::make_shared<GLibMainQueue>();
+        test::lendTestRoot(services);
         services.registry = registry;
         NativeIntegrationStore::Environment environment{
             {NativeIntegrationStore::kDatabasePathVariable, dir.file("store.sqlite3")}};

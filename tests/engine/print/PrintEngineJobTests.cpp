@@ -3,6 +3,7 @@
 // over its page loses its footer (the renderer prints one page per sheet),
 // so each page showing its own "版面 i / N" proves that it fits. Needs a
 // display.
+#include "support/TestEngine.h"
 #include "core/engine/CoreEngine.h"
 #include "core/engine/print/PrintDocument.h"
 #include "core/engine/print/PrintPDFComposer.h"
@@ -27,7 +28,7 @@ struct Job {
 
 Job engineJob(const json& request) {
     Job job;
-    job.sheets = CoreEngine::shared().printPages(printEngineRequestJSON(request));
+    job.sheets = test::testEngine()->printPages(printEngineRequestJSON(request));
     PrintSheetOptions sheet = printSheetOptions(request);
     job.pdf = test::printJob(job.sheets, sheet.paperTitle, sheet.dateLabel, sheet.landscape, sheet.blank);
     return job;

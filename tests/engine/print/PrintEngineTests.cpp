@@ -1,6 +1,7 @@
 // The engine's print operation: requests reach the script as sent and the
 // reply is read strictly. Uses the bundled script and, for the failure cases,
 // small stand-in scripts; no display needed.
+#include "support/TestEngine.h"
 #include "core/engine/CoreEngine.h"
 #include "core/engine/print/PrintRequest.h"
 
@@ -30,7 +31,7 @@ std::unique_ptr<CoreEngine> engineWithPrintPages(const test::TempDir& dir, const
 TEST(PrintEngine, TheBundledScriptPaginatesARequest) {
     json request = json::parse(R"({"title":"清单","items":[{"id":"t1","title":"买菜","date":"2024-03-05","time":"09:30",
         "done":false,"event":false}],"options":{"layout":"list","anchor":"2024-03-05","blank":true,"includeDone":true}})");
-    std::vector<EnginePrintPage> pages = CoreEngine::shared().printPages(printEngineRequestJSON(request));
+    std::vector<EnginePrintPage> pages = test::testEngine()->printPages(printEngineRequestJSON(request));
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0].kind, "list");
     ASSERT_TRUE(pages[0].items.has_value());

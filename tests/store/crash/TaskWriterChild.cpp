@@ -2,6 +2,8 @@
 // it is killed, printing each task's id on its own line once the creation has
 // returned (committed). Usage: corvelane_task_writer_child DATABASE WORKSPACE
 #include "core/base/Clock.h"
+#include "core/engine/CoreEngine.h"
+#include "core/engine/CoreResourceBundle.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/WriteGateway.h"
 #include "core/services/StandardNoteWriteHooks.h"
@@ -38,9 +40,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
+        corvelane::CoreEngine engine(corvelane::coreResourceBundle());
         auto store = std::make_shared<corvelane::SQLiteTaskStore>(argv[1]);
         corvelane::WriteGateway gateway(store, std::make_shared<corvelane::SystemClock>(),
-                                        corvelane::standardNoteWriteHooks());
+                                        corvelane::standardNoteWriteHooks(engine));
         corvelane::TaskFields fields;
         fields.description = "written until the kill";
         fields.dueAt = "2024-12-31";

@@ -24,9 +24,8 @@ public:
     static constexpr int kSecondButton = 1001;
 
     // `parent` gives the window the dialogs belong to, or null; `outside`
-    // shows the open panel.
-    explicit GtkDialogs(std::function<GtkWindow*()> parent,
-                        dialogs::OutsideDialogs& outside = dialogs::OutOfProcessDialogs::shared())
+    // shows the open panel and must outlive the object.
+    GtkDialogs(std::function<GtkWindow*()> parent, dialogs::OutsideDialogs& outside)
         : parent_(std::move(parent)), outside_(outside) {}
 
     void runOpenPanel(const OpenRequest& request, Chosen chosen) override;

@@ -3,7 +3,6 @@
 #include "app/bridge/ReactNativeBridge.h"
 #include "app/shell/AppEventBus.h"
 #include "app/shell/AppEventScripts.h"
-#include "app/shell/AppUpdateController.h"
 #include "app/shell/capture/GlobalHotKeyCenter.h"
 #include "app/shell/capture/MainThreadDispatcher.h"
 #include "app/shell/capture/QuickCapturePanelController.h"
@@ -95,7 +94,7 @@ void evaluateEvent(GtkWidget* view, const char* event, const nlohmann::json& pay
 // there from `started` to `stopping`, the only time channels and keys run.
 class QuickCaptureExtension final : public DesktopExtension {
 public:
-    void configureBridge(BridgeServices& services) override {
+    void configureBridge(BridgeServices& services, const DesktopServices& program) override {
         auto backend = std::make_unique<SessionHotKeyBackend>();
         hotKeyBackend_ = backend.get();
         hotKeys_ = std::make_shared<GlobalHotKeyCenter>(std::move(backend));
@@ -113,14 +112,15 @@ public:
         ports->panel = [this]() -> QuickCapturePanelController& { return panel(); };
         ports->windows = windows_;
         ports->hotKeys = hotKeys_;
-        ports->dialogs = std::make_shared<GtkDialogs>([this]() -> GtkWindow* {
-            if (gtkPanel_ && gtkPanel_->window() && gtk_window_is_active(gtkPanel_->window())) {
-                return gtkPanel_->window();
-            }
-            return host_ ? host_->mainWindow() : nullptr;
-        });
-        // The program's one controller, which lives as long as the process.
-        ports->updates = std::shared_ptr<AppUpdatePort>(&AppUpdateController::shared(), [](AppUpdatePort*) {});
+        ports->dialogs = std::make_shared<GtkDialogs>(
+            [this]() -> GtkWindow* {
+                if (gtkPanel_ && gtkPanel_->window() && gtk_window_is_active(gtkPanel_->window())) {
+                    return gtkPanel_->window();
+                }
+                return host_ ? host_->mainWindow() : nullptr;
+            },
+            *program.dialogs);
+        ports->updates = program.updates;
 
         // Added to whatever the other components registered already.
         auto channels = services.mainThreadChannels ? std::make_shared<MainThreadChannels>(*services.mainThreadChannels)

@@ -6,7 +6,8 @@
 //      before the application registers: an extension that answers a number
 //      ends the process with that exit status;
 //   2. `configureBridge` while the bridge's services are put together: add
-//      main-thread and task channel handlers, the hot-key trigger;
+//      main-thread and task channel handlers, the hot-key trigger; the
+//      program's own objects (DesktopServices) are lent here;
 //   3. `started` once the main window, its view and the bridge exist;
 //   4. `stopping` when the program ends (window closed past the guard, the
 //      quit action, SIGTERM/SIGINT, session end), before the store closes.
@@ -27,9 +28,22 @@
 namespace corvelane {
 
 class AppEventBus;
+class AppUpdatePort;
 class ReactNativeBridge;
 class WorkspaceModel;
 struct BridgeServices;
+namespace dialogs {
+class OutsideDialogs;
+}
+
+// The objects the program's root makes once and owns for its whole run,
+// beside the engine and the queues that BridgeServices carries: the
+// software-update controller and the dialogs shown outside the process.
+// Both are set; an extension may keep them until the program ends.
+struct DesktopServices {
+    std::shared_ptr<AppUpdatePort> updates;
+    std::shared_ptr<dialogs::OutsideDialogs> dialogs;
+};
 
 // What the running program lends its extensions. Valid from `started` until
 // `stopping` returns.
@@ -69,7 +83,10 @@ public:
         (void)arguments;
         return std::nullopt;
     }
-    virtual void configureBridge(BridgeServices& services) { (void)services; }
+    virtual void configureBridge(BridgeServices& services, const DesktopServices& program) {
+        (void)services;
+        (void)program;
+    }
     virtual void started(DesktopHost& host) { (void)host; }
     virtual void stopping() {}
 };

@@ -23,9 +23,9 @@ namespace corvelane {
 
 class GtkPrintDialogs final : public PrintDialogPort {
 public:
-    // `outside` shows the save and print panels.
-    explicit GtkPrintDialogs(std::function<GtkWindow*()> parent,
-                             dialogs::OutsideDialogs& outside = dialogs::OutOfProcessDialogs::shared())
+    // `outside` shows the save and print panels (the program's, which must
+    // outlive the object).
+    GtkPrintDialogs(std::function<GtkWindow*()> parent, dialogs::OutsideDialogs& outside)
         : parent_(std::move(parent)), outside_(outside) {}
 
     void showAlert(const std::string& title, const std::string& text) override;

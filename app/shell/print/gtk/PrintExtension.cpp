@@ -16,12 +16,14 @@ namespace {
 
 class PrintExtension final : public DesktopExtension {
 public:
-    void configureBridge(BridgeServices& services) override {
+    void configureBridge(BridgeServices& services, const DesktopServices& program) override {
         mainQueue_ = services.mainQueue;
-        jobs_ = std::make_shared<PrintJobQueue>(enginePagination(), []() -> std::unique_ptr<PrintSheetRenderer> {
-            return std::make_unique<WebKitPrintRenderer>();
-        });
-        auto dialogs = std::make_shared<GtkPrintDialogs>([this]() -> GtkWindow* { return host_ ? host_->mainWindow() : nullptr; });
+        jobs_ = std::make_shared<PrintJobQueue>(enginePagination(services.engine),
+                                                []() -> std::unique_ptr<PrintSheetRenderer> {
+                                                    return std::make_unique<WebKitPrintRenderer>();
+                                                });
+        auto dialogs = std::make_shared<GtkPrintDialogs>(
+            [this]() -> GtkWindow* { return host_ ? host_->mainWindow() : nullptr; }, *program.dialogs);
         channels_ = std::make_shared<PrintChannels>(jobs_, dialogs, mainQueue_);
         // The tables are shared read-only once the bridge is made: extend
         // copies of them.
