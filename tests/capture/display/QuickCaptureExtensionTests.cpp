@@ -6,7 +6,7 @@
 #include "app/bridge/ReactNativeBridge.h"
 #include "app/shell/AppEventBus.h"
 #include "app/shell/AppUpdateController.h"
-#include "app/shell/gtk/DesktopExtension.h"
+#include "app/shell/gtk/extension/DesktopExtension.h"
 #include "app/shell/capture/gtk/GtkQuickCapturePanel.h"
 #include "app/shell/capture/gtk/QuickCaptureExtension.h"
 #include "fakes/FakeWebView.h"
