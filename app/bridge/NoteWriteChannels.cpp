@@ -97,7 +97,8 @@ void addNoteWriteChannels(DatabaseChannelTable& table) {
         return BridgeRows::noteRow(note, true);
     });
     table.add("save_note_image_attachment", [](BridgeStoreContext& context, const std::string&, const Json& payload) {
-        return NoteImageAttachment::save(context.store, context.workspaceId, BridgePayload::inputPayload(payload));
+        return NoteImageAttachment::save(context.store, context.workspaceId, BridgePayload::inputPayload(payload),
+                                         context.gateway.clock());
     });
 }
 

@@ -107,14 +107,15 @@ void addTagLinkQuadrantChannels(DatabaseChannelTable& table) {
         return written(context,
                        Json(setReactTaskQuadrant(context.store, string(input, "task_id"), string(input, "quadrant"),
                                                  BridgePayload::optionalDouble(input, "manual_order"),
-                                                 context.workspaceId)),
+                                                 context.workspaceId, context.gateway.clock())),
                        "task_quadrant", "task_id");
     });
     table.add("remove_database_task_quadrant",
               [](BridgeStoreContext& context, const std::string&, const Json& payload) {
                   // The page removes the placement of the task it named, whatever the store's reply holds.
                   const std::string taskId = string(inputPayload(payload), "task_id");
-                  return envelope(context, Json(removeReactTaskQuadrant(context.store, taskId, context.workspaceId)),
+                  return envelope(context, Json(removeReactTaskQuadrant(context.store, taskId, context.workspaceId,
+                                                                          context.gateway.clock())),
                                   "task_quadrant", taskId, true);
               });
 }

@@ -5,6 +5,7 @@
 // the store (the bridge's database queue).
 #pragma once
 
+#include "core/store/CustomerMessageWrites.h"
 #include "core/store/Records.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -31,16 +32,7 @@ nlohmann::ordered_json createReactMessage(SQLiteTaskStore& store, const nlohmann
 nlohmann::ordered_json archiveReactMessage(SQLiteTaskStore& store, const std::string& id,
                                            const std::string& workspaceId);
 
-// The reply form of a record: every key present, absent fields null. Pure;
-// the web bridge's customer and message rows are these.
-nlohmann::ordered_json customerReactRow(const CustomerRecord& customer);
-nlohmann::ordered_json messageReactRow(const MessageRecord& message);
-
-// The stored rows in reply form; archived rows are found too. Throw
-// invalidField("id") when there is none.
-nlohmann::ordered_json customerReactRow(SQLiteTaskStore& store, const std::string& id,
-                                        const std::string& workspaceId);
-nlohmann::ordered_json messageReactRow(SQLiteTaskStore& store, const std::string& id,
-                                       const std::string& workspaceId);
+// customerReactRow and messageReactRow (the reply form) come with the store's
+// row writes.
 
 }  // namespace corvelane

@@ -154,6 +154,19 @@ void SQLiteTaskStore::rollbackOutermost() noexcept {
     }
 }
 
+bool SQLiteTaskStore::beginDeferredRead() {
+    if (transactionDepth_ != 0 || sqlite3_get_autocommit(database_->handle()) == 0) return false;
+    database_->execute("begin deferred;");
+    return true;
+}
+
+void SQLiteTaskStore::commitDeferredRead() { database_->execute("commit;"); }
+
+void SQLiteTaskStore::rollbackDeferredRead() noexcept {
+    // A read-only transaction has nothing to lose; this only releases it.
+    sqlite3_exec(database_->handle(), "rollback;", nullptr, nullptr, nullptr);
+}
+
 namespace {
 
 const char* const kInsertAudit =

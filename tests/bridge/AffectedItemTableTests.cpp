@@ -56,7 +56,7 @@ protected:
         world.entityTag = store->listEntityTags(workspace).at(0)["id"];
         world.link = json(linkReactEntities(*store, "note", world.note, "task", world.task, "related-to",
                                             workspace))["id"];
-        setReactTaskQuadrant(*store, world.task, "q1", std::nullopt, workspace);
+        setReactTaskQuadrant(*store, world.task, "q1", std::nullopt, workspace, SystemClock());
         world.list = call("create_database_smart_list", {{"input", {{"name", "L"}}}})["id"];
     }
     World world;

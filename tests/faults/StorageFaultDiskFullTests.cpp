@@ -6,6 +6,7 @@
 // every committed row, leaves no part of itself behind, and the same store
 // writes again once there is room.
 #include "FaultFixture.h"
+#include "core/store/StoreConnection.h"
 
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/services/StandardNoteWriteHooks.h"
@@ -74,7 +75,7 @@ TEST_F(StorageFaultDiskFullTest, refusedWritesFailTheTaskAndKeepEveryCommittedOn
 TEST_F(StorageFaultDiskFullTest, pageLimitFailsTheStatementThatNeedsAPage) {
     auto store = open();
     createTasks(store, {"kept"});
-    SQLiteDatabase& db = store->database();
+    SQLiteDatabase& db = StoreConnection::of(*store);
     const std::int64_t pages = db.int64("pragma page_count;");
     db.int64("pragma max_page_count = " + std::to_string(pages) + ";");
 

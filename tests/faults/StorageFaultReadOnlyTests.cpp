@@ -6,6 +6,7 @@
 // connection. The store reports SQLite's "attempt to write a readonly
 // database", changes nothing in the file and works again afterwards.
 #include "FaultFixture.h"
+#include "core/store/StoreConnection.h"
 
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/services/StandardNoteWriteHooks.h"
@@ -42,7 +43,7 @@ TEST_F(StorageFaultReadOnlyTest, readOnlyFileRefusesToOpenAndIsLeftAsItWas) {
 TEST_F(StorageFaultReadOnlyTest, refusedWritesOfAnOpenStoreLeaveNothingAndResumeAfterwards) {
     auto store = open();
     createTasks(store, {"kept"});
-    store->database().execute("pragma query_only = 1;");
+    StoreConnection::of(*store).execute("pragma query_only = 1;");
     WriteGateway gateway(store, faultClock(), standardNoteWriteHooks());
     try {
         gateway.createTask("lost", kFaultWorkspace, "local");
@@ -54,7 +55,7 @@ TEST_F(StorageFaultReadOnlyTest, refusedWritesOfAnOpenStoreLeaveNothingAndResume
     EXPECT_EQ(taskTitles(*store), std::set<std::string>{"kept"});
     EXPECT_EQ(store->listTasks(kFaultWorkspace, true).size(), 1u) << "reads stop working with writes";
 
-    store->database().execute("pragma query_only = 0;");
+    StoreConnection::of(*store).execute("pragma query_only = 0;");
     gateway.createTask("after", kFaultWorkspace, "local");
     EXPECT_EQ(taskTitles(*store), (std::set<std::string>{"kept", "after"}));
     expectWholeWrites(*store);

@@ -1,4 +1,5 @@
 #include "core/services/CustomerMessageOperations.h"
+#include "core/store/StoreConnection.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "support/TempDir.h"
@@ -14,7 +15,7 @@ class CustomerMessageTest : public ::testing::Test {
 protected:
     test::TempDir dir;
     SQLiteTaskStore store{dir.file("store.sqlite")};
-    SQLiteDatabase& db = store.database();
+    SQLiteDatabase& db = StoreConnection::of(store);
     const std::string ws = "ws_1";
 
     std::int64_t count(const std::string& sql, const SQLiteValues& values = {}) { return db.int64(sql, values); }

@@ -1,4 +1,5 @@
 #include "core/services/EntityLinks.h"
+#include "core/store/StoreConnection.h"
 #include "core/services/HistoryLists.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SQLiteTaskStoreError.h"
@@ -14,7 +15,7 @@ class EntityLinkTest : public ::testing::Test {
 protected:
     test::TempDir dir;
     SQLiteTaskStore store{dir.file("store.sqlite")};
-    SQLiteDatabase& db = store.database();
+    SQLiteDatabase& db = StoreConnection::of(store);
 
     void SetUp() override {
         db.execute("insert into workspaces (id, name, created_at, updated_at) values ('w', 'W', 't', 't');"

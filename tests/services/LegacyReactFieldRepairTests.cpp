@@ -2,6 +2,7 @@
 // references from an older version's database and copies its settings into
 // the user defaults, with its two markers.
 #include "LegacyFixture.h"
+#include "core/store/StoreConnection.h"
 
 #include "core/services/LegacyReactFieldRepair.h"
 #include "core/store/SQLiteTaskStore.h"
@@ -102,7 +103,7 @@ protected:
     }
 
     std::string legacyPath() const { return dir.file("legacy.db"); }
-    SQLiteDatabase& db() { return store->database(); }
+    SQLiteDatabase& db() { return StoreConnection::of(*store); }
     std::int64_t count(const std::string& sql) { return db().int64(sql); }
     std::string text(const std::string& sql) {
         auto statement = db().prepare(sql);

@@ -1,4 +1,5 @@
 #include "core/services/PurgeAndReset.h"
+#include "core/store/StoreConnection.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "support/TempDir.h"
@@ -14,7 +15,7 @@ protected:
     test::TempDir dir;
     std::unique_ptr<SQLiteTaskStore> owned = std::make_unique<SQLiteTaskStore>(dir.file("store.sqlite"));
     SQLiteTaskStore& store = *owned;
-    SQLiteDatabase& db = store.database();
+    SQLiteDatabase& db = StoreConnection::of(store);
 
     void SetUp() override {
         db.execute(R"SQL(
@@ -146,7 +147,7 @@ TEST_F(PurgeTest, ResetEmptiesEveryTableButTheLedgerAndTheStoreReopens) {
     owned.reset();
     SQLiteTaskStore again(path);
     EXPECT_EQ(again.schemaVersion(), 16);
-    again.database().run("insert into workspaces (id, name, created_at, updated_at) values ('w', 'W', 't', 't');");
+    StoreConnection::of(again).run("insert into workspaces (id, name, created_at, updated_at) values ('w', 'W', 't', 't');");
 }
 
 }  // namespace

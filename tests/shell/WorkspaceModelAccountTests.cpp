@@ -1,4 +1,5 @@
 #include "ModelOnFile.h"
+#include "core/store/StoreConnection.h"
 
 #include "app/shell/ErrorReport.h"
 #include "core/services/CustomerMessageOperations.h"
@@ -94,7 +95,7 @@ TEST(WorkspaceModelAccount, AWorkspaceWithCustomersAndMessagesSyncsRunAfterRun) 
     std::vector<std::string> waiting;
     for (const auto& item : model->store()->pendingOutboxItems(kAccountWorkspace)) waiting.push_back(item.entityType);
     EXPECT_EQ(waiting, (std::vector<std::string>{"customer", "message"}));
-    EXPECT_EQ(model->store()->database().int64("select count(*) from sync_outbox where status = 'failed';"), 0);
+    EXPECT_EQ(StoreConnection::of(*model->store()).int64("select count(*) from sync_outbox where status = 'failed';"), 0);
 }
 
 TEST(WorkspaceModelAccount, AdoptionPointsLinksAtTheCustomerTheAccountAlreadyHolds) {
@@ -106,7 +107,7 @@ TEST(WorkspaceModelAccount, AdoptionPointsLinksAtTheCustomerTheAccountAlreadyHol
         SQLiteTaskStore store(channelPath(home));
         taskId = store.listTasks(kLocal, false).at(0).id;
         store.ensureWorkspace(kAccountWorkspace, test::kNowText);
-        store.database().run(
+        StoreConnection::of(store).run(
             "insert into customers (id, workspace_id, display_name, source, external_id, created_at, updated_at) "
             "values ('cus_account', ?, 'Ada', 'crm', 'c-1', 'c', 'u'), ('cus_local', ?, 'Ada', 'crm', 'c-1', 'c', 'u');",
             {kAccountWorkspace, kLocal});
@@ -120,7 +121,7 @@ TEST(WorkspaceModelAccount, AdoptionPointsLinksAtTheCustomerTheAccountAlreadyHol
     ASSERT_TRUE(home.mainQueue->pumpUntil([&] { return done; }));
     EXPECT_EQ(model->workspaceId(), kAccountWorkspace);
 
-    auto& db = model->store()->database();
+    auto& db = StoreConnection::of(*model->store());
     EXPECT_EQ(db.int64("select count(*) from links where workspace_id = ? and from_id = ? and to_id = 'cus_account';",
                        {kAccountWorkspace, taskId}),
               1);
@@ -160,7 +161,7 @@ TEST(WorkspaceModelAccount, AnAdoptionConflictMovesNothing) {
     arrangeLocalTasks(home, 1);
     {
         SQLiteTaskStore store(channelPath(home));
-        store.database().execute(
+        StoreConnection::of(store).execute(
             "insert into workspaces (id, name, region, created_at, updated_at, revision) values "
             "('wsp_account', 'A', 'cn', 'c', 'u', 0);"
             "insert into tasks (id, workspace_id, title, source, external_id, created_at, updated_at, revision) values "

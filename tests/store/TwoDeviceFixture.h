@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/base/Clock.h"
+#include "core/store/StoreConnection.h"
 #include "core/services/StandardNoteWriteHooks.h"
 #include "core/store/WriteGateway.h"
 #include "core/base/JSONText.h"
@@ -69,7 +70,7 @@ struct Device {
     }
 
     nlohmann::json row(const std::string& table, const std::string& id) {
-        return rowOf(store->database(), table, id);
+        return rowOf(StoreConnection::of(*store), table, id);
     }
 };
 
