@@ -17,7 +17,7 @@ void prepare(SQLiteTaskStore& store, const std::string& workspaceId, const Bundl
         if (auto found = LegacyDatabaseDiscovery::discover(std::nullopt, bundle.identifier)) legacyPath = found->string();
     } catch (...) {
     }
-    LegacyReactFieldRepair::run(store, legacyPath, workspaceId, defaults);
+    LegacyReactFieldRepair::run(store, legacyPath, workspaceId, defaults, store.syncClock());
     migrateLegacyWorkspacesToSessionWorkspace(store, defaults);
 }
 

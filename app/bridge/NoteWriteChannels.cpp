@@ -77,7 +77,7 @@ void addNoteWriteChannels(DatabaseChannelTable& table) {
     table.add("purge_database_note", [](BridgeStoreContext& context, const std::string&, const Json& payload) {
         return purgeReactArchivedEntity(context.store, "notes", "note",
                                         BridgePayload::string(BridgePayload::inputPayload(payload), "id"),
-                                        context.workspaceId);
+                                        context.workspaceId, context.gateway.clock());
     });
     table.add("save_database_note_graph", [](BridgeStoreContext& context, const std::string&, const Json& payload) {
         return noteEnvelope(context, graphSave(context, BridgePayload::inputPayload(payload)));

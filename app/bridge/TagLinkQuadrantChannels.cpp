@@ -93,12 +93,12 @@ void addTagLinkQuadrantChannels(DatabaseChannelTable& table) {
             return written(context,
                            Json(linkReactEntities(context.store, link.fromType, string(input, link.fromKey),
                                                   link.toType, string(input, link.toKey), link.relation,
-                                                  context.workspaceId)),
+                                                  context.workspaceId, context.gateway.clock())),
                            "link", "id");
         });
     }
     table.add("unlink_database_link", [](BridgeStoreContext& context, const std::string&, const Json& payload) {
-        Json removed(unlinkReactLink(context.store, inputPayload(payload), context.workspaceId));
+        Json removed(unlinkReactLink(context.store, inputPayload(payload), context.workspaceId, context.gateway.clock()));
         const std::string id = string(removed, "id");
         return envelope(context, std::move(removed), "link", id, true);
     });

@@ -24,7 +24,7 @@ CustomerContactFields contactFields(const nlohmann::json& input, const std::stri
 nlohmann::ordered_json archiveReactEntity(SQLiteTaskStore& store, const std::string& table, const std::string& id,
                                           const std::string& workspaceId) {
     if ((table != "customers" && table != "messages") || id.empty()) throw Error::invalidField("id");
-    const std::string now = currentUTCTimeText();
+    const std::string now = clock.nowISO8601();
     store.transaction([&] { archiveLiveCustomerOrMessage(store, table, id, workspaceId, now); });
     return table == "customers" ? customerReactRow(store, id, workspaceId) : messageReactRow(store, id, workspaceId);
 }
@@ -32,11 +32,11 @@ nlohmann::ordered_json archiveReactEntity(SQLiteTaskStore& store, const std::str
 }  // namespace
 
 nlohmann::ordered_json createReactCustomer(SQLiteTaskStore& store, const nlohmann::json& input,
-                                           const std::string& workspaceId) {
+                                           const std::string& workspaceId, const CorvelaneClock& clock) {
     const std::string name = trimmed(react::text(input, "display_name").value_or(""));
     if (name.empty()) throw Error::invalidField("display_name");
     const std::string id = newIdentifier("cus_");
-    const std::string now = currentUTCTimeText();
+    const std::string now = clock.nowISO8601();
 
     nlohmann::ordered_json map;
     map["id"] = id;
@@ -61,7 +61,7 @@ nlohmann::ordered_json createReactCustomer(SQLiteTaskStore& store, const nlohman
 }
 
 nlohmann::ordered_json updateReactCustomer(SQLiteTaskStore& store, const nlohmann::json& input,
-                                           const std::string& workspaceId) {
+                                           const std::string& workspaceId, const CorvelaneClock& clock) {
     const std::string id = react::text(input, "id").value_or("");
     const std::string name = trimmed(react::text(input, "display_name").value_or(""));
     if (id.empty() || name.empty()) throw Error::invalidField("customer");
@@ -69,7 +69,7 @@ nlohmann::ordered_json updateReactCustomer(SQLiteTaskStore& store, const nlohman
     if (std::none_of(customers.begin(), customers.end(), [&](const CustomerRecord& c) { return c.id == id; })) {
         throw Error::invalidField("id");
     }
-    const std::string now = currentUTCTimeText();
+    const std::string now = clock.nowISO8601();
     store.transaction([&] {
         updateLiveCustomer(store, id, workspaceId, contactFields(input, name), now);
     });
@@ -77,23 +77,23 @@ nlohmann::ordered_json updateReactCustomer(SQLiteTaskStore& store, const nlohman
 }
 
 nlohmann::ordered_json archiveReactCustomer(SQLiteTaskStore& store, const std::string& id,
-                                            const std::string& workspaceId) {
+                                            const std::string& workspaceId, const CorvelaneClock& clock) {
     return archiveReactEntity(store, "customers", id, workspaceId);
 }
 
 nlohmann::ordered_json archiveReactMessage(SQLiteTaskStore& store, const std::string& id,
-                                           const std::string& workspaceId) {
+                                           const std::string& workspaceId, const CorvelaneClock& clock) {
     return archiveReactEntity(store, "messages", id, workspaceId);
 }
 
 nlohmann::ordered_json createReactMessage(SQLiteTaskStore& store, const nlohmann::json& input,
-                                          const std::string& workspaceId) {
+                                          const std::string& workspaceId, const CorvelaneClock& clock) {
     const std::string senderType = react::text(input, "sender_type").value_or("");
     if (senderType != "customer" && senderType != "me" && senderType != "system") {
         throw Error::invalidField("sender_type");
     }
     const std::string id = newIdentifier("msg_");
-    const std::string now = currentUTCTimeText();
+    const std::string now = clock.nowISO8601();
     const std::string sentAt = react::text(input, "sent_at").value_or(now);
     const std::string conversationId = react::text(input, "conversation_id").value_or("local");
     const std::string bodyText = react::text(input, "body_text").value_or("");

@@ -5,6 +5,8 @@
 // the store (the bridge's database queue).
 #pragma once
 
+#include "core/base/Clock.h"
+
 #include "core/store/CustomerMessageWrites.h"
 #include "core/store/Records.h"
 
@@ -18,19 +20,19 @@ class SQLiteTaskStore;
 
 // Throws invalidField("display_name") for a blank name.
 nlohmann::ordered_json createReactCustomer(SQLiteTaskStore& store, const nlohmann::json& input,
-                                           const std::string& workspaceId);
+                                           const std::string& workspaceId, const CorvelaneClock& clock);
 // Replaces name, company, phone and email of a live customer. Throws
 // invalidField("customer") for an empty id or name, invalidField("id") when
 // no live customer of that id exists.
 nlohmann::ordered_json updateReactCustomer(SQLiteTaskStore& store, const nlohmann::json& input,
-                                           const std::string& workspaceId);
+                                           const std::string& workspaceId, const CorvelaneClock& clock);
 nlohmann::ordered_json archiveReactCustomer(SQLiteTaskStore& store, const std::string& id,
-                                            const std::string& workspaceId);
+                                            const std::string& workspaceId, const CorvelaneClock& clock);
 // Throws invalidField("sender_type") unless it is "customer", "me" or "system".
 nlohmann::ordered_json createReactMessage(SQLiteTaskStore& store, const nlohmann::json& input,
-                                          const std::string& workspaceId);
+                                          const std::string& workspaceId, const CorvelaneClock& clock);
 nlohmann::ordered_json archiveReactMessage(SQLiteTaskStore& store, const std::string& id,
-                                           const std::string& workspaceId);
+                                           const std::string& workspaceId, const CorvelaneClock& clock);
 
 // customerReactRow and messageReactRow (the reply form) come with the store's
 // row writes.

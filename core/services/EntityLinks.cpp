@@ -38,14 +38,14 @@ bool reactEntityExists(SQLiteTaskStore& store, const std::string& type, const st
 nlohmann::ordered_json linkReactEntities(SQLiteTaskStore& store, const std::string& fromType,
                                          const std::string& fromId, const std::string& toType,
                                          const std::string& toId, const std::string& relationType,
-                                         const std::string& workspaceId) {
+                                         const std::string& workspaceId, const CorvelaneClock& clock) {
     if (!tableOf(fromType) || !tableOf(toType) || fromId.empty() || toId.empty()) throw Error::invalidField("link");
     if (!reactEntityExists(store, fromType, fromId, workspaceId) ||
         !reactEntityExists(store, toType, toId, workspaceId)) {
         throw Error::invalidField("entity_id");
     }
     const std::string newId = newIdentifier("lnk_");
-    const std::string now = currentUTCTimeText();
+    const std::string now = clock.nowISO8601();
     const SQLiteTaskStore::LinkKey key{workspaceId, fromType, fromId, toType, toId, relationType};
     store.transaction([&] { upsertLinkRow(store, key, newId, now); });
     auto id = findLinkId(store, key, false);
@@ -54,14 +54,14 @@ nlohmann::ordered_json linkReactEntities(SQLiteTaskStore& store, const std::stri
 }
 
 nlohmann::ordered_json unlinkReactLink(SQLiteTaskStore& store, const nlohmann::json& input,
-                                       const std::string& workspaceId) {
+                                       const std::string& workspaceId, const CorvelaneClock& clock) {
     const SQLiteTaskStore::LinkKey key{workspaceId,
                               react::text(input, "from_type").value_or(""),
                               react::text(input, "from_id").value_or(""),
                               react::text(input, "to_type").value_or(""),
                               react::text(input, "to_id").value_or(""),
                               react::text(input, "relation_type").value_or("related-to")};
-    const std::string now = currentUTCTimeText();
+    const std::string now = clock.nowISO8601();
     auto id = findLinkId(store, key, true);
     if (!id) throw Error::invalidField("link");
     store.transaction([&] { softDeleteLinkRow(store, *id, workspaceId, now); });

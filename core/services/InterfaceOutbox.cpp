@@ -76,7 +76,7 @@ std::vector<nlohmann::ordered_json> listReactSyncOutbox(SQLiteTaskStore& store, 
 }
 
 nlohmann::ordered_json buildReactPendingSyncBatch(SQLiteTaskStore& store, const std::string& workspaceId,
-                                                  std::int64_t limit) {
+                                                  std::int64_t limit, const CorvelaneClock& clock) {
     auto pending = store.pendingOutboxItems(workspaceId);
     const auto kept = static_cast<std::size_t>(std::clamp<std::int64_t>(limit, 1, 500));
     if (pending.size() > kept) pending.resize(kept);
@@ -96,7 +96,7 @@ nlohmann::ordered_json buildReactPendingSyncBatch(SQLiteTaskStore& store, const 
     }
     nlohmann::ordered_json batch;
     batch["protocol_version"] = 1;
-    batch["generated_at"] = currentUTCTimeText();
+    batch["generated_at"] = clock.nowISO8601();
     batch["item_count"] = items.size();
     batch["items"] = std::move(items);
     return batch;
@@ -109,7 +109,7 @@ std::int64_t retryReactOutbox(SQLiteTaskStore& store, const std::vector<std::str
 
 nlohmann::ordered_json markReactSyncOutbox(SQLiteTaskStore& store, const std::vector<std::string>& ids,
                                            const std::string& workspaceId, const std::string& status,
-                                           const std::optional<std::string>& errorMessage) {
+                                           const std::optional<std::string>& errorMessage, const CorvelaneClock& clock) {
     std::int64_t updated = 0;
     if (status == "pushed") {
         updated = store.transaction([&] {
@@ -130,7 +130,7 @@ nlohmann::ordered_json markReactSyncOutbox(SQLiteTaskStore& store, const std::ve
     }
     nlohmann::ordered_json reply;
     reply["updated"] = updated;
-    reply["attempted_at"] = currentUTCTimeText();
+    reply["attempted_at"] = clock.nowISO8601();
     return reply;
 }
 

@@ -105,7 +105,8 @@ void repairSmartLists(LegacyConnection& legacy, SQLiteTaskStore& store, const st
     });
 }
 
-void repairMembers(LegacyConnection& legacy, SQLiteTaskStore& store, const std::string& workspaceId) {
+void repairMembers(LegacyConnection& legacy, SQLiteTaskStore& store, const std::string& workspaceId,
+                   const CorvelaneClock& clock) {
     struct TaskMember {
         std::string listId, taskId;
         bool excluded;
@@ -150,12 +151,13 @@ void repairMembers(LegacyConnection& legacy, SQLiteTaskStore& store, const std::
         }
         for (const auto& member : noteMembers) {
             insertLegacyNoteMember(store, member.listId, member.noteId, member.manualOrder, workspaceId,
-                                   currentUTCTimeText());
+                                   clock.nowISO8601());
         }
     });
 }
 
-void repairAtomRefs(LegacyConnection& legacy, SQLiteTaskStore& store, const std::string& workspaceId) {
+void repairAtomRefs(LegacyConnection& legacy, SQLiteTaskStore& store, const std::string& workspaceId,
+                    const CorvelaneClock& clock) {
     if (!tableExists(legacy, "smart_list_atom_refs")) return;
     struct AtomRef {
         std::string listId, ownerType, ownerId, sourceNoteId, sourceTaskTitle;
@@ -170,7 +172,7 @@ void repairAtomRefs(LegacyConnection& legacy, SQLiteTaskStore& store, const std:
                            row.text(4),         row.optionalText(5), row.optionalText(6)};
         });
     if (refs.empty()) return;
-    std::string now = currentUTCTimeText();
+    std::string now = clock.nowISO8601();
     store.transaction([&] {
         for (const auto& ref : refs) {
             insertLegacyAtomRef(store, ref.listId, ref.ownerType, ref.ownerId, ref.sourceNoteId, ref.sourceTaskTitle,
@@ -225,7 +227,7 @@ bool isEmptyPlaceholder(const std::string& text) {
 }
 
 bool run(SQLiteTaskStore& store, const std::optional<std::string>& legacyPath, const std::string& workspaceId,
-         UserDefaults& defaults) {
+         UserDefaults& defaults, const CorvelaneClock& clock) {
     bool settingsDone = defaults.boolForKey(kSettingsAndMembersMarker);
     bool orderDone = defaults.boolForKey(kMemberOrderMarker);
     if ((settingsDone && orderDone) || !legacyPath || legacyPath->empty()) return false;
@@ -238,8 +240,8 @@ bool run(SQLiteTaskStore& store, const std::optional<std::string>& legacyPath, c
         repairAppSettings(*legacy, defaults);
         try {
             repairSmartLists(*legacy, store, workspaceId);
-            repairMembers(*legacy, store, workspaceId);
-            repairAtomRefs(*legacy, store, workspaceId);
+            repairMembers(*legacy, store, workspaceId, clock);
+            repairAtomRefs(*legacy, store, workspaceId, clock);
             marked = mark(defaults, kSettingsAndMembersMarker) || marked;
         } catch (const std::exception&) {
             // The phase stays unmarked and runs again at the next start.

@@ -42,16 +42,16 @@ nlohmann::json purgeReactEntityInTransaction(SQLiteTaskStore& store, const std::
 
 nlohmann::json purgeReactArchivedEntity(SQLiteTaskStore& store, const std::string& table,
                                         const std::string& entityType, const std::string& id,
-                                        const std::string& workspaceId) {
+                                        const std::string& workspaceId, const CorvelaneClock& clock) {
     const bool known = (table == "tasks" && entityType == "task") || (table == "notes" && entityType == "note");
     if (!known || id.empty()) throw SQLiteTaskStoreError::invalidField("id");
-    const std::string now = currentUTCTimeText();
+    const std::string now = clock.nowISO8601();
     return store.transaction(
         [&] { return purgeReactEntityInTransaction(store, table, entityType, id, workspaceId, now); });
 }
 
-std::vector<nlohmann::json> purgeReactArchivedContent(SQLiteTaskStore& store, const std::string& workspaceId) {
-    const std::string now = currentUTCTimeText();
+std::vector<nlohmann::json> purgeReactArchivedContent(SQLiteTaskStore& store, const std::string& workspaceId, const CorvelaneClock& clock) {
+    const std::string now = clock.nowISO8601();
     return store.transaction([&] {
         const std::string condition = reactArchivableSourceSQL();
         auto taskIds = ids(store,

@@ -24,7 +24,7 @@ NoteCascadeHealResult healNoteCascadeOrphans(SQLiteTaskStore& store, bool force)
         auto statement = StoreConnection::of(store).prepare("select key from app_settings where key = ?;", {kNoteCascadeHealMarker});
         if (statement.step()) return {};
     }
-    const std::string now = currentUTCTimeText();
+    const std::string now = store.syncClock().nowISO8601();
     const std::string columns = prefixedTaskColumns();
     const std::string sources = noteCascadeSourceList();
     return store.transaction([&] { return repairNoteCascadeOrphans(store, columns, sources, now); });

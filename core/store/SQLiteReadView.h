@@ -6,6 +6,8 @@
 // record the change. The view compiles a statement and refuses it unless
 // SQLite says it cannot change the database (sqlite3_stmt_readonly), so a
 // write cannot slip through at run time; nothing is stepped before the check.
+// Transaction control and ATTACH/DETACH, which SQLite counts as read-only,
+// are refused too: they would end or change the store's own transaction.
 //
 // A view borrows the store's connection: it must not outlive the store and
 // is used on the store's thread only.
@@ -23,7 +25,8 @@ public:
     explicit SQLiteReadView(SQLiteDatabase& database) : database_(&database) {}
 
     // As SQLiteDatabase::prepare, for a statement that only reads; any other
-    // fails with SQLiteTaskStoreError::sqlite (SQLITE_READONLY).
+    // (and transaction control) fails with SQLiteTaskStoreError::sqlite
+    // (SQLITE_READONLY).
     SQLiteStatement prepare(const std::string& sql, const SQLiteValues& values = {}) const;
     // Column 0 of the first row; 0 when there is no row.
     std::int64_t int64(const std::string& sql, const SQLiteValues& values = {}) const;

@@ -102,7 +102,7 @@ void SQLiteTaskStore::applyMigrations() {
 
     db.execute(schemaVersion1Script());
     db.run("insert or ignore into schema_migrations (version, name, applied_at) values (1, 'ios_v1_local_task_subset', ?);",
-           {currentUTCTimeText()});
+           {syncClock_->nowISO8601()});
 
     transaction([&] {
         for (const auto& migration : knownMigrations()) {
@@ -111,7 +111,7 @@ void SQLiteTaskStore::applyMigrations() {
             applySchemaStep(db, migration.version);
             db.run("insert into schema_migrations (version, name, applied_at) values (" +
                        std::to_string(migration.version) + ", '" + migration.name + "', ?);",
-                   {currentUTCTimeText()});
+                   {syncClock_->nowISO8601()});
         }
         db.execute(kSyncStateTableSQL);
     });

@@ -51,9 +51,11 @@ struct LegacyGraphImport;
 
 class SQLiteTaskStore {
 public:
-    // `syncClock` dates what the store's sync side writes on its own (outbox
-    // delivery times, the cursor's workspace row, stale-base resolutions):
-    // the system clock unless given, never a write gateway's clock.
+    // `syncClock` dates what the store writes on its own: its sync side
+    // (outbox delivery times, the cursor's workspace row, stale-base
+    // resolutions), the migration ledger and the note cascade healing at
+    // open, and the start-up repairs of an older database's fields: the
+    // system clock unless given, never a write gateway's clock.
     explicit SQLiteTaskStore(const std::string& path, std::shared_ptr<const CorvelaneClock> syncClock = nullptr);
 
     const CorvelaneClock& syncClock() const { return *syncClock_; }

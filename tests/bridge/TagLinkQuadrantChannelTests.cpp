@@ -22,8 +22,8 @@ protected:
         : task(gateway->createTask("T", workspace, "local").id),
           note(gateway->createNote("N", "", workspace, false, false).id),
           other(gateway->createNote("O", "", workspace, false, false).id),
-          customer(json(createReactCustomer(*store, {{"display_name", "C"}}, workspace))["id"]),
-          message(json(createReactMessage(*store, {{"sender_type", "customer"}}, workspace))["id"]) {}
+          customer(json(createReactCustomer(*store, {{"display_name", "C"}}, workspace, SystemClock()))["id"]),
+          message(json(createReactMessage(*store, {{"sender_type", "customer"}}, workspace, SystemClock()))["id"]) {}
 
     std::optional<SQLiteTaskStoreError> refusal(const std::string& channel, const json& input) {
         try {

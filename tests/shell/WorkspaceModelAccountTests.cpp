@@ -74,9 +74,9 @@ TEST(WorkspaceModelAccount, AWorkspaceWithCustomersAndMessagesSyncsRunAfterRun) 
     arrangeLocalTasks(home, 1);
     {
         SQLiteTaskStore store(channelPath(home));
-        const auto customer = createReactCustomer(store, {{"display_name", "Ada"}}, kLocal);
+        const auto customer = createReactCustomer(store, {{"display_name", "Ada"}}, kLocal, SystemClock());
         createReactMessage(store, {{"sender_type", "customer"}, {"customer_id", customer["id"]}, {"body_text", "hi"}},
-                           kLocal);
+                           kLocal, SystemClock());
     }
     home.defaults->setString(WorkspaceModel::kSessionTextKey, sessionText(service));
     auto model = WorkspaceModel::openDefault(home.environment());
@@ -111,7 +111,7 @@ TEST(WorkspaceModelAccount, AdoptionPointsLinksAtTheCustomerTheAccountAlreadyHol
             "insert into customers (id, workspace_id, display_name, source, external_id, created_at, updated_at) "
             "values ('cus_account', ?, 'Ada', 'crm', 'c-1', 'c', 'u'), ('cus_local', ?, 'Ada', 'crm', 'c-1', 'c', 'u');",
             {kAccountWorkspace, kLocal});
-        linkReactEntities(store, "task", taskId, "customer", "cus_local", "related-to", kLocal);
+        linkReactEntities(store, "task", taskId, "customer", "cus_local", "related-to", kLocal, SystemClock());
     }
     home.defaults->setString(WorkspaceModel::kSessionTextKey, sessionText(service));
     auto model = WorkspaceModel::openDefault(home.environment());
