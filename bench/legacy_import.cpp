@@ -28,6 +28,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using corvelane::SQLiteDatabase;
 using corvelane::SQLiteTaskStore;
+using corvelane::StoreConnection;
 
 struct Options {
     int tasks = 100000;

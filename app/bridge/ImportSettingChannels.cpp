@@ -12,6 +12,7 @@
 #include "core/services/PurgeAndReset.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SQLiteTaskStoreError.h"
+#include "core/store/WriteGateway.h"
 #include "platform/UserDefaults.h"
 
 namespace corvelane {

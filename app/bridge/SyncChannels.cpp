@@ -11,6 +11,7 @@
 #include "core/services/InterfaceOutbox.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SQLiteTaskStoreError.h"
+#include "core/store/WriteGateway.h"
 
 #include <optional>
 #include <string>

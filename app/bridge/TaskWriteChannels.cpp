@@ -8,6 +8,7 @@
 #include "app/bridge/TaskWriteOperations.h"
 #include "core/services/CustomerMessageOperations.h"
 #include "core/services/PurgeAndReset.h"
+#include "core/store/WriteGateway.h"
 
 namespace corvelane {
 

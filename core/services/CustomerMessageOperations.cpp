@@ -22,7 +22,7 @@ CustomerContactFields contactFields(const nlohmann::json& input, const std::stri
 }
 
 nlohmann::ordered_json archiveReactEntity(SQLiteTaskStore& store, const std::string& table, const std::string& id,
-                                          const std::string& workspaceId) {
+                                          const std::string& workspaceId, const CorvelaneClock& clock) {
     if ((table != "customers" && table != "messages") || id.empty()) throw Error::invalidField("id");
     const std::string now = clock.nowISO8601();
     store.transaction([&] { archiveLiveCustomerOrMessage(store, table, id, workspaceId, now); });
@@ -78,12 +78,12 @@ nlohmann::ordered_json updateReactCustomer(SQLiteTaskStore& store, const nlohman
 
 nlohmann::ordered_json archiveReactCustomer(SQLiteTaskStore& store, const std::string& id,
                                             const std::string& workspaceId, const CorvelaneClock& clock) {
-    return archiveReactEntity(store, "customers", id, workspaceId);
+    return archiveReactEntity(store, "customers", id, workspaceId, clock);
 }
 
 nlohmann::ordered_json archiveReactMessage(SQLiteTaskStore& store, const std::string& id,
                                            const std::string& workspaceId, const CorvelaneClock& clock) {
-    return archiveReactEntity(store, "messages", id, workspaceId);
+    return archiveReactEntity(store, "messages", id, workspaceId, clock);
 }
 
 nlohmann::ordered_json createReactMessage(SQLiteTaskStore& store, const nlohmann::json& input,
