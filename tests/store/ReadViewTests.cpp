@@ -19,6 +19,8 @@ class ReadViewTest : public ::testing::Test {
 protected:
     test::TempDir dir;
     SQLiteTaskStore store{dir.file("store.sqlite")};
+    // An opened store already keeps a row of its own there.
+    const std::int64_t settingsAtOpen = settings();
 
     std::int64_t settings() {
         return StoreConnection::of(store).int64("select count(*) from app_settings;");
@@ -64,7 +66,7 @@ TEST_F(ReadViewTest, RefusesEveryStatementThatWrites) {
             }
         }
     }
-    EXPECT_EQ(settings(), 0);
+    EXPECT_EQ(settings(), settingsAtOpen);
     EXPECT_EQ(StoreConnection::of(store).int64("pragma user_version;"), 0);
     EXPECT_EQ(StoreConnection::of(store).int64("select count(*) from sqlite_master where name = 'extra';"), 0);
 }
@@ -80,7 +82,7 @@ TEST_F(ReadViewTest, ReadsSeeTheTransactionsOwnWrites) {
         ASSERT_TRUE(statement.step());
         EXPECT_EQ(statement.text(0), "1");
     });
-    EXPECT_EQ(settings(), 1);
+    EXPECT_EQ(settings(), settingsAtOpen + 1);
     EXPECT_EQ(store.reads().int64("pragma user_version;"), 0) << "a pragma that only reads is a read";
 }
 
