@@ -8,6 +8,7 @@
 // ratio=<bridge/reads> of the medians. Targets: under 500 ms, ratio at most 3.
 #include "BenchEngine.h"
 #include "BenchFolder.h"
+#include "core/store/StoreConnection.h"
 #include "BenchStats.h"
 #include "app/bridge/ReactNativeBridge.h"
 #include "core/services/SmartListNoteMembers.h"
@@ -77,7 +78,7 @@ void seed(SQLiteTaskStore& store, WriteGateway& gateway) {
             note.updatedAt = now;
             store.insertNote(note);
         }
-        auto& db = store.database();
+        auto& db = StoreConnection::of(store);
         for (int i = 0; i < kTags; ++i) {
             db.run("insert into tags (id, workspace_id, name, created_at, updated_at, revision) values (?, ?, ?, ?, ?, 0);",
                    {"tag_bench_" + std::to_string(i), kWorkspace, "tag" + std::to_string(i), now, now});

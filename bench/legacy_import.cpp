@@ -7,6 +7,7 @@
 // same_rows_ratio=<ours/raw with the same outbox and audit rows>; the last
 // line is ratio=<ours/raw>.
 #include "BenchFolder.h"
+#include "core/store/StoreConnection.h"
 #include "core/services/LegacyDatabaseImporter.h"
 #include "core/store/LegacyMigrationGateway.h"
 #include "core/store/SQLiteDatabase.h"
@@ -27,6 +28,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using corvelane::SQLiteDatabase;
 using corvelane::SQLiteTaskStore;
+using corvelane::StoreConnection;
 
 struct Options {
     int tasks = 100000;
@@ -125,7 +127,7 @@ Timing ourImport(const std::string& storePath, const std::string& legacyPath, co
 
 Timing rawCopy(const std::string& storePath, const std::string& legacyPath) {
     SQLiteTaskStore store(storePath);
-    SQLiteDatabase& db = store.database();
+    SQLiteDatabase& db = StoreConnection::of(store);
     auto start = Clock::now();
     double processor = processorSeconds();
     db.run("attach database ? as legacy;", {legacyPath});
@@ -153,7 +155,7 @@ Timing rawCopy(const std::string& storePath, const std::string& legacyPath) {
 // difference is the extra rows themselves rather than the per-row work.
 Timing rawCopyWithJournalRows(const std::string& storePath, const std::string& legacyPath) {
     SQLiteTaskStore store(storePath);
-    SQLiteDatabase& db = store.database();
+    SQLiteDatabase& db = StoreConnection::of(store);
     auto start = Clock::now();
     double processor = processorSeconds();
     db.run("attach database ? as legacy;", {legacyPath});

@@ -9,6 +9,7 @@
 // rounds; the last line is ratio=<save/parse>.
 #include "BenchEngine.h"
 #include "BenchStats.h"
+#include "core/store/StoreConnection.h"
 #include "core/engine/CoreEngine.h"
 #include "core/services/NoteBodyParsing.h"
 #include "core/services/TaskSourceCatalog.h"
@@ -152,7 +153,7 @@ int main(int argc, char** argv) {
         std::printf("save  (updateNote: parse + derivations + rows): median %.2f ms\n", save);
         std::printf("parse (engine parseNoteBody alone):             median %.2f ms\n", parseOnly);
         std::printf("tasks in store: %lld\n",
-                    static_cast<long long>(store->database().int64("select count(*) from tasks;")));
+                    static_cast<long long>(StoreConnection::of(*store).int64("select count(*) from tasks;")));
         std::printf("ratio=%.3f\n", save / parseOnly);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "note_save failed: %s\n", error.what());

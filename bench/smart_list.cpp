@@ -6,6 +6,7 @@
 // matching rows, on the same file in the same run. Both sides read full task
 // records in the list order. Prints the medians and, last, ratio=<ours/sql>.
 #include "BenchFolder.h"
+#include "core/store/StoreConnection.h"
 #include "BenchStats.h"
 #include "core/services/SmartListMatcher.h"
 #include "core/store/Records.h"
@@ -63,7 +64,7 @@ void fill(SQLiteTaskStore& store, int count) {
     static const char* const priorities[] = {"high", "medium", "low", nullptr};
     static const char* const sources[] = {"local", "local", "ics", "obsidian"};
     store.transaction([&] {
-        SQLiteDatabase& db = store.database();
+        SQLiteDatabase& db = StoreConnection::of(store);
         db.run("insert into workspaces (id, name, created_at, updated_at) values ('w', 'Bench', 't', 't');");
         const std::string insert =
             "insert into tasks (id, workspace_id, title, description, status, priority, scheduled_at, due_at, "
@@ -139,7 +140,7 @@ int main(int argc, char** argv) {
 
             start = std::chrono::steady_clock::now();
             std::vector<TaskRecord> selected;
-            auto statement = store.database().prepare(sql, {"w", *list.filters.priority, *list.filters.dueBefore});
+            auto statement = StoreConnection::of(store).prepare(sql, {"w", *list.filters.priority, *list.filters.dueBefore});
             while (statement.step()) selected.push_back(readTaskRecord(statement));
             plain.push_back(milliseconds(std::chrono::steady_clock::now() - start));
 

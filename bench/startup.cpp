@@ -9,6 +9,7 @@
 // `ratio=` last. Needs a display (xvfb-run -a).
 #include "BenchEngine.h"
 #include "BenchFolder.h"
+#include "core/store/StoreConnection.h"
 #include "BenchStats.h"
 
 #include "app/bridge/BridgeReply.h"
@@ -221,7 +222,7 @@ int main(int argc, char** argv) {
             nlohmann::json rows = nlohmann::json::array();
             for (const auto& task : store->listTasks(kWorkspace, false)) rows.push_back(BridgeRows::taskRow(task));
             std::ofstream(rowsFile) << rows.dump();
-            store->database().execute("pragma wal_checkpoint(truncate);");
+            StoreConnection::of(*store).execute("pragma wal_checkpoint(truncate);");
         }
         const std::vector<std::string> environment = {
             "HOME=" + (home / "home").string(),

@@ -7,6 +7,7 @@
 // of its own and read column by column into plain rows ("raw"). Each side's
 // best time over the rounds counts. The last line is ratio=<ours/raw time>.
 #include "BenchStats.h"
+#include "core/store/StoreConnection.h"
 #include "core/store/Records.h"
 #include "core/store/SQLiteTaskStore.h"
 
@@ -104,8 +105,8 @@ void fill(SQLiteTaskStore& store, long count) {
             store.insertTask(task);
         }
         // Some tasks ordered by hand, a few archived (left out of the list).
-        store.database().run("update tasks set manual_order = rowid * 0.5 where rowid % 8 = 0;");
-        store.database().run("update tasks set deleted_at = '2024-06-01T00:00:00Z' where rowid % 50 = 0;");
+        StoreConnection::of(store).run("update tasks set manual_order = rowid * 0.5 where rowid % 8 = 0;");
+        StoreConnection::of(store).run("update tasks set deleted_at = '2024-06-01T00:00:00Z' where rowid % 50 = 0;");
     });
 }
 

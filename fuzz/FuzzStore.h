@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/store/SQLiteTaskStore.h"
+#include "core/store/StoreConnection.h"
 
 #include <string>
 #include <vector>
@@ -19,7 +20,7 @@ inline SQLiteTaskStore& store() {
 // Every table of ours, by name, without the migration record.
 inline std::vector<std::string> userTables() {
     std::vector<std::string> tables;
-    auto statement = store().database().prepare(
+    auto statement = StoreConnection::of(store()).prepare(
         "select name from sqlite_master where type = 'table' and name not like 'sqlite_%' "
         "and name <> 'schema_migrations' order by name;");
     while (statement.step()) tables.push_back(statement.text(0));

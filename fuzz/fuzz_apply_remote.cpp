@@ -6,6 +6,7 @@
 // transaction is left open; a change applied once and then again changes
 // nothing the second time.
 #include "core/store/SQLiteTaskStore.h"
+#include "core/store/StoreConnection.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/base/JSONDecodingError.h"
 #include "core/base/JSONValue.h"
@@ -35,7 +36,7 @@ nlohmann::json snapshot() {
     for (const auto& table : userTables()) {
         if (table == "workspaces") continue;
         nlohmann::json rows = nlohmann::json::array();
-        auto statement = store().database().prepare("select * from \"" + table + "\" order by rowid;");
+        auto statement = StoreConnection::of(store()).prepare("select * from \"" + table + "\" order by rowid;");
         while (statement.step()) rows.push_back(statement.dictionary());
         all[table] = std::move(rows);
     }
@@ -43,7 +44,7 @@ nlohmann::json snapshot() {
 }
 
 void resetStore() {
-    SQLiteDatabase& db = store().database();
+    SQLiteDatabase& db = StoreConnection::of(store());
     db.execute("pragma foreign_keys = off;");
     for (const auto& table : userTables()) db.execute("delete from \"" + table + "\";");
     db.execute("pragma foreign_keys = on;");

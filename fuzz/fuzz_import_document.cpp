@@ -6,6 +6,7 @@
 // and its "import" audit row; committing the same document again imports no
 // task, note or attachment and changes no row count.
 #include "core/store/LegacyImportError.h"
+#include "core/store/StoreConnection.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "fuzz/FuzzStore.h"
@@ -32,13 +33,13 @@ using fuzz::userTables;
 std::map<std::string, std::int64_t> rowCounts() {
     std::map<std::string, std::int64_t> counts;
     for (const auto& table : userTables()) {
-        counts[table] = store().database().int64("select count(*) from " + table + ";");
+        counts[table] = StoreConnection::of(store()).int64("select count(*) from " + table + ";");
     }
     return counts;
 }
 
 void emptyStore() {
-    SQLiteDatabase& db = store().database();
+    SQLiteDatabase& db = StoreConnection::of(store());
     db.execute("pragma foreign_keys = off;");
     for (const auto& table : userTables()) db.execute("delete from " + table + ";");
     db.execute("pragma foreign_keys = on;");
@@ -57,7 +58,7 @@ const nlohmann::json* objectList(const nlohmann::json& document, const char* key
 
 std::int64_t handedIn(const nlohmann::json* list) { return list ? static_cast<std::int64_t>(list->size()) : 0; }
 
-std::int64_t count(const std::string& sql) { return store().database().int64(sql); }
+std::int64_t count(const std::string& sql) { return StoreConnection::of(store()).int64(sql); }
 
 std::int64_t reply(const nlohmann::ordered_json& answer, const char* key) {
     fuzz::check(answer.contains(key) && answer.at(key).is_number_integer(), "reply key missing or not an integer",

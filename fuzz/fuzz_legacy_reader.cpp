@@ -6,6 +6,7 @@
 // fails with the commit's own errors, and a failed commit leaves no row
 // behind.
 #include "core/services/LegacyDatabaseImporter.h"
+#include "core/store/StoreConnection.h"
 #include "core/store/LegacyImportError.h"
 #include "core/store/LegacyMigrationGateway.h"
 #include "core/store/SQLiteTaskStore.h"
@@ -44,7 +45,7 @@ void commitBatch(const LegacyImportBatch& batch) {
     } catch (const LegacyImportError&) {
         failed = true;
     }
-    SQLiteDatabase& db = store().database();
+    SQLiteDatabase& db = StoreConnection::of(store());
     for (const auto& table : userTables()) {
         if (failed) {
             fuzz::check(db.int64("select count(*) from " + table + ";") == 0, "a failed commit left rows behind",

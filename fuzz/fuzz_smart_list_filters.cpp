@@ -7,6 +7,7 @@
 // task, what all criteria take one criterion takes too, and a task built to
 // meet every criterion matches.
 #include "core/services/SmartListMatcher.h"
+#include "core/store/StoreConnection.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SmartListFilters.h"
 #include "core/base/Text.h"
@@ -44,7 +45,7 @@ void checkWriterRoundTrip(const SmartListFilters& filters) {
 }
 
 void checkRowReader(std::string_view stored, SmartListOperator op) {
-    SQLiteDatabase& db = store().database();
+    SQLiteDatabase& db = StoreConnection::of(store());
     db.run("insert into smart_lists(id, workspace_id, name, filters_json, operator, created_at, updated_at) "
            "values('sml_fuzz', ?, 'fuzz', ?, ?, '2026-03-14T08:00:00Z', '2026-03-14T08:00:00Z');",
            {kWorkspace, std::string(stored), toRawValue(op)});

@@ -62,7 +62,7 @@ void addImportSettingChannels(DatabaseChannelTable& table) {
         return Json{{"path", path}, {"content", std::move(content)}, {"extension", extensionOf(path)}};
     });
     table.add("purge_database_archived_content", [](BridgeStoreContext& context, const std::string&, const Json&) {
-        purgeReactArchivedContent(context.store, context.workspaceId);
+        purgeReactArchivedContent(context.store, context.workspaceId, context.gateway.clock());
         return Json(nullptr);
     });
     table.add("purge_database_ics_projection", [](BridgeStoreContext& context, const std::string&, const Json&) {

@@ -19,7 +19,7 @@ void prepare(SQLiteTaskStore& store, const std::string& workspaceId, const Bundl
         // An old database that cannot be looked for is one not found: the
         // repair below then works on this store alone.
     }
-    LegacyReactFieldRepair::run(store, legacyPath, workspaceId, defaults);
+    LegacyReactFieldRepair::run(store, legacyPath, workspaceId, defaults, store.syncClock());
     migrateLegacyWorkspacesToSessionWorkspace(store, defaults);
 }
 

@@ -72,7 +72,8 @@ std::filesystem::path folder() {
     return *data / kFolderName;
 }
 
-nlohmann::json save(SQLiteTaskStore& store, const std::string& workspaceId, const nlohmann::json& input) {
+nlohmann::json save(SQLiteTaskStore& store, const std::string& workspaceId, const nlohmann::json& input,
+                    const CorvelaneClock& clock) {
     const std::string bytes = decodedData(input);
     const std::string owner = BridgePayload::optionalString(input, "owner_id").value_or("");
     const std::string mediaType = BridgePayload::optionalString(input, "mime_type").value_or(kDefaultMediaType);
@@ -89,7 +90,7 @@ nlohmann::json save(SQLiteTaskStore& store, const std::string& workspaceId, cons
     try {
         return nlohmann::json(saveReactNoteAttachment(store, owner, name, mediaType, target.string(),
                                                       BridgePayload::optionalString(input, "remote_url"),
-                                                      workspaceId));
+                                                      workspaceId, clock));
     } catch (...) {
         std::error_code ignored;
         std::filesystem::remove(target, ignored);

@@ -11,6 +11,8 @@
 // Runs on the bridge's database queue, with the bridge's store.
 #pragma once
 
+#include "core/base/Clock.h"
+
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -45,7 +47,8 @@ std::filesystem::path folder();
 // invalidField("data_url") or ("file_name") for the page's input; a
 // FileChannelError for the folder or the write; the store's failures pass
 // through.
-nlohmann::json save(SQLiteTaskStore& store, const std::string& workspaceId, const nlohmann::json& input);
+nlohmann::json save(SQLiteTaskStore& store, const std::string& workspaceId, const nlohmann::json& input,
+                    const CorvelaneClock& clock);
 
 }  // namespace NoteImageAttachment
 

@@ -77,7 +77,7 @@ void addNoteWriteChannels(DatabaseChannelTable& table) {
     table.add("purge_database_note", [](BridgeStoreContext& context, const std::string&, const Json& payload) {
         return purgeReactArchivedEntity(context.store, "notes", "note",
                                         BridgePayload::string(BridgePayload::inputPayload(payload), "id"),
-                                        context.workspaceId);
+                                        context.workspaceId, context.gateway.clock());
     });
     table.add("save_database_note_graph", [](BridgeStoreContext& context, const std::string&, const Json& payload) {
         return noteEnvelope(context, graphSave(context, BridgePayload::inputPayload(payload)));
@@ -97,7 +97,8 @@ void addNoteWriteChannels(DatabaseChannelTable& table) {
         return BridgeRows::noteRow(note, true);
     });
     table.add("save_note_image_attachment", [](BridgeStoreContext& context, const std::string&, const Json& payload) {
-        return NoteImageAttachment::save(context.store, context.workspaceId, BridgePayload::inputPayload(payload));
+        return NoteImageAttachment::save(context.store, context.workspaceId, BridgePayload::inputPayload(payload),
+                                         context.gateway.clock());
     });
 }
 

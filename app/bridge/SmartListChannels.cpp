@@ -106,7 +106,8 @@ Json replaceAtomRefs(BridgeStoreContext& context, const std::string&, const Json
         for (const auto& ref : *given) objects = objects && ref.is_object();
         if (objects) refs.assign(given->begin(), given->end());
     }
-    std::vector<Json> all = replaceReactNoteSmartListAtomRefs(context.store, noteId, refs, context.workspaceId);
+    std::vector<Json> all = replaceReactNoteSmartListAtomRefs(context.store, noteId, refs, context.workspaceId,
+                                                                   context.gateway.clock());
     std::vector<Json> own;
     for (const auto& ref : all) {
         if (string(ref, "source_note_id") == noteId) own.push_back(ref);
@@ -140,13 +141,14 @@ void addSmartListChannels(DatabaseChannelTable& table) {
                       return setReactSmartListNoteMember(context.store, string(input, "list_id"),
                                                          string(input, "note_id"),
                                                          BridgePayload::optionalDouble(input, "manual_order"),
-                                                         context.workspaceId, attached);
+                                                         context.workspaceId, attached, context.gateway.clock());
                   });
         table.add(attached ? "add_database_smart_list_note_exclusion" : "remove_database_smart_list_note_exclusion",
                   [excluded = attached](BridgeStoreContext& context, const std::string&, const Json& payload) {
                       const Json& input = inputPayload(payload);
                       return setReactSmartListNoteExclusion(context.store, string(input, "list_id"),
-                                                            string(input, "note_id"), context.workspaceId, excluded);
+                                                            string(input, "note_id"), context.workspaceId, excluded,
+                                                            context.gateway.clock());
                   });
     }
     table.add("replace_note_smart_list_atom_refs", replaceAtomRefs);

@@ -58,7 +58,7 @@ Json listCursors(BridgeStoreContext& context, const std::string&, const Json&) {
 Json pendingBatch(BridgeStoreContext& context, const std::string&, const Json& payload) {
     std::int64_t limit = BridgePayload::integer(BridgePayload::inputPayload(payload), "limit");
     if (limit < 1) limit = 100;
-    return asPlain(buildReactPendingSyncBatch(context.store, context.workspaceId, limit));
+    return asPlain(buildReactPendingSyncBatch(context.store, context.workspaceId, limit, context.gateway.clock()));
 }
 
 Json markOutbox(BridgeStoreContext& context, const std::string& channel, const Json& payload) {
@@ -67,7 +67,7 @@ Json markOutbox(BridgeStoreContext& context, const std::string& channel, const J
     std::optional<std::string> message;
     if (failed) message = BridgePayload::optionalString(input, "error_message");
     return asPlain(markReactSyncOutbox(context.store, identifierList(input), context.workspaceId,
-                                       failed ? "failed" : "pushed", message));
+                                       failed ? "failed" : "pushed", message, context.gateway.clock()));
 }
 
 Json retryOutbox(BridgeStoreContext& context, const std::string&, const Json& payload) {

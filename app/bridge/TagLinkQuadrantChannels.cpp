@@ -93,12 +93,12 @@ void addTagLinkQuadrantChannels(DatabaseChannelTable& table) {
             return written(context,
                            Json(linkReactEntities(context.store, link.fromType, string(input, link.fromKey),
                                                   link.toType, string(input, link.toKey), link.relation,
-                                                  context.workspaceId)),
+                                                  context.workspaceId, context.gateway.clock())),
                            "link", "id");
         });
     }
     table.add("unlink_database_link", [](BridgeStoreContext& context, const std::string&, const Json& payload) {
-        Json removed(unlinkReactLink(context.store, inputPayload(payload), context.workspaceId));
+        Json removed(unlinkReactLink(context.store, inputPayload(payload), context.workspaceId, context.gateway.clock()));
         const std::string id = string(removed, "id");
         return envelope(context, std::move(removed), "link", id, true);
     });
@@ -107,14 +107,15 @@ void addTagLinkQuadrantChannels(DatabaseChannelTable& table) {
         return written(context,
                        Json(setReactTaskQuadrant(context.store, string(input, "task_id"), string(input, "quadrant"),
                                                  BridgePayload::optionalDouble(input, "manual_order"),
-                                                 context.workspaceId)),
+                                                 context.workspaceId, context.gateway.clock())),
                        "task_quadrant", "task_id");
     });
     table.add("remove_database_task_quadrant",
               [](BridgeStoreContext& context, const std::string&, const Json& payload) {
                   // The page removes the placement of the task it named, whatever the store's reply holds.
                   const std::string taskId = string(inputPayload(payload), "task_id");
-                  return envelope(context, Json(removeReactTaskQuadrant(context.store, taskId, context.workspaceId)),
+                  return envelope(context, Json(removeReactTaskQuadrant(context.store, taskId, context.workspaceId,
+                                                                          context.gateway.clock())),
                                   "task_quadrant", taskId, true);
               });
 }

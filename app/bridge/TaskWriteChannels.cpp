@@ -8,6 +8,7 @@
 #include "app/bridge/TaskWriteOperations.h"
 #include "core/services/CustomerMessageOperations.h"
 #include "core/services/PurgeAndReset.h"
+#include "core/store/WriteGateway.h"
 
 namespace corvelane {
 
@@ -81,22 +82,22 @@ void addTaskWriteChannels(DatabaseChannelTable& table) {
     table.add("archive_database_task", archiveOrRestore);
     table.add("restore_database_task", archiveOrRestore);
     table.add("purge_database_task", [](BridgeStoreContext& context, const std::string&, const Json& payload) {
-        return purgeReactArchivedEntity(context.store, "tasks", "task", inputId(payload), context.workspaceId);
+        return purgeReactArchivedEntity(context.store, "tasks", "task", inputId(payload), context.workspaceId, context.gateway.clock());
     });
     table.add("create_database_customer", [](BridgeStoreContext& context, const std::string&, const Json& payload) {
-        return Json(createReactCustomer(context.store, BridgePayload::inputPayload(payload), context.workspaceId));
+        return Json(createReactCustomer(context.store, BridgePayload::inputPayload(payload), context.workspaceId, context.gateway.clock()));
     });
     table.add("update_database_customer", [](BridgeStoreContext& context, const std::string&, const Json& payload) {
-        return Json(updateReactCustomer(context.store, BridgePayload::inputPayload(payload), context.workspaceId));
+        return Json(updateReactCustomer(context.store, BridgePayload::inputPayload(payload), context.workspaceId, context.gateway.clock()));
     });
     table.add("archive_database_customer", [](BridgeStoreContext& context, const std::string&, const Json& payload) {
-        return Json(archiveReactCustomer(context.store, inputId(payload), context.workspaceId));
+        return Json(archiveReactCustomer(context.store, inputId(payload), context.workspaceId, context.gateway.clock()));
     });
     table.add("create_database_message", [](BridgeStoreContext& context, const std::string&, const Json& payload) {
-        return Json(createReactMessage(context.store, BridgePayload::inputPayload(payload), context.workspaceId));
+        return Json(createReactMessage(context.store, BridgePayload::inputPayload(payload), context.workspaceId, context.gateway.clock()));
     });
     table.add("archive_database_message", [](BridgeStoreContext& context, const std::string&, const Json& payload) {
-        return Json(archiveReactMessage(context.store, inputId(payload), context.workspaceId));
+        return Json(archiveReactMessage(context.store, inputId(payload), context.workspaceId, context.gateway.clock()));
     });
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "core/gateway/GatewayPayload.h"
+#include "core/store/GatewayRowWrites.h"
 
 #include <optional>
 #include <string>
@@ -20,27 +21,6 @@ namespace corvelane {
 
 class SQLiteStatement;
 
-struct GatewayOperation {
-    std::string id;  // "op_" + lower-case UUID
-    std::string workspaceId;
-    std::string actorId;  // the calling credential's id
-    std::string transport;
-    std::string tool;
-    std::string entityType;  // "task", "note" or "event"
-    std::optional<std::string> entityId;
-    std::string status;
-    std::string summary;
-    std::optional<std::string> conversationName;
-    std::string payloadJson;  // compact JSON, keys sorted
-    std::string scopesJson;   // ["<permission key>"]
-    std::string requestId;
-    std::string createdAt;
-    std::optional<std::string> decidedAt;
-    std::optional<std::string> appliedAt;
-    std::optional<std::string> errorCode;
-    std::optional<std::string> errorMessage;
-    bool operator==(const GatewayOperation&) const = default;
-};
 
 namespace GatewayOperations {
 

@@ -94,7 +94,7 @@ NoteEventDraft LocalToolGateway::eventDraft(const GatewayPayload& payload,
 NoteRecord LocalToolGateway::sourceNote(const TaskRecord& task) {
     std::vector<std::string> noteIds;
     {
-        auto statement = store_->database().prepare(
+        auto statement = store_->reads().prepare(
             "select from_id from links where workspace_id=? and from_type='note' and to_type='task' and to_id=? and "
             "relation_type='note-extracted-task' and deleted_at is null;",
             {task.workspaceId, task.id});

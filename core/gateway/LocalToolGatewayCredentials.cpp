@@ -37,7 +37,7 @@ LocalToolGateway::LocalToolGateway(std::shared_ptr<SQLiteTaskStore> store, std::
 
 LocalToolGatewaySettings LocalToolGateway::settings() {
     std::vector<std::string> values;
-    auto statement = store_->database().prepare("select value_json from app_settings where key = ?;", {kSettingsKey});
+    auto statement = store_->reads().prepare("select value_json from app_settings where key = ?;", {kSettingsKey});
     while (statement.step()) values.push_back(statement.text(0));
     if (!values.empty()) {
         if (auto stored = LocalToolGatewaySettings::fromJSONText(values.front())) return *stored;
@@ -46,15 +46,12 @@ LocalToolGatewaySettings LocalToolGateway::settings() {
 }
 
 void LocalToolGateway::updateSettings(const LocalToolGatewaySettings& settings) {
-    store_->database().run(
-        "insert into app_settings(key, value_json, updated_at) values (?, ?, ?) on conflict(key) do update set "
-        "value_json = excluded.value_json, updated_at = excluded.updated_at;",
-        {kSettingsKey, settings.toJSONText(), clock_->nowISO8601()});
+    writeAppSetting(*store_, kSettingsKey, settings.toJSONText(), clock_->nowISO8601());
 }
 
 std::vector<LocalGatewayCredential> LocalToolGateway::credentials(const std::string& workspaceId) {
     std::vector<LocalGatewayCredential> out;
-    auto statement = store_->database().prepare(std::string("select ") + kCredentialColumns +
+    auto statement = store_->reads().prepare(std::string("select ") + kCredentialColumns +
                                                     " from gateway_credentials where workspace_id = ? order by "
                                                     "created_at,id;",
                                                 {workspaceId});
@@ -80,27 +77,22 @@ CreatedLocalGatewayCredential LocalToolGateway::createCredential(const std::stri
     credential.status = "active";
     store_->transaction([&] {
         store_->ensureWorkspace(workspaceId, credential.createdAt);
-        store_->database().run(
-            "insert into gateway_credentials(id,workspace_id,transport,name,token_hash,status,created_at) "
-            "values(?,?,?,?,?,'active',?);",
-            {credential.id, workspaceId, transport, credential.name, credential.tokenHash, credential.createdAt});
+        insertGatewayCredential(*store_, credential.id, workspaceId, transport, credential.name, credential.tokenHash,
+                                credential.createdAt);
     });
     created.token = std::move(*token);
     return created;
 }
 
 void LocalToolGateway::revokeCredential(const std::string& id, const std::string& workspaceId) {
-    store_->database().run(
-        "update gateway_credentials set status='revoked',revoked_at=? where id=? and workspace_id=? and "
-        "status='active';",
-        {clock_->nowISO8601(), id, workspaceId});
+    revokeGatewayCredential(*store_, id, workspaceId, clock_->nowISO8601());
 }
 
 LocalGatewayCredential LocalToolGateway::authenticate(const std::string& token, const std::string& transport,
                                                       const std::string& workspaceId) {
     std::vector<LocalGatewayCredential> found;
     {
-        auto statement = store_->database().prepare(
+        auto statement = store_->reads().prepare(
             std::string("select ") + kCredentialColumns + " from gateway_credentials where token_hash=?;",
             {sha256(token)});
         while (statement.step()) found.push_back(readCredential(statement));
@@ -110,8 +102,7 @@ LocalGatewayCredential LocalToolGateway::authenticate(const std::string& token, 
     if (credential.status != "active" || credential.transport != transport || credential.workspaceId != workspaceId) {
         throw LocalToolGatewayError::unauthorized();
     }
-    store_->database().run("update gateway_credentials set last_used_at=? where id=?;",
-                           {clock_->nowISO8601(), credential.id});
+    markGatewayCredentialUsed(*store_, credential.id, clock_->nowISO8601());
     return credential;
 }
 

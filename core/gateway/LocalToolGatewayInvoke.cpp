@@ -145,8 +145,7 @@ GatewayDocument LocalToolGateway::invokeWrite(const std::string& tool, const Gat
         store_->ensureWorkspace(workspaceId, now);
         insertOperation(record, "applied", now, now);
         std::optional<std::string> applied = apply(record, workspaceId);
-        store_->database().run("update gateway_operations set entity_id=? where id=? and workspace_id=?;",
-                               {applied.value_or(std::string()), record.id, workspaceId});
+        setGatewayOperationEntity(*store_, record.id, workspaceId, applied.value_or(std::string()));
         return applied;
     });
     GatewayDocument answer;

@@ -88,19 +88,13 @@ GatewayOperation LocalToolGateway::buildOperation(const std::string& tool, const
 void LocalToolGateway::insertOperation(const GatewayOperation& operation, const std::string& status,
                                        const std::optional<std::string>& decidedAt,
                                        const std::optional<std::string>& appliedAt) {
-    store_->database().run(
-        "insert into gateway_operations(id,workspace_id,actor_id,transport,tool,entity_type,entity_id,status,summary,"
-        "conversation_name,payload_json,scopes_json,request_id,created_at,decided_at,applied_at) "
-        "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);",
-        {operation.id, operation.workspaceId, operation.actorId, operation.transport, operation.tool,
-         operation.entityType, operation.entityId, status, operation.summary, operation.conversationName,
-         operation.payloadJson, operation.scopesJson, operation.requestId, operation.createdAt, decidedAt, appliedAt});
+    insertGatewayOperation(*store_, operation, status, decidedAt, appliedAt);
 }
 
 std::optional<GatewayOperation> LocalToolGateway::existingOperation(const std::string& requestId,
                                                                     const std::string& actorId,
                                                                     const std::string& workspaceId) {
-    auto statement = store_->database().prepare(
+    auto statement = store_->reads().prepare(
         std::string("select ") + kColumns +
             " from gateway_operations where request_id=? and actor_id=? and workspace_id=?;",
         {requestId, actorId, workspaceId});
@@ -110,15 +104,12 @@ std::optional<GatewayOperation> LocalToolGateway::existingOperation(const std::s
 
 void LocalToolGateway::expireDueOperations(const std::string& workspaceId) {
     const std::string cutoff = GatewayOperations::addHours(-24, clock_->nowISO8601());
-    store_->database().run(
-        "update gateway_operations set status='expired',decided_at=? where workspace_id=? and status='pending' and "
-        "created_at < ?;",
-        {cutoff, workspaceId, cutoff});
+    expireGatewayOperations(*store_, workspaceId, cutoff);
 }
 
 std::optional<GatewayOperation> LocalToolGateway::operation(const std::string& id, const std::string& workspaceId) {
     expireDueOperations(workspaceId);
-    auto statement = store_->database().prepare(
+    auto statement = store_->reads().prepare(
         std::string("select ") + kColumns + " from gateway_operations where id=? and workspace_id=?;",
         {id, workspaceId});
     if (!statement.step()) return std::nullopt;
@@ -130,13 +121,13 @@ std::vector<GatewayOperation> LocalToolGateway::operations(const std::string& wo
     expireDueOperations(workspaceId);
     const std::int64_t clamped = std::clamp<std::int64_t>(limit, 1, kListLimit);
     if (actorId) {
-        auto statement = store_->database().prepare(
+        auto statement = store_->reads().prepare(
             std::string("select ") + kColumns +
                 " from gateway_operations where workspace_id=? and actor_id=? order by created_at desc,id limit ?;",
             {workspaceId, *actorId, clamped});
         return readOperations(statement);
     }
-    auto statement = store_->database().prepare(
+    auto statement = store_->reads().prepare(
         std::string("select ") + kColumns +
             " from gateway_operations where workspace_id=? order by created_at desc,id limit ?;",
         {workspaceId, clamped});
@@ -145,7 +136,7 @@ std::vector<GatewayOperation> LocalToolGateway::operations(const std::string& wo
 
 std::vector<GatewayDocument> LocalToolGateway::pendingOperations(const std::string& workspaceId) {
     expireDueOperations(workspaceId);
-    auto statement = store_->database().prepare(
+    auto statement = store_->reads().prepare(
         std::string("select ") + kColumns +
             " from gateway_operations where workspace_id=? and status in ('pending','expired') order by created_at "
             "desc,id limit ?;",
@@ -161,9 +152,7 @@ void LocalToolGateway::decide(const std::string& operationId, bool confirm, cons
     std::optional<GatewayOperation> row = operation(operationId, workspaceId);
     if (!row || row->status != "pending") throw LocalToolGatewayError::notFound();
     if (!confirm) {
-        store_->database().run("update gateway_operations set status='rejected',decided_at=? where id=? and "
-                               "workspace_id=?;",
-                               {clock_->nowISO8601(), operationId, workspaceId});
+        rejectGatewayOperation(*store_, operationId, workspaceId, clock_->nowISO8601());
         return;
     }
     confirmAndApply(*row, workspaceId);
@@ -173,23 +162,15 @@ void LocalToolGateway::confirmAndApply(const GatewayOperation& row, const std::s
     const std::string now = clock_->nowISO8601();
     try {
         store_->transaction([&] {
-            store_->database().run(
-                "update gateway_operations set status='confirmed',decided_at=?,entity_id=coalesce(entity_id,?) "
-                "where id=? and workspace_id=?;",
-                {now, row.entityId, row.id, workspaceId});
+            confirmGatewayOperation(*store_, row.id, workspaceId, row.entityId, now);
             std::optional<std::string> entityId = apply(row, workspaceId);
-            store_->database().run(
-                "update gateway_operations set status='applied',applied_at=?,entity_id=? where id=? and "
-                "workspace_id=?;",
-                {clock_->nowISO8601(), entityId.value_or(std::string()), row.id, workspaceId});
+            markGatewayOperationApplied(*store_, row.id, workspaceId, entityId.value_or(std::string()),
+                                        clock_->nowISO8601());
         });
     } catch (...) {
         const std::string message = recordedErrorText(std::current_exception());
         try {
-            store_->database().run(
-                "update gateway_operations set status='failed',decided_at=?,error_code='apply_failed',"
-                "error_message=? where id=? and workspace_id=?;",
-                {clock_->nowISO8601(), message, row.id, workspaceId});
+            markGatewayOperationFailed(*store_, row.id, workspaceId, message, clock_->nowISO8601());
         } catch (...) {
             // The apply error is the one the caller must see.
         }
@@ -246,7 +227,7 @@ GatewayDocument LocalToolGateway::approvePendingOperations(const GatewayPayload&
     expireDueOperations(workspaceId);
     std::vector<std::string> ids;
     {
-        auto statement = store_->database().prepare(
+        auto statement = store_->reads().prepare(
             "select id from gateway_operations where workspace_id=? and status='pending' order by created_at asc,id "
             "limit ?;",
             {workspaceId, kApproveAllLimit});

@@ -5,6 +5,9 @@
 // the store (the bridge's database queue).
 #pragma once
 
+#include "core/base/Clock.h"
+
+#include "core/store/CustomerMessageWrites.h"
 #include "core/store/Records.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -17,30 +20,21 @@ class SQLiteTaskStore;
 
 // Throws invalidField("display_name") for a blank name.
 nlohmann::ordered_json createReactCustomer(SQLiteTaskStore& store, const nlohmann::json& input,
-                                           const std::string& workspaceId);
+                                           const std::string& workspaceId, const CorvelaneClock& clock);
 // Replaces name, company, phone and email of a live customer. Throws
 // invalidField("customer") for an empty id or name, invalidField("id") when
 // no live customer of that id exists.
 nlohmann::ordered_json updateReactCustomer(SQLiteTaskStore& store, const nlohmann::json& input,
-                                           const std::string& workspaceId);
+                                           const std::string& workspaceId, const CorvelaneClock& clock);
 nlohmann::ordered_json archiveReactCustomer(SQLiteTaskStore& store, const std::string& id,
-                                            const std::string& workspaceId);
+                                            const std::string& workspaceId, const CorvelaneClock& clock);
 // Throws invalidField("sender_type") unless it is "customer", "me" or "system".
 nlohmann::ordered_json createReactMessage(SQLiteTaskStore& store, const nlohmann::json& input,
-                                          const std::string& workspaceId);
+                                          const std::string& workspaceId, const CorvelaneClock& clock);
 nlohmann::ordered_json archiveReactMessage(SQLiteTaskStore& store, const std::string& id,
-                                           const std::string& workspaceId);
+                                           const std::string& workspaceId, const CorvelaneClock& clock);
 
-// The reply form of a record: every key present, absent fields null. Pure;
-// the web bridge's customer and message rows are these.
-nlohmann::ordered_json customerReactRow(const CustomerRecord& customer);
-nlohmann::ordered_json messageReactRow(const MessageRecord& message);
-
-// The stored rows in reply form; archived rows are found too. Throw
-// invalidField("id") when there is none.
-nlohmann::ordered_json customerReactRow(SQLiteTaskStore& store, const std::string& id,
-                                        const std::string& workspaceId);
-nlohmann::ordered_json messageReactRow(SQLiteTaskStore& store, const std::string& id,
-                                       const std::string& workspaceId);
+// customerReactRow and messageReactRow (the reply form) come with the store's
+// row writes.
 
 }  // namespace corvelane

@@ -5,6 +5,8 @@
 // the owner's thread of the store.
 #pragma once
 
+#include "core/base/Clock.h"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <string>
@@ -18,10 +20,10 @@ class SQLiteTaskStore;
 nlohmann::ordered_json linkReactEntities(SQLiteTaskStore& store, const std::string& fromType,
                                          const std::string& fromId, const std::string& toType,
                                          const std::string& toId, const std::string& relationType,
-                                         const std::string& workspaceId);
+                                         const std::string& workspaceId, const CorvelaneClock& clock);
 // Removes the live link named by from_type/from_id/to_type/to_id and
 // relation_type ("related-to" when absent); invalidField("link") when none.
 nlohmann::ordered_json unlinkReactLink(SQLiteTaskStore& store, const nlohmann::json& input,
-                                       const std::string& workspaceId);
+                                       const std::string& workspaceId, const CorvelaneClock& clock);
 
 }  // namespace corvelane

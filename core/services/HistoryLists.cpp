@@ -19,7 +19,7 @@ std::vector<nlohmann::ordered_json> listReactTaskHistory(SQLiteTaskStore& store,
                                                          std::optional<std::int64_t> limit) {
     if (taskId.empty()) return {};
     std::int64_t rows = limit ? std::clamp<std::int64_t>(*limit, 1, 500) : 100;
-    auto s = store.database().prepare(
+    auto s = store.reads().prepare(
         "select id,workspace_id,task_id,event_type,field_name,old_value_json,new_value_json,actor_type,source,"
         "task_revision,created_at,metadata_json from task_history_events where task_id=? order by created_at "
         "desc,id desc limit ?;",
@@ -45,7 +45,7 @@ std::vector<nlohmann::ordered_json> listReactTaskHistory(SQLiteTaskStore& store,
 }
 
 std::vector<nlohmann::ordered_json> listReactSourceIdentityMap(SQLiteTaskStore& store) {
-    auto s = store.database().prepare(
+    auto s = store.reads().prepare(
         "select id,workspace_id,entity_type,entity_id,source,source_key,source_path,source_line,raw_hash,"
         "created_at,updated_at from source_identity_map order by source asc,source_key asc;");
     std::vector<nlohmann::ordered_json> out;

@@ -1,6 +1,7 @@
 #include "core/services/InterfaceOutbox.h"
 
 #include "core/services/RemoteChangeFailure.h"
+#include "core/store/InterfaceRowWrites.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/base/Text.h"
@@ -26,7 +27,7 @@ std::int64_t countInStatus(SQLiteTaskStore& store, const std::vector<std::string
     std::set<std::string> unique(ids.begin(), ids.end());
     std::int64_t count = 0;
     for (const auto& id : unique) {
-        count += store.database().int64(
+        count += store.reads().int64(
             "select count(*) from sync_outbox where id=? and workspace_id=? and status=?;", {id, workspaceId, status});
     }
     return count;
@@ -35,7 +36,7 @@ std::int64_t countInStatus(SQLiteTaskStore& store, const std::vector<std::string
 }  // namespace
 
 std::vector<nlohmann::ordered_json> listReactSyncRuns(SQLiteTaskStore& store) {
-    auto s = store.database().prepare(
+    auto s = store.reads().prepare(
         "select id,workspace_id,action,status,item_count,remote_cursor,message,error_message,started_at,finished_at "
         "from sync_runs order by finished_at desc,id desc limit 50;");
     std::vector<nlohmann::ordered_json> rows;
@@ -57,7 +58,7 @@ std::vector<nlohmann::ordered_json> listReactSyncRuns(SQLiteTaskStore& store) {
 }
 
 std::vector<nlohmann::ordered_json> listReactSyncOutbox(SQLiteTaskStore& store, const std::string& workspaceId) {
-    auto s = store.database().prepare(
+    auto s = store.reads().prepare(
         "select id,workspace_id,entity_type,entity_id,operation,payload_json,status,created_at,attempted_at,"
         "error_message from sync_outbox where workspace_id=? order by created_at,id;",
         {workspaceId});
@@ -75,7 +76,7 @@ std::vector<nlohmann::ordered_json> listReactSyncOutbox(SQLiteTaskStore& store, 
 }
 
 nlohmann::ordered_json buildReactPendingSyncBatch(SQLiteTaskStore& store, const std::string& workspaceId,
-                                                  std::int64_t limit) {
+                                                  std::int64_t limit, const CorvelaneClock& clock) {
     auto pending = store.pendingOutboxItems(workspaceId);
     const auto kept = static_cast<std::size_t>(std::clamp<std::int64_t>(limit, 1, 500));
     if (pending.size() > kept) pending.resize(kept);
@@ -95,7 +96,7 @@ nlohmann::ordered_json buildReactPendingSyncBatch(SQLiteTaskStore& store, const 
     }
     nlohmann::ordered_json batch;
     batch["protocol_version"] = 1;
-    batch["generated_at"] = currentUTCTimeText();
+    batch["generated_at"] = clock.nowISO8601();
     batch["item_count"] = items.size();
     batch["items"] = std::move(items);
     return batch;
@@ -103,28 +104,12 @@ nlohmann::ordered_json buildReactPendingSyncBatch(SQLiteTaskStore& store, const 
 
 std::int64_t retryReactOutbox(SQLiteTaskStore& store, const std::vector<std::string>& ids,
                               const std::string& workspaceId) {
-    return store.transaction([&] {
-        auto& db = store.database();
-        if (ids.empty()) {
-            db.run("update sync_outbox set status='pending',error_message=null where workspace_id=? and "
-                   "status='failed';",
-                   {workspaceId});
-            return db.changes();
-        }
-        std::int64_t changed = 0;
-        for (const auto& id : ids) {
-            db.run("update sync_outbox set status='pending',error_message=null where id=? and workspace_id=? and "
-                   "status='failed';",
-                   {id, workspaceId});
-            changed += db.changes();
-        }
-        return changed;
-    });
+    return store.transaction([&] { return retryFailedOutboxRows(store, ids, workspaceId); });
 }
 
 nlohmann::ordered_json markReactSyncOutbox(SQLiteTaskStore& store, const std::vector<std::string>& ids,
                                            const std::string& workspaceId, const std::string& status,
-                                           const std::optional<std::string>& errorMessage) {
+                                           const std::optional<std::string>& errorMessage, const CorvelaneClock& clock) {
     std::int64_t updated = 0;
     if (status == "pushed") {
         updated = store.transaction([&] {
@@ -145,7 +130,7 @@ nlohmann::ordered_json markReactSyncOutbox(SQLiteTaskStore& store, const std::ve
     }
     nlohmann::ordered_json reply;
     reply["updated"] = updated;
-    reply["attempted_at"] = currentUTCTimeText();
+    reply["attempted_at"] = clock.nowISO8601();
     return reply;
 }
 

@@ -5,6 +5,8 @@
 // workspace with the sync coordinator. Called on the owner's thread of the store.
 #pragma once
 
+#include "core/base/Clock.h"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
@@ -23,13 +25,13 @@ std::vector<nlohmann::ordered_json> listReactSyncOutbox(SQLiteTaskStore& store, 
 // Up to `limit` (clamped to 1..500) pending rows; a row whose payload is not a
 // JSON object or list is left out and stays pending. Writes nothing.
 nlohmann::ordered_json buildReactPendingSyncBatch(SQLiteTaskStore& store, const std::string& workspaceId,
-                                                  std::int64_t limit);
+                                                  std::int64_t limit, const CorvelaneClock& clock);
 // "pushed", "failed" (message "同步失败" when none is given) or "pending"
 // (a retry). `updated` counts the rows that actually changed. Any other
 // status is refused with invalidField("status") and changes nothing.
 nlohmann::ordered_json markReactSyncOutbox(SQLiteTaskStore& store, const std::vector<std::string>& ids,
                                            const std::string& workspaceId, const std::string& status,
-                                           const std::optional<std::string>& errorMessage);
+                                           const std::optional<std::string>& errorMessage, const CorvelaneClock& clock);
 // Failed rows back to pending: the listed ones, or every failed row of the
 // workspace when the list is empty. All or nothing. Returns the rows changed.
 std::int64_t retryReactOutbox(SQLiteTaskStore& store, const std::vector<std::string>& ids,

@@ -2,6 +2,7 @@
 
 #include "core/services/LegacyConnection.h"
 #include "core/store/SQLiteTaskStore.h"
+#include "core/store/SmartListRowWrites.h"
 #include "core/base/Text.h"
 #include "core/base/TimeText.h"
 #include "platform/UserDefaults.h"
@@ -98,18 +99,14 @@ void repairSmartLists(LegacyConnection& legacy, SQLiteTaskStore& store, const st
     if (lists.empty()) return;
     store.transaction([&] {
         for (const auto& smartList : lists) {
-            store.database().run(
-                "update smart_lists set\n"
-                "  note_filters = coalesce(note_filters, ?),\n"
-                "  icon_key = coalesce(icon_key, ?),\n"
-                "  pinned = case when pinned = 0 and ? = 1 then 1 else pinned end\n"
-                "where id = ? and workspace_id = ?;",
-                {smartList.noteFilters, smartList.iconKey, smartList.pinnedAt ? 1 : 0, smartList.id, workspaceId});
+            fillLegacySmartListFields(store, smartList.id, smartList.noteFilters, smartList.iconKey,
+                                      smartList.pinnedAt.has_value(), workspaceId);
         }
     });
 }
 
-void repairMembers(LegacyConnection& legacy, SQLiteTaskStore& store, const std::string& workspaceId) {
+void repairMembers(LegacyConnection& legacy, SQLiteTaskStore& store, const std::string& workspaceId,
+                   const CorvelaneClock& clock) {
     struct TaskMember {
         std::string listId, taskId;
         bool excluded;
@@ -150,25 +147,17 @@ void repairMembers(LegacyConnection& legacy, SQLiteTaskStore& store, const std::
 
     store.transaction([&] {
         for (const auto& member : taskMembers) {
-            store.database().run(
-                "insert or ignore into smart_list_members(smart_list_id, task_id, workspace_id, excluded)\n"
-                "select ?, ?, ?, ? where exists(select 1 from smart_lists where id = ? and workspace_id = ?)\n"
-                "  and exists(select 1 from tasks where id = ? and workspace_id = ?);",
-                {member.listId, member.taskId, workspaceId, member.excluded ? 1 : 0, member.listId, workspaceId,
-                 member.taskId, workspaceId});
+            insertLegacyTaskMember(store, member.listId, member.taskId, member.excluded, workspaceId);
         }
         for (const auto& member : noteMembers) {
-            store.database().run(
-                "insert or ignore into smart_list_note_members(list_id, note_id, manual_order, created_at)\n"
-                "select ?, ?, ?, ? where exists(select 1 from smart_lists where id = ? and workspace_id = ?)\n"
-                "  and exists(select 1 from notes where id = ? and workspace_id = ?);",
-                {member.listId, member.noteId, member.manualOrder, currentUTCTimeText(), member.listId, workspaceId,
-                 member.noteId, workspaceId});
+            insertLegacyNoteMember(store, member.listId, member.noteId, member.manualOrder, workspaceId,
+                                   clock.nowISO8601());
         }
     });
 }
 
-void repairAtomRefs(LegacyConnection& legacy, SQLiteTaskStore& store, const std::string& workspaceId) {
+void repairAtomRefs(LegacyConnection& legacy, SQLiteTaskStore& store, const std::string& workspaceId,
+                    const CorvelaneClock& clock) {
     if (!tableExists(legacy, "smart_list_atom_refs")) return;
     struct AtomRef {
         std::string listId, ownerType, ownerId, sourceNoteId, sourceTaskTitle;
@@ -183,17 +172,11 @@ void repairAtomRefs(LegacyConnection& legacy, SQLiteTaskStore& store, const std:
                            row.text(4),         row.optionalText(5), row.optionalText(6)};
         });
     if (refs.empty()) return;
-    std::string now = currentUTCTimeText();
+    std::string now = clock.nowISO8601();
     store.transaction([&] {
         for (const auto& ref : refs) {
-            store.database().run(
-                "insert or ignore into smart_list_atom_refs(list_id, owner_type, owner_id, source_note_id, "
-                "source_task_title, created_at, updated_at)\n"
-                "select ?, ?, ?, ?, ?, ?, ? where exists(select 1 from smart_lists where id = ? and workspace_id = ?)\n"
-                "  and exists(select 1 from notes where id = ? and workspace_id = ?);",
-                {ref.listId, ref.ownerType, ref.ownerId, ref.sourceNoteId, ref.sourceTaskTitle,
-                 ref.createdAt.value_or(now), ref.updatedAt.value_or(now), ref.listId, workspaceId, ref.sourceNoteId,
-                 workspaceId});
+            insertLegacyAtomRef(store, ref.listId, ref.ownerType, ref.ownerId, ref.sourceNoteId, ref.sourceTaskTitle,
+                                ref.createdAt.value_or(now), ref.updatedAt.value_or(now), workspaceId);
         }
     });
 }
@@ -219,11 +202,8 @@ void backfillMemberOrder(LegacyConnection& legacy, SQLiteTaskStore& store, const
     store.transaction([&] {
         for (const auto& member : members) {
             if (!member.manualOrder) continue;
-            store.database().run(
-                "update smart_list_members set manual_order = ?, created_at = coalesce(created_at, ?)\n"
-                "where smart_list_id = ? and task_id = ? and workspace_id = ? and excluded = 0\n"
-                "  and manual_order is null;",
-                {member.manualOrder, member.createdAt, member.listId, member.taskId, workspaceId});
+            backfillLegacyMemberOrder(store, member.listId, member.taskId, *member.manualOrder, member.createdAt,
+                                      workspaceId);
         }
     });
 }
@@ -247,7 +227,7 @@ bool isEmptyPlaceholder(const std::string& text) {
 }
 
 bool run(SQLiteTaskStore& store, const std::optional<std::string>& legacyPath, const std::string& workspaceId,
-         UserDefaults& defaults) {
+         UserDefaults& defaults, const CorvelaneClock& clock) {
     bool settingsDone = defaults.boolForKey(kSettingsAndMembersMarker);
     bool orderDone = defaults.boolForKey(kMemberOrderMarker);
     if ((settingsDone && orderDone) || !legacyPath || legacyPath->empty()) return false;
@@ -260,8 +240,8 @@ bool run(SQLiteTaskStore& store, const std::optional<std::string>& legacyPath, c
         repairAppSettings(*legacy, defaults);
         try {
             repairSmartLists(*legacy, store, workspaceId);
-            repairMembers(*legacy, store, workspaceId);
-            repairAtomRefs(*legacy, store, workspaceId);
+            repairMembers(*legacy, store, workspaceId, clock);
+            repairAtomRefs(*legacy, store, workspaceId, clock);
             marked = mark(defaults, kSettingsAndMembersMarker) || marked;
         } catch (const std::exception&) {
             // The phase stays unmarked and runs again at the next start.

@@ -18,6 +18,8 @@
 // gets its own read-only handle for the call and is closed before returning.
 #pragma once
 
+#include "core/base/Clock.h"
+
 #include <optional>
 #include <string>
 
@@ -36,7 +38,7 @@ inline constexpr const char* kSettingKeyPrefix = "corvelane.setting.";
 // completed and was marked in this call. Never throws: without a path, with
 // an empty one or with a file that cannot be opened nothing happens.
 bool run(SQLiteTaskStore& store, const std::optional<std::string>& legacyPath, const std::string& workspaceId,
-         UserDefaults& defaults);
+         UserDefaults& defaults, const CorvelaneClock& clock);
 
 // True for text that is, once trimmed, empty, "null", "[]" or "{}".
 bool isEmptyPlaceholder(const std::string& text);

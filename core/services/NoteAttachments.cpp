@@ -1,9 +1,10 @@
 #include "core/services/NoteAttachments.h"
 
+#include "core/store/InterfaceRowWrites.h"
+
 #include "core/base/Identifiers.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SQLiteTaskStoreError.h"
-#include "core/base/TimeText.h"
 
 namespace corvelane {
 
@@ -11,21 +12,17 @@ nlohmann::ordered_json saveReactNoteAttachment(SQLiteTaskStore& store, const std
                                                const std::string& fileName, const std::string& mimeType,
                                                const std::string& localPath,
                                                const std::optional<std::string>& remoteURL,
-                                               const std::string& workspaceId) {
+                                               const std::string& workspaceId, const CorvelaneClock& clock) {
     const std::string id = newIdentifier("att_");
-    const std::string now = currentUTCTimeText();
+    const std::string now = clock.nowISO8601();
     store.transaction([&] {
-        auto& db = store.database();
+        SQLiteReadView db = store.reads();
         // The note list with archived notes: live or soft-deleted, never purged.
         if (db.int64("select count(*) from notes where id = ? and workspace_id = ? and purged_at is null;",
                      {ownerId, workspaceId}) == 0) {
             throw SQLiteTaskStoreError::invalidField("owner_id");
         }
-        db.run("insert into attachments(id,workspace_id,owner_type,owner_id,source,external_id,file_name,mime_type,"
-               "local_path,remote_url,size_bytes,created_at,updated_at,deleted_at,revision) "
-               "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);",
-               {id, workspaceId, "note", ownerId, "local", id, fileName, mimeType, localPath, SQLiteValue(remoteURL),
-                nullptr, now, now, nullptr, 0});
+        insertLocalNoteAttachment(store, id, ownerId, fileName, mimeType, localPath, remoteURL, workspaceId, now);
     });
     nlohmann::ordered_json reply;
     reply["id"] = id;

@@ -3,6 +3,8 @@
 // is written by the caller beforehand. Called on the owner's thread of the store.
 #pragma once
 
+#include "core/base/Clock.h"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <optional>
@@ -18,6 +20,6 @@ nlohmann::ordered_json saveReactNoteAttachment(SQLiteTaskStore& store, const std
                                                const std::string& fileName, const std::string& mimeType,
                                                const std::string& localPath,
                                                const std::optional<std::string>& remoteURL,
-                                               const std::string& workspaceId);
+                                               const std::string& workspaceId, const CorvelaneClock& clock);
 
 }  // namespace corvelane

@@ -1,5 +1,7 @@
 #include "core/services/NoteEventExtraction.h"
 
+#include "core/store/InterfaceRowWrites.h"
+
 #include "core/services/NoteBodyParsing.h"
 #include "core/services/NoteInlineTags.h"
 #include "core/base/Text.h"
@@ -82,7 +84,7 @@ std::vector<TaskRecord> extractedEvents(SQLiteTaskStore& store, const std::strin
         "relation_type='note-extracted-task' and deleted_at is null) order by manual_order is null, manual_order, " +
         SQLiteTaskStore::timestampOrder("created_at") + " asc, rowid;";
     std::vector<TaskRecord> events;
-    auto statement = store.database().prepare(sql, {workspaceId, workspaceId, noteId});
+    auto statement = store.reads().prepare(sql, {workspaceId, workspaceId, noteId});
     while (statement.step()) events.push_back(readTaskRecord(statement));
     return events;
 }
@@ -91,7 +93,7 @@ void syncExtractedEvents(SQLiteTaskStore& store, const NoteRecord& note, const s
                          const std::map<std::string, std::string>& renames, const EngineNoteBody& parsed) {
     const std::vector<NoteEventDraft>& events = parsed.events;
     const std::string& workspaceId = note.workspaceId;
-    SQLiteDatabase& db = store.database();
+    SQLiteReadView db = store.reads();
 
     std::unordered_map<std::string, const NoteEventDraft*> eventOfTitle;  // the last event of a title wins
     for (const auto& event : events) eventOfTitle[nfcKey(event.title)] = &event;
@@ -158,12 +160,7 @@ void syncExtractedEvents(SQLiteTaskStore& store, const NoteRecord& note, const s
             store.insertTask(task);
             recordRow(store, workspaceId, "task", task.id, "create", syncPayload(task), now);
             applyTaskLineTags(store, tagsOf(event), task.id, workspaceId, now);
-            std::string linkId = newIdentifier("lnk_");
-            db.run("insert into links(id,workspace_id,from_type,from_id,to_type,to_id,relation_type,created_at) "
-                   "values(?,?,'note',?,'task',?,'note-extracted-task',?);",
-                   {linkId, workspaceId, note.id, task.id, now});
-            recordRow(store, workspaceId, "link", linkId, "create", store.graphPayload("links", linkId, workspaceId),
-                      now);
+            insertExtractedEventLink(store, note.id, task.id, workspaceId, now);
             known.push_back(std::move(task));
             continue;
         }

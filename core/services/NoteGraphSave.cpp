@@ -10,7 +10,7 @@ namespace {
 // when there is none or it was purged (such an id starts a new note).
 std::optional<std::int64_t> listedNoteRevision(SQLiteTaskStore& store, const std::string& noteId,
                                                const std::string& workspaceId) {
-    auto statement = store.database().prepare(
+    auto statement = store.reads().prepare(
         "select revision from notes where id = ? and workspace_id = ? and purged_at is null limit 1;",
         {noteId, workspaceId});
     if (!statement.step()) return std::nullopt;

@@ -14,69 +14,6 @@ namespace corvelane {
 
 namespace {
 
-// Queues and audits one changed tag or attachment row with its payload.
-void recordGraphRow(SQLiteTaskStore& store, const std::string& table, const std::string& entityType,
-                    const std::string& id, const std::string& workspaceId, const std::string& operation,
-                    const std::string& now) {
-    nlohmann::json payload = store.graphPayload(table, id, workspaceId);
-    store.recordChange({workspaceId, entityType, id, operation, operation}, payload, now);
-}
-
-// The id of the live tag named exactly `name`, reviving or creating it.
-std::string ensureTagNamed(SQLiteTaskStore& store, const std::string& name, const std::string& workspaceId,
-                           const std::string& now) {
-    SQLiteDatabase& db = store.database();
-    {
-        auto live = db.prepare("select id from tags where workspace_id=? and name=? and deleted_at is null;",
-                               {workspaceId, name});
-        if (live.step()) return live.text(0);
-    }
-    std::optional<std::string> deleted;
-    {
-        auto statement = db.prepare(
-            "select id from tags where workspace_id=? and name=? and deleted_at is not null;", {workspaceId, name});
-        if (statement.step()) deleted = statement.text(0);
-    }
-    if (deleted) {
-        db.run("update tags set deleted_at=null,revision=revision+1 where id=?;", {*deleted});
-        recordGraphRow(store, "tags", "tag", *deleted, workspaceId, "update", now);
-        return *deleted;
-    }
-    std::string id = newIdentifier("tag_");
-    db.run("insert into tags(id,workspace_id,name,color,created_at,updated_at,revision) values(?,?,?,?,?,?,0);",
-           {id, workspaceId, name, nullptr, now, now});
-    recordGraphRow(store, "tags", "tag", id, workspaceId, "create", now);
-    return id;
-}
-
-// Makes sure a live attachment of the tag to the entity exists.
-void attachTagRecord(SQLiteTaskStore& store, const std::string& tagId, const std::string& entityType,
-                     const std::string& entityId, const std::string& workspaceId, const std::string& now) {
-    SQLiteDatabase& db = store.database();
-    std::optional<std::string> existing;
-    bool existingIsDeleted = false;
-    {
-        auto statement = db.prepare(
-            "select id,deleted_at from entity_tags where workspace_id=? and entity_type=? and entity_id=? and "
-            "tag_id=?;",
-            {workspaceId, entityType, entityId, tagId});
-        if (statement.step()) {
-            existing = statement.text(0);
-            existingIsDeleted = !statement.isNull(1);
-        }
-    }
-    if (existing) {
-        if (!existingIsDeleted) return;
-        db.run("update entity_tags set deleted_at=null,revision=revision+1 where id=?;", {*existing});
-        recordGraphRow(store, "entity_tags", "entity_tag", *existing, workspaceId, "update", now);
-        return;
-    }
-    std::string id = newIdentifier("et_");
-    db.run("insert into entity_tags(id,workspace_id,entity_type,entity_id,tag_id,created_at) values(?,?,?,?,?,?);",
-           {id, workspaceId, entityType, entityId, tagId, now});
-    recordGraphRow(store, "entity_tags", "entity_tag", id, workspaceId, "create", now);
-}
-
 bool isTagBlank(UChar32 c) { return u_isblank(c); }
 
 }  // namespace
@@ -92,7 +29,7 @@ std::string tagKey(const std::string& name) {
 void syncNoteInlineTags(SQLiteTaskStore& store, const NoteRecord& note, const std::string& now,
                         const EngineNoteBody& parsed) {
     const std::vector<std::string>& inlineTags = parsed.inlineTags;
-    SQLiteDatabase& db = store.database();
+    SQLiteReadView db = store.reads();
 
     // Live tags by id and by comparison key (for a key held by two tags, the
     // first row returned wins).
@@ -128,8 +65,8 @@ void syncNoteInlineTags(SQLiteTaskStore& store, const NoteRecord& note, const st
 
     for (const auto& tag : inlineTags) {
         if (attachedKeys.count(nfcKey(tag)) > 0) continue;
-        std::string tagId = ensureTagNamed(store, tag, note.workspaceId, now);
-        attachTagRecord(store, tagId, "note", note.id, note.workspaceId, now);
+        std::string tagId = store.ensureTagNamed(tag, note.workspaceId, now);
+        store.ensureEntityTag(tagId, "note", note.id, note.workspaceId, now);
     }
 
     for (const auto& key : attachedKeys) {
@@ -147,7 +84,7 @@ void applyTaskLineTags(SQLiteTaskStore& store, const std::vector<std::string>& t
     if (tags.empty()) return;
     std::set<std::string> carried;
     {
-        auto statement = store.database().prepare(
+        auto statement = store.reads().prepare(
             "select t.name from entity_tags et join tags t on t.id=et.tag_id where et.workspace_id=? and "
             "et.entity_type='task' and et.entity_id=? and et.deleted_at is null;",
             {workspaceId, to});
@@ -155,8 +92,8 @@ void applyTaskLineTags(SQLiteTaskStore& store, const std::vector<std::string>& t
     }
     for (const auto& name : tags) {
         if (carried.count(nfcKey(name)) > 0) continue;
-        std::string tagId = ensureTagNamed(store, name, workspaceId, now);
-        attachTagRecord(store, tagId, "task", to, workspaceId, now);
+        std::string tagId = store.ensureTagNamed(name, workspaceId, now);
+        store.ensureEntityTag(tagId, "task", to, workspaceId, now);
     }
 }
 

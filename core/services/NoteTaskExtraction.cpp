@@ -4,10 +4,9 @@
 #include "core/services/NoteInlineTags.h"
 #include "core/base/Text.h"
 #include "core/base/Identifiers.h"
+#include "core/store/NoteTaskItemWrites.h"
 #include "core/store/SyncPayloads.h"
 #include "core/base/Text.h"
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <unordered_map>
@@ -37,21 +36,6 @@ void ensureExtractedLink(SQLiteTaskStore& store, const std::string& noteId, cons
     store.reviveOrInsertLink({workspaceId, "note", noteId, "task", taskId, "note-extracted-task"}, now);
 }
 
-// One prepared statement run many times: a long note rewrites every item's
-// position on each save, and preparing that update once keeps it cheap.
-class RepeatedStatement {
-public:
-    RepeatedStatement(SQLiteDatabase& db, const std::string& sql) : statement_(db.prepare(sql)) {}
-    void run(const SQLiteValues& values) {
-        sqlite3_reset(statement_.handle());
-        statement_.bind(values);
-        statement_.step();
-    }
-
-private:
-    SQLiteStatement statement_;
-};
-
 struct PlanEntry {
     const NoteTaskLineDraft* line = nullptr;
     std::optional<std::size_t> existing;  // index into the extracted list
@@ -74,7 +58,7 @@ std::vector<ExtractedTaskRecord> readExtractedTasks(SQLiteTaskStore& store, cons
         " from note_task_items i join tasks t on t.id=i.task_id and t.workspace_id=i.workspace_id where "
         "i.note_id=? and i.workspace_id=? and t.source != 'md-calendar' order by i.position;";
     std::vector<ExtractedTaskRecord> records;
-    auto statement = store.database().prepare(sql, {noteId, workspaceId});
+    auto statement = store.reads().prepare(sql, {noteId, workspaceId});
     const int titleColumn = statement.columnCount() - 1;
     while (statement.step()) {
         records.push_back({statement.text(0), readTaskRecord(statement, 2), statement.int64(1)});
@@ -97,7 +81,7 @@ void appendLinkedWithoutItem(SQLiteTaskStore& store, const std::string& noteId, 
         "l.deleted_at is null and t.source != 'md-calendar' and t.purged_at is null and not exists (select 1 from "
         "note_task_items i where i.workspace_id=l.workspace_id and i.note_id=l.from_id and i.task_id=t.id) "
         "order by l.created_at, l.id;";
-    auto statement = store.database().prepare(sql, {workspaceId, noteId});
+    auto statement = store.reads().prepare(sql, {workspaceId, noteId});
     while (statement.step()) {
         TaskRecord task = readTaskRecord(statement, 0);
         itemTitles.push_back(task.title);
@@ -116,7 +100,8 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
                         const EngineNoteBody& parsed) {
     const std::vector<NoteTaskLineDraft>& lines = parsed.taskLines;
     const std::string& workspaceId = note.workspaceId;
-    SQLiteDatabase& db = store.database();
+    SQLiteReadView db = store.reads();
+
 
     std::vector<std::string> itemTitles;
     std::vector<ExtractedTaskRecord> existing = readExtractedTasks(store, note.id, workspaceId, &itemTitles);
@@ -161,7 +146,7 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
         if (used[i]) taskOfTitle[existingKeys[i]] = existing[i].task.id;
     }
 
-    RepeatedStatement moveItem(db, "update note_task_items set position=?,title=?,updated_at=? where id=?;");
+    NoteTaskItemWrites items(store);
     bool itemsKept = false;
     for (auto& entry : plan) {
         const NoteTaskLineDraft& line = *entry.line;
@@ -187,9 +172,7 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
             store.insertTask(task);
             recordTaskRow(store, task, "create", now);
             applyTaskLineTags(store, line.tags, task.id, workspaceId, now);
-            db.run("insert into note_task_items(id,workspace_id,note_id,task_id,position,title,created_at,updated_at) "
-                   "values(?,?,?,?,?,?,?,?);",
-                   {newIdentifier("nti_"), workspaceId, note.id, task.id, entry.position, line.title, now, now});
+            items.insert(workspaceId, note.id, task.id, entry.position, line.title, now);
             ensureExtractedLink(store, note.id, task.id, workspaceId, now);
             taskOfTitle[titleKey] = task.id;
             continue;
@@ -217,11 +200,9 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
         // only a moved or retitled one needs a statement of its own.
         const std::size_t index = *entry.existing;
         if (existing[index].itemId.empty()) {
-            db.run("insert into note_task_items(id,workspace_id,note_id,task_id,position,title,created_at,"
-                   "updated_at) values(?,?,?,?,?,?,?,?);",
-                   {newIdentifier("nti_"), workspaceId, note.id, task.id, entry.position, line.title, now, now});
+            items.insert(workspaceId, note.id, task.id, entry.position, line.title, now);
         } else if (existing[index].position != entry.position || itemTitles[index] != line.title) {
-            moveItem.run({entry.position, line.title, now, existing[index].itemId});
+            items.move(existing[index].itemId, entry.position, line.title, now);
         }
         itemsKept = true;
         taskOfTitle[titleKey] = task.id;
@@ -230,21 +211,14 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
     if (itemsKept) {
         // Items of event tasks are not this list's and keep their time; when
         // the note has none, the plain update is the cheaper one.
-        const std::int64_t items =
+        const std::int64_t itemCount =
             db.int64("select count(*) from note_task_items where workspace_id=? and note_id=?;", {workspaceId, note.id});
         const std::int64_t created = static_cast<std::int64_t>(plan.size()) -
                                      static_cast<std::int64_t>(std::count(used.begin(), used.end(), true));
         const std::int64_t adopted = static_cast<std::int64_t>(
             std::count(used.begin() + static_cast<std::ptrdiff_t>(itemRecords), used.end(), true));
-        if (items == static_cast<std::int64_t>(itemRecords) + created + adopted) {
-            db.run("update note_task_items set updated_at=? where workspace_id=? and note_id=?;",
-                   {now, workspaceId, note.id});
-        } else {
-            db.run("update note_task_items set updated_at=? where workspace_id=? and note_id=? and exists (select 1 "
-                   "from tasks t where t.id=note_task_items.task_id and t.workspace_id=note_task_items.workspace_id "
-                   "and t.source != 'md-calendar');",
-                   {now, workspaceId, note.id});
-        }
+        items.touch(workspaceId, note.id, itemCount != static_cast<std::int64_t>(itemRecords) + created + adopted,
+                      now);
     }
 
     // Parents of paired lines, now that every line's task is known.
@@ -266,7 +240,7 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
         // A linked task without an item row that no line took is left as it
         // is: the device that removed its line sends the link's delete.
         if (used[i] || existing[i].itemId.empty()) continue;
-        db.run("delete from note_task_items where id=?;", {existing[i].itemId});
+        items.remove(existing[i].itemId);
         std::vector<std::string> linkIds;
         {
             auto statement = db.prepare(

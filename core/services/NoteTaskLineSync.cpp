@@ -1,5 +1,7 @@
 #include "core/services/NoteTaskLineSync.h"
 
+#include "core/store/NoteTaskItemWrites.h"
+
 #include "core/services/NoteBodyParsing.h"
 #include "core/services/NoteInlineTags.h"
 #include "core/services/NoteLineWriter.h"
@@ -28,7 +30,8 @@ std::optional<NoteRecord> liveNote(SQLiteTaskStore& store, const std::string& no
 }  // namespace
 
 void syncTaskToNotes(SQLiteTaskStore& store, const TaskRecord& task, const std::string& now, CoreEngine& engine) {
-    SQLiteDatabase& db = store.database();
+    SQLiteReadView db = store.reads();
+    NoteTaskItemWrites itemWrites(store);
     std::vector<NoteItem> items;
     {
         auto statement = db.prepare("select note_id,position,title from note_task_items where workspace_id=? and task_id=?;",
@@ -53,8 +56,7 @@ void syncTaskToNotes(SQLiteTaskStore& store, const TaskRecord& task, const std::
         store.updateNote(*note, false);
         store.recordNoteWrite(*note, "update");
         syncNoteInlineTags(store, *note, now, parseNoteBody(note->bodyMarkdown, std::nullopt, engine));
-        db.run("update note_task_items set title=?,updated_at=? where workspace_id=? and note_id=? and task_id=?;",
-               {task.title, now, task.workspaceId, note->id, task.id});
+        itemWrites.retitle(task.workspaceId, note->id, task.id, task.title, now);
     }
 }
 

@@ -6,6 +6,8 @@
 // Called on the owner's thread of the store.
 #pragma once
 
+#include "core/base/Clock.h"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
@@ -21,9 +23,9 @@ class SQLiteTaskStore;
 // archivable source. Returns every column of the purged row.
 nlohmann::json purgeReactArchivedEntity(SQLiteTaskStore& store, const std::string& table,
                                         const std::string& entityType, const std::string& id,
-                                        const std::string& workspaceId);
+                                        const std::string& workspaceId, const CorvelaneClock& clock);
 // Every archived, unpurged task and then note of the workspace.
-std::vector<nlohmann::json> purgeReactArchivedContent(SQLiteTaskStore& store, const std::string& workspaceId);
+std::vector<nlohmann::json> purgeReactArchivedContent(SQLiteTaskStore& store, const std::string& workspaceId, const CorvelaneClock& clock);
 // Hard-deletes the workspace's "ics" tasks and their dependent rows, with no
 // audit or outbox rows. Returns the number of tasks removed.
 std::int64_t purgeReactIcsProjection(SQLiteTaskStore& store, const std::string& workspaceId);

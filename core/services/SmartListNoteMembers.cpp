@@ -1,6 +1,7 @@
 #include "core/services/SmartListNoteMembers.h"
 
 #include "core/store/SQLiteTaskStoreError.h"
+#include "core/store/SmartListRowWrites.h"
 
 #include <algorithm>
 
@@ -16,7 +17,7 @@ nlohmann::json textOrNull(const SQLiteStatement& s, int column) {
 std::vector<nlohmann::json> readRows(SQLiteTaskStore& store, const std::string& sql, const SQLiteValues& values,
                                      nlohmann::json (*reader)(const SQLiteStatement&)) {
     std::vector<nlohmann::json> rows;
-    auto statement = store.database().prepare(sql, values);
+    auto statement = store.reads().prepare(sql, values);
     while (statement.step()) rows.push_back(reader(statement));
     return rows;
 }
@@ -49,7 +50,7 @@ void requireList(SQLiteTaskStore& store, const std::string& listId, const std::s
 // The notes of the full note list (archived ones count, purged ones do not),
 // asked for the one id rather than read with every body.
 void requireNote(SQLiteTaskStore& store, const std::string& noteId, const std::string& workspaceId) {
-    if (store.database().int64("select count(*) from notes where id=? and workspace_id=? and purged_at is null;",
+    if (store.reads().int64("select count(*) from notes where id=? and workspace_id=? and purged_at is null;",
                                {noteId, workspaceId}) == 0) {
         throw SQLiteTaskStoreError::invalidField("note_id");
     }
@@ -99,18 +100,7 @@ nlohmann::json setReactSmartListNoteMember(SQLiteTaskStore& store, const std::st
     store.transaction([&] {
         requireList(store, listId, workspaceId);
         requireNote(store, noteId, workspaceId);
-        if (attached) {
-            store.database().run(
-                "insert into smart_list_note_members(list_id,note_id,manual_order,created_at,deleted_at) "
-                "values(?,?,?,?,null) on conflict(list_id,note_id) do update set "
-                "manual_order=excluded.manual_order,deleted_at=null;",
-                {listId, noteId, manualOrder, now});
-        } else {
-            store.database().run(
-                "update smart_list_note_members set deleted_at=? where list_id=? and note_id=? and deleted_at is "
-                "null;",
-                {now, listId, noteId});
-        }
+        setSmartListNoteMemberRow(store, listId, noteId, manualOrder, attached, now);
     });
     return {{"list_id", listId},
             {"note_id", noteId},
@@ -126,17 +116,7 @@ nlohmann::json setReactSmartListNoteExclusion(SQLiteTaskStore& store, const std:
     store.transaction([&] {
         requireList(store, listId, workspaceId);
         requireNote(store, noteId, workspaceId);
-        if (excluded) {
-            store.database().run(
-                "insert into smart_list_note_exclusions(list_id,note_id,created_at,deleted_at) values(?,?,?,null) "
-                "on conflict(list_id,note_id) do update set deleted_at=null;",
-                {listId, noteId, now});
-        } else {
-            store.database().run(
-                "update smart_list_note_exclusions set deleted_at=? where list_id=? and note_id=? and deleted_at is "
-                "null;",
-                {now, listId, noteId});
-        }
+        setSmartListNoteExclusionRow(store, listId, noteId, excluded, now);
     });
     return {{"list_id", listId},
             {"note_id", noteId},
@@ -168,8 +148,7 @@ std::vector<nlohmann::json> replaceReactNoteSmartListAtomRefs(SQLiteTaskStore& s
     const std::string now = clock.nowISO8601();
     store.transaction([&] {
         requireNote(store, noteId, workspaceId);
-        SQLiteDatabase& db = store.database();
-        db.run("delete from smart_list_atom_refs where source_note_id=?;", {noteId});
+        deleteNoteAtomRefs(store, noteId);
         for (const auto& ref : refs) {
             if (!ref.is_object()) continue;
             auto listId = nonEmptyText(ref, "list_id");
@@ -179,12 +158,8 @@ std::vector<nlohmann::json> replaceReactNoteSmartListAtomRefs(SQLiteTaskStore& s
             std::string title = text(ref, "source_task_title").value_or("");
             std::string createdAt = text(ref, "created_at").value_or(now);
             std::string updatedAt = text(ref, "updated_at").value_or(createdAt);
-            // The list must be one of this workspace's: a reference into
-            // another workspace's list would show this note's content there.
-            db.run("insert or ignore into smart_list_atom_refs(list_id, owner_type, owner_id, source_note_id, "
-                   "source_task_title, created_at, updated_at)\nselect ?, ?, ?, ?, ?, ?, ? where exists(select 1 "
-                   "from smart_lists where id = ? and workspace_id = ?);",
-                   {*listId, *ownerType, *ownerId, noteId, title, createdAt, updatedAt, *listId, workspaceId});
+            insertAtomRefInWorkspaceList(store, *listId, *ownerType, *ownerId, noteId, title, createdAt, updatedAt,
+                                         workspaceId);
         }
     });
     return listReactSmartListAtomRefs(store, workspaceId);

@@ -38,11 +38,11 @@ std::vector<nlohmann::json> listReactSmartListNoteExclusions(SQLiteTaskStore& st
 nlohmann::json setReactSmartListNoteMember(SQLiteTaskStore& store, const std::string& listId,
                                            const std::string& noteId, const std::optional<double>& manualOrder,
                                            const std::string& workspaceId, bool attached,
-                                           const CorvelaneClock& clock = SystemClock());
+                                           const CorvelaneClock& clock);
 // The same for an exclusion; members and exclusions are independent.
 nlohmann::json setReactSmartListNoteExclusion(SQLiteTaskStore& store, const std::string& listId,
                                               const std::string& noteId, const std::string& workspaceId,
-                                              bool excluded, const CorvelaneClock& clock = SystemClock());
+                                              bool excluded, const CorvelaneClock& clock);
 
 // Active atom references whose source is the note, by list, creation, owner.
 std::vector<nlohmann::json> reactSmartListAtomRefs(SQLiteTaskStore& store, const std::string& noteId,
@@ -57,6 +57,6 @@ std::vector<nlohmann::json> listReactSmartListAtomRefs(SQLiteTaskStore& store, c
 std::vector<nlohmann::json> replaceReactNoteSmartListAtomRefs(SQLiteTaskStore& store, const std::string& noteId,
                                                               const std::vector<nlohmann::json>& refs,
                                                               const std::string& workspaceId,
-                                                              const CorvelaneClock& clock = SystemClock());
+                                                              const CorvelaneClock& clock);
 
 }  // namespace corvelane

@@ -15,6 +15,7 @@
 
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SmartListRecord.h"
+#include "core/store/SmartListRowWrites.h"
 #include "core/store/WriteGateway.h"
 
 #include <cstdint>
@@ -101,8 +102,7 @@ void setSmartListMembership(SQLiteTaskStore& store, const std::string& smartList
 std::vector<SmartListMembership> smartListMemberships(SQLiteTaskStore& store, const std::string& smartListId,
                                                       const std::string& workspaceId);
 
-// The 14-member outbox payload of a list (icon and note criteria are not
-// synchronised; revision is always 0).
-nlohmann::json smartListPayload(const SmartListRecord& record, const std::string& updatedAt);
+// smartListPayload (the outbox payload of a list) comes with the store's
+// smart-list row writes.
 
 }  // namespace corvelane

@@ -1,13 +1,13 @@
 #include "core/services/TaskQuadrants.h"
 
+#include "core/store/InterfaceRowWrites.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SQLiteTaskStoreError.h"
-#include "core/base/TimeText.h"
 
 namespace corvelane {
 
 std::vector<nlohmann::ordered_json> listReactTaskQuadrants(SQLiteTaskStore& store, const std::string& workspaceId) {
-    auto s = store.database().prepare(
+    auto s = store.reads().prepare(
         "select task_id,workspace_id,quadrant,manual_order,created_at,updated_at,deleted_at,revision from "
         "task_quadrants where workspace_id=? and deleted_at is null order by quadrant,manual_order is "
         "null,manual_order,updated_at,task_id;",
@@ -31,24 +31,17 @@ std::vector<nlohmann::ordered_json> listReactTaskQuadrants(SQLiteTaskStore& stor
 
 nlohmann::ordered_json setReactTaskQuadrant(SQLiteTaskStore& store, const std::string& taskId,
                                             const std::string& quadrant, std::optional<double> manualOrder,
-                                            const std::string& workspaceId) {
+                                            const std::string& workspaceId, const CorvelaneClock& clock) {
     if (quadrant != "q1" && quadrant != "q2" && quadrant != "q3" && quadrant != "q4") {
         throw SQLiteTaskStoreError::invalidField("quadrant");
     }
     // The same rows as the task list with archived tasks: live or soft-deleted, never purged.
-    if (store.database().int64("select count(*) from tasks where id = ? and workspace_id = ? and purged_at is null;",
+    if (store.reads().int64("select count(*) from tasks where id = ? and workspace_id = ? and purged_at is null;",
                                {taskId, workspaceId}) == 0) {
         throw SQLiteTaskStoreError::invalidField("task_id");
     }
-    const std::string now = currentUTCTimeText();
-    store.transaction([&] {
-        store.database().run(
-            "insert into task_quadrants(task_id,workspace_id,quadrant,manual_order,created_at,updated_at,deleted_at,"
-            "revision) values(?,?,?,?,?,?,null,0) on conflict(task_id) do update set "
-            "workspace_id=excluded.workspace_id,quadrant=excluded.quadrant,manual_order=excluded.manual_order,"
-            "updated_at=excluded.updated_at,deleted_at=null,revision=task_quadrants.revision+1;",
-            {taskId, workspaceId, quadrant, SQLiteValue(manualOrder), now, now});
-    });
+    const std::string now = clock.nowISO8601();
+    store.transaction([&] { upsertTaskQuadrant(store, taskId, quadrant, manualOrder, workspaceId, now); });
     for (auto& row : listReactTaskQuadrants(store, workspaceId)) {
         if (row["task_id"] == taskId) return row;
     }
@@ -56,12 +49,9 @@ nlohmann::ordered_json setReactTaskQuadrant(SQLiteTaskStore& store, const std::s
 }
 
 nlohmann::ordered_json removeReactTaskQuadrant(SQLiteTaskStore& store, const std::string& taskId,
-                                               const std::string& workspaceId) {
-    const std::string now = currentUTCTimeText();
-    store.database().run(
-        "update task_quadrants set deleted_at=?,updated_at=?,revision=revision+1 where task_id=? and "
-        "workspace_id=? and deleted_at is null;",
-        {now, now, taskId, workspaceId});
+                                               const std::string& workspaceId, const CorvelaneClock& clock) {
+    const std::string now = clock.nowISO8601();
+    softDeleteTaskQuadrant(store, taskId, workspaceId, now);
     nlohmann::ordered_json reply;
     reply["task_id"] = taskId;
     reply["workspace_id"] = workspaceId;

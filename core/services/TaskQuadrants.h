@@ -3,6 +3,8 @@
 // Called on the owner's thread of the store.
 #pragma once
 
+#include "core/base/Clock.h"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <optional>
@@ -21,10 +23,10 @@ std::vector<nlohmann::ordered_json> listReactTaskQuadrants(SQLiteTaskStore& stor
 // workspace has no such task (archived ones count, purged ones do not).
 nlohmann::ordered_json setReactTaskQuadrant(SQLiteTaskStore& store, const std::string& taskId,
                                             const std::string& quadrant, std::optional<double> manualOrder,
-                                            const std::string& workspaceId);
+                                            const std::string& workspaceId, const CorvelaneClock& clock);
 // Marks a live placement removed; replies with the ids and the removal time
 // even when there was nothing to remove.
 nlohmann::ordered_json removeReactTaskQuadrant(SQLiteTaskStore& store, const std::string& taskId,
-                                               const std::string& workspaceId);
+                                               const std::string& workspaceId, const CorvelaneClock& clock);
 
 }  // namespace corvelane

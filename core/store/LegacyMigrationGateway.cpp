@@ -1,4 +1,5 @@
 #include "core/store/LegacyMigrationGateway.h"
+#include "core/store/StoreConnection.h"
 
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SyncPayloads.h"
@@ -12,7 +13,7 @@ namespace {
 // `table` is always one of the fixed names below, never input. The check
 // spans all workspaces: an identifier stored anywhere is not imported again.
 bool isStored(SQLiteTaskStore& store, const char* table, const std::string& id) {
-    return store.database().int64(std::string("select count(*) from ") + table + " where id = ?;", {id}) > 0;
+    return StoreConnection::of(store).int64(std::string("select count(*) from ") + table + " where id = ?;", {id}) > 0;
 }
 
 template <typename Record, typename Insert>
@@ -65,7 +66,7 @@ private:
 }  // namespace
 
 LegacyImportSummary MigrationGateway::commit(const LegacyImportBatch& batch, const std::string& workspaceId) {
-    LargerPageCache cache(store_.database());
+    LargerPageCache cache(StoreConnection::of(store_));
     return store_.transaction([&] {
         LegacyImportSummary summary;
         const std::string now = clock_->nowISO8601();

@@ -1,4 +1,5 @@
 #include "core/store/NoteCascadeHealing.h"
+#include "core/store/StoreConnection.h"
 
 #include "core/store/Records.h"
 #include "core/base/TaskSourceSets.h"
@@ -20,10 +21,10 @@ std::string noteCascadeSourceList() {
 
 NoteCascadeHealResult healNoteCascadeOrphans(SQLiteTaskStore& store, bool force) {
     if (!force) {
-        auto statement = store.database().prepare("select key from app_settings where key = ?;", {kNoteCascadeHealMarker});
+        auto statement = StoreConnection::of(store).prepare("select key from app_settings where key = ?;", {kNoteCascadeHealMarker});
         if (statement.step()) return {};
     }
-    const std::string now = currentUTCTimeText();
+    const std::string now = store.syncClock().nowISO8601();
     const std::string columns = prefixedTaskColumns();
     const std::string sources = noteCascadeSourceList();
     return store.transaction([&] { return repairNoteCascadeOrphans(store, columns, sources, now); });

@@ -8,6 +8,7 @@
 // to the end before anything is written, so no write runs under an open
 // select of the rows it changes.
 #include "core/store/NoteCascadeHealing.h"
+#include "core/store/StoreConnection.h"
 
 #include "core/store/Records.h"
 #include "core/store/SyncPayloads.h"
@@ -69,14 +70,14 @@ const char* const kDeletedExtractionLinksQuery =
 std::vector<OrphanTask> orphanTasks(SQLiteTaskStore& store, const std::string& taskColumns,
                                     const std::string& sources) {
     std::vector<OrphanTask> orphans;
-    auto statement = store.database().prepare(orphanTasksQuery(taskColumns, sources));
+    auto statement = StoreConnection::of(store).prepare(orphanTasksQuery(taskColumns, sources));
     while (statement.step()) orphans.push_back({statement.text(1), readTaskRecord(statement, 2)});
     return orphans;
 }
 
 std::vector<DeletedExtractionLink> deletedExtractionLinks(SQLiteTaskStore& store) {
     std::vector<DeletedExtractionLink> links;
-    auto statement = store.database().prepare(kDeletedExtractionLinksQuery);
+    auto statement = StoreConnection::of(store).prepare(kDeletedExtractionLinksQuery);
     while (statement.step()) links.push_back({statement.text(0), statement.text(1)});
     return links;
 }
@@ -99,13 +100,13 @@ NoteCascadeHealResult repairNoteCascadeOrphans(SQLiteTaskStore& store, const std
     }
 
     for (const auto& link : deletedExtractionLinks(store)) {
-        store.database().run("update links set deleted_at = null, revision = revision + 1 where id = ?;", {link.id});
+        StoreConnection::of(store).run("update links set deleted_at = null, revision = revision + 1 where id = ?;", {link.id});
         const nlohmann::json payload = store.graphPayload("links", link.id, link.workspaceId);
         store.recordChange({link.workspaceId, "link", link.id, "update", "update"}, payload, now);
         ++result.revivedLinks;
     }
 
-    store.database().run(
+    StoreConnection::of(store).run(
         "insert into app_settings(key, value_json, updated_at) values (?, 'true', ?) on conflict(key) do update set "
         "value_json = excluded.value_json, updated_at = excluded.updated_at;",
         {kNoteCascadeHealMarker, now});

@@ -102,7 +102,7 @@ void SQLiteTaskStore::applyMigrations() {
 
     db.execute(schemaVersion1Script());
     db.run("insert or ignore into schema_migrations (version, name, applied_at) values (1, 'ios_v1_local_task_subset', ?);",
-           {currentUTCTimeText()});
+           {syncClock_->nowISO8601()});
 
     transaction([&] {
         for (const auto& migration : knownMigrations()) {
@@ -111,7 +111,7 @@ void SQLiteTaskStore::applyMigrations() {
             applySchemaStep(db, migration.version);
             db.run("insert into schema_migrations (version, name, applied_at) values (" +
                        std::to_string(migration.version) + ", '" + migration.name + "', ?);",
-                   {currentUTCTimeText()});
+                   {syncClock_->nowISO8601()});
         }
         db.execute(kSyncStateTableSQL);
     });
@@ -152,6 +152,19 @@ void SQLiteTaskStore::rollbackOutermost() noexcept {
         database_->execute("rollback;");
     } catch (...) {
     }
+}
+
+bool SQLiteTaskStore::beginDeferredRead() {
+    if (transactionDepth_ != 0 || sqlite3_get_autocommit(database_->handle()) == 0) return false;
+    database_->execute("begin deferred;");
+    return true;
+}
+
+void SQLiteTaskStore::commitDeferredRead() { database_->execute("commit;"); }
+
+void SQLiteTaskStore::rollbackDeferredRead() noexcept {
+    // A read-only transaction has nothing to lose; this only releases it.
+    sqlite3_exec(database_->handle(), "rollback;", nullptr, nullptr, nullptr);
 }
 
 namespace {

@@ -20,6 +20,7 @@
 #include "core/base/Clock.h"
 #include "core/store/Records.h"
 #include "core/store/SQLiteDatabase.h"
+#include "core/store/SQLiteReadView.h"
 #include "core/store/StoreMaintenance.h"
 #include "core/store/SmartListRecord.h"
 #include "core/base/JSONValue.h"
@@ -50,9 +51,11 @@ struct LegacyGraphImport;
 
 class SQLiteTaskStore {
 public:
-    // `syncClock` dates what the store's sync side writes on its own (outbox
-    // delivery times, the cursor's workspace row, stale-base resolutions):
-    // the system clock unless given, never a write gateway's clock.
+    // `syncClock` dates what the store writes on its own: its sync side
+    // (outbox delivery times, the cursor's workspace row, stale-base
+    // resolutions), the migration ledger and the note cascade healing at
+    // open, and the start-up repairs of an older database's fields: the
+    // system clock unless given, never a write gateway's clock.
     explicit SQLiteTaskStore(const std::string& path, std::shared_ptr<const CorvelaneClock> syncClock = nullptr);
 
     const CorvelaneClock& syncClock() const { return *syncClock_; }
@@ -60,7 +63,16 @@ public:
     SQLiteTaskStore& operator=(const SQLiteTaskStore&) = delete;
 
     const std::string& databasePath() const { return databasePath_; }
-    SQLiteDatabase& database() { return *database_; }
+    // The connection for reads only (see SQLiteReadView); writes go through
+    // this store's operations.
+    SQLiteReadView reads() { return SQLiteReadView(*database_); }
+
+    // A deferred read transaction for a reader that needs several reads to
+    // see one state of the file: false (nothing begun) when a transaction is
+    // already open on the connection. Commit ends it; rollback never throws.
+    bool beginDeferredRead();
+    void commitDeferredRead();
+    void rollbackDeferredRead() noexcept;
 
     // The highest applied schema version (0 for an empty ledger).
     std::int64_t schemaVersion();
@@ -225,6 +237,20 @@ public:
     // revived or inserted row gets its outbox and audit rows (recordChange).
     // Opens no transaction.
     bool reviveOrInsertLink(const LinkKey& key, const std::string& now);
+    // The id of the workspace's live tag named exactly `name`: the live row,
+    // else the first soft-deleted one revived at revision + 1 ("update"),
+    // else a new "tag_" row at `now` ("create"); a revived or new row gets
+    // its outbox and audit rows. Opens no transaction.
+    std::string ensureTagNamed(const std::string& name, const std::string& workspaceId, const std::string& now);
+    // Makes the attachment of the tag to the entity live: a live row is left
+    // alone, the first row when soft-deleted is revived (reviveEntityTag),
+    // else a new "et_" row is inserted at `now` ("create"). Opens no
+    // transaction and checks neither the tag nor the entity.
+    void ensureEntityTag(const std::string& tagId, const std::string& entityType, const std::string& entityId,
+                         const std::string& workspaceId, const std::string& now);
+    // Revives one soft-deleted attachment row at revision + 1 and records it
+    // as "update".
+    void reviveEntityTag(const std::string& id, const std::string& workspaceId, const std::string& now);
     // The payload of one graph row, deleted or not; empty when there is none.
     nlohmann::json graphPayload(const std::string& table, const std::string& id, const std::string& workspaceId);
     // Each graph table's synchronised columns, in payload order.
@@ -421,6 +447,7 @@ public:
     static constexpr std::int64_t defaultWALCheckpointThresholdBytes = 4194304;
 
 private:
+    friend class StoreConnection;
     // The stored server sequence of a task or note row when above 0.
     // Both rows of a change from its finished texts, in `order`.
     void writeChangeRows(const Change& change, const std::string& auditJSON, const std::string& outboxJSON,

@@ -1,6 +1,7 @@
 // Moving the data of a local workspace into the signed-in account's
 // workspace, in one transaction: either everything moves or nothing does.
 #include "core/store/SQLiteTaskStore.h"
+#include "core/store/StoreConnection.h"
 
 #include "core/base/CanonicalJSON.h"
 #include "core/store/SQLiteTaskStoreError.h"
@@ -33,7 +34,7 @@ const char* const kMalformedPayload = "Malformed outbox payload during workspace
 // account's workspace.
 void mergeAdoptedTags(SQLiteTaskStore& store, const std::string& from, const std::string& to,
                       const std::string& now, std::map<std::string, std::string>& mergedTagIds) {
-    SQLiteDatabase& db = store.database();
+    SQLiteDatabase& db = StoreConnection::of(store);
     struct Pair {
         std::string source;
         bool sourceDeleted;

@@ -1,4 +1,5 @@
 #include "core/store/StoreMaintenance.h"
+#include "core/store/StoreConnection.h"
 
 #include "core/base/Clock.h"
 #include "core/base/InternetDateTime.h"
@@ -68,7 +69,7 @@ StoreMaintenanceResult SQLiteTaskStore::maintenancePrune(const CorvelaneClock& c
     // No transaction of its own: each delete commits by itself, so a pass
     // that fails halfway keeps what it already pruned and never holds the
     // write lock for longer than one statement.
-    SQLiteDatabase& db = database();
+    SQLiteDatabase& db = *database_;
     StoreMaintenanceResult result;
     result.auditDeleted = runDelete(db, "delete from write_audit where created_at < ?;", {auditCutoff});
     if (auditMaxRows >= 0) {

@@ -3,6 +3,7 @@
 // read) and their own refusal words, and like every remote change they write
 // no audit or outbox rows.
 #include "core/store/StoreRemoteRows.h"
+#include "core/store/StoreConnection.h"
 
 #include "core/store/SQLiteDatabase.h"
 #include "core/store/SQLiteTaskStoreError.h"
@@ -66,7 +67,7 @@ void applyRemoteGraph(SQLiteTaskStore& store, const SyncV1Change& change, const 
         throw SQLiteTaskStoreError::invalidField("sync");
     }
     const std::int64_t incomingRevision = revision(change.payload);
-    SQLiteDatabase& db = store.database();
+    SQLiteDatabase& db = StoreConnection::of(store);
 
     store.transaction([&] {
         // A row that lost a natural-key clash is never stored again, whatever

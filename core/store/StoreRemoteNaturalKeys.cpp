@@ -8,6 +8,7 @@
 // rows let the other devices drop the loser, follow the re-pointed
 // attachments and see the winner live again.
 #include "core/store/StoreRemoteRows.h"
+#include "core/store/StoreConnection.h"
 
 #include "core/base/CanonicalJSON.h"
 #include "core/store/SQLiteDatabase.h"
@@ -82,7 +83,7 @@ void mergeLoser(SQLiteTaskStore& store, const std::string& table, const std::str
 // re-pointed attachments.
 std::vector<std::string> repointAttachments(SQLiteTaskStore& store, const std::string& loser,
                                             const std::string& winner, const std::string& workspaceId) {
-    SQLiteDatabase& db = store.database();
+    SQLiteDatabase& db = StoreConnection::of(store);
     struct Attachment {
         std::string id, entityType, entityId;
         bool live;
@@ -118,7 +119,7 @@ std::vector<std::string> repointAttachments(SQLiteTaskStore& store, const std::s
 
 void mergeLoser(SQLiteTaskStore& store, const std::string& table, const std::string& loser, const std::string& winner,
                 const std::string& workspaceId) {
-    SQLiteDatabase& db = store.database();
+    SQLiteDatabase& db = StoreConnection::of(store);
     const std::string now = store.syncClock().nowISO8601();
     nlohmann::json deletePayload = store.graphPayload(table, loser, workspaceId);
     if (deletePayload.is_object() && !deletePayload.empty()) {
@@ -181,7 +182,7 @@ bool isAliasedLoser(SQLiteDatabase& database, const std::string& table, const st
 NaturalKeySettlement settleNaturalKey(SQLiteTaskStore& store, const std::string& table,
                                       const std::string& incomingId, const std::vector<std::string>& keyValues,
                                       bool incomingLive, const std::string& workspaceId) {
-    SQLiteDatabase& db = store.database();
+    SQLiteDatabase& db = StoreConnection::of(store);
     auto clash = clashingRow(db, table, incomingId, keyValues, workspaceId);
     if (!clash) return {true, false};
     if (*clash < incomingId) {
@@ -209,7 +210,7 @@ NaturalKeySettlement settleNaturalKey(SQLiteTaskStore& store, const std::string&
 // raised, so the other devices take it) and is queued once.
 void restoreMergedWinner(SQLiteTaskStore& store, const std::string& table, const std::string& id,
                          const std::string& workspaceId) {
-    SQLiteDatabase& db = store.database();
+    SQLiteDatabase& db = StoreConnection::of(store);
     db.run("update " + table +
                " set deleted_at=null,revision=revision+1 where id=? and workspace_id=? and deleted_at is not null;",
            {id, workspaceId});

@@ -1,6 +1,7 @@
 // Remote smart lists and their task memberships. Unlike tasks, notes and
 // graph rows they carry no freshness rule: the last change applied wins.
 #include "core/store/StoreRemoteRows.h"
+#include "core/store/StoreConnection.h"
 
 #include "core/store/SQLiteDatabase.h"
 #include "core/store/SQLiteTaskStoreError.h"
@@ -107,7 +108,7 @@ void applyRemoteSmartList(SQLiteTaskStore& store, const SyncV1Change& change, co
         !namesRow(change.payload, change.entityId, workspaceId)) {
         throw SQLiteTaskStoreError::sqlite(kMalformedSmartList);
     }
-    SQLiteDatabase& db = store.database();
+    SQLiteDatabase& db = StoreConnection::of(store);
     store.transaction([&] {
         store.ensureWorkspace(workspaceId, text(change.payload, "updated_at").value_or(store.syncClock().nowISO8601()));
         if (change.entityType == "smart_list_member") {

@@ -2,6 +2,7 @@
 // detach. Names are trimmed and otherwise kept exactly (no case folding); the
 // table's unique (workspace, name) key guards live names.
 #include "core/store/WriteGateway.h"
+#include "core/store/StoreConnection.h"
 
 #include "core/base/TaskSourceSets.h"
 #include "core/base/Identifiers.h"
@@ -48,7 +49,7 @@ std::optional<std::string> deletedTagNamed(SQLiteDatabase& db, const std::string
 
 void reviveTag(SQLiteTaskStore& store, const std::string& id, const std::optional<std::string>& color,
                const std::string& workspaceId, const std::string& now) {
-    store.database().run(
+    StoreConnection::of(store).run(
         "update tags set deleted_at=null,color=?,updated_at=?,revision=revision+1 where id=? and workspace_id=?;",
         {color, now, id, workspaceId});
     recordGraphRow(store, "tags", id, workspaceId, "update", now);
@@ -65,7 +66,7 @@ struct Attachment {
 // they are.
 void mergeInto(SQLiteTaskStore& store, const std::string& sourceId, const std::string& targetId,
                const std::string& workspaceId, const std::string& now) {
-    SQLiteDatabase& db = store.database();
+    SQLiteDatabase& db = StoreConnection::of(store);
     std::vector<Attachment> attachments;
     {
         auto statement = db.prepare(
@@ -93,8 +94,7 @@ void mergeInto(SQLiteTaskStore& store, const std::string& sourceId, const std::s
         if (targetLive) {
             store.softDeleteGraph("entity_tags", attachment.id, workspaceId, now);
         } else if (firstDeleted) {
-            db.run("update entity_tags set deleted_at=null, revision=revision+1 where id=?;", {*firstDeleted});
-            recordGraphRow(store, "entity_tags", *firstDeleted, workspaceId, "update", now);
+            store.reviveEntityTag(*firstDeleted, workspaceId, now);
             store.softDeleteGraph("entity_tags", attachment.id, workspaceId, now);
         } else {
             db.run("update entity_tags set tag_id=?, revision=revision+1 where id=?;", {targetId, attachment.id});
@@ -112,34 +112,20 @@ void changeTagAttachment(WriteGateway& gateway, const std::string& tagId, const 
                              entityType == "note" ? &TaskSourceCatalog::locallyArchivableSources() : nullptr);
         tag(store, tagId, workspaceId);
 
-        SQLiteDatabase& db = store.database();
-        std::optional<std::string> existing;
-        bool existingDeleted = false;
+        const std::string now = gateway.clock().nowISO8601();
+        if (attach) {
+            store.ensureEntityTag(tagId, entityType, entityId, workspaceId, now);
+            return;
+        }
+        std::optional<std::string> live;
         {
-            auto statement = db.prepare(
+            auto statement = StoreConnection::of(store).prepare(
                 "select id,deleted_at from entity_tags where workspace_id=? and entity_type=? and entity_id=? and "
                 "tag_id=?;",
                 {workspaceId, entityType, entityId, tagId});
-            if (statement.step()) {
-                existing = statement.text(0);
-                existingDeleted = !statement.isNull(1);
-            }
+            if (statement.step() && statement.isNull(1)) live = statement.text(0);
         }
-        const std::string now = gateway.clock().nowISO8601();
-        if (!attach) {
-            if (existing && !existingDeleted) store.softDeleteGraph("entity_tags", *existing, workspaceId, now);
-            return;
-        }
-        if (existing) {
-            if (!existingDeleted) return;
-            db.run("update entity_tags set deleted_at=null,revision=revision+1 where id=?;", {*existing});
-            recordGraphRow(store, "entity_tags", *existing, workspaceId, "update", now);
-            return;
-        }
-        const std::string id = newIdentifier("et_");
-        db.run("insert into entity_tags(id,workspace_id,entity_type,entity_id,tag_id,created_at) values(?,?,?,?,?,?);",
-               {id, workspaceId, entityType, entityId, tagId, now});
-        recordGraphRow(store, "entity_tags", id, workspaceId, "create", now);
+        if (live) store.softDeleteGraph("entity_tags", *live, workspaceId, now);
     });
 }
 
@@ -154,12 +140,12 @@ TagRecord WriteGateway::createTag(const std::string& name, const std::string& wo
         store.ensureWorkspace(workspaceId, now);
         // A deleted tag still holds its name; bringing it back keeps its id,
         // so other devices see the same tag return instead of a clash.
-        if (auto deleted = deletedTagNamed(store.database(), tagName, workspaceId)) {
+        if (auto deleted = deletedTagNamed(StoreConnection::of(store), tagName, workspaceId)) {
             reviveTag(store, *deleted, color, workspaceId, now);
             return *deleted;
         }
         std::string newId = newIdentifier("tag_");
-        store.database().run(
+        StoreConnection::of(store).run(
             "insert into tags(id,workspace_id,name,color,created_at,updated_at,revision) values(?,?,?,?,?,?,0);",
             {newId, workspaceId, tagName, color, now, now});
         recordGraphRow(store, "tags", newId, workspaceId, "create", now);
@@ -176,12 +162,12 @@ TagRecord WriteGateway::renameTag(const std::string& tagId, const std::string& w
         TagRecord current = tag(store, tagId, workspaceId);
         if (current.revision != expectedRevision) throw SQLiteTaskStoreError::revisionConflict(tagId);
         const std::string now = clock_->nowISO8601();
-        if (auto deleted = deletedTagNamed(store.database(), tagName, workspaceId)) {
+        if (auto deleted = deletedTagNamed(StoreConnection::of(store), tagName, workspaceId)) {
             reviveTag(store, *deleted, current.color, workspaceId, now);
             mergeInto(store, tagId, *deleted, workspaceId, now);
             return *deleted;
         }
-        store.database().run("update tags set name=?, updated_at=?, revision=revision+1 where id=? and workspace_id=?;",
+        StoreConnection::of(store).run("update tags set name=?, updated_at=?, revision=revision+1 where id=? and workspace_id=?;",
                              {tagName, now, tagId, workspaceId});
         recordGraphRow(store, "tags", tagId, workspaceId, "update", now);
         return tagId;
@@ -211,7 +197,7 @@ void WriteGateway::deleteTag(const std::string& tagId, const std::string& worksp
         const std::string now = clock_->nowISO8601();
         std::vector<std::string> attachments;
         {
-            auto statement = store.database().prepare(
+            auto statement = StoreConnection::of(store).prepare(
                 "select id from entity_tags where tag_id=? and workspace_id=? and deleted_at is null;",
                 {tagId, workspaceId});
             while (statement.step()) attachments.push_back(statement.text(0));

@@ -1,6 +1,7 @@
 // Archiving (soft-deleting) and restoring notes through the write gateway,
 // with the archive's cascade to the note's tasks.
 #include "core/store/WriteGateway.h"
+#include "core/store/StoreConnection.h"
 
 #include "core/base/TaskSourceSets.h"
 #include "core/store/NoteWriteSequence.h"
@@ -22,7 +23,7 @@ bool isLocallyArchivable(const std::string& source) {
 // links from tasks.
 std::vector<std::string> cascadedTaskIds(SQLiteTaskStore& store, const NoteRecord& note) {
     std::vector<std::string> ids;
-    auto statement = store.database().prepare(
+    auto statement = StoreConnection::of(store).prepare(
         "select task_id from note_task_items\n"
         " where workspace_id = ? and note_id = ?\n"
         "union\n"

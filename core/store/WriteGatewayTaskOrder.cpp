@@ -1,4 +1,5 @@
 #include "core/base/CanonicalJSON.h"
+#include "core/store/StoreConnection.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/store/SyncPayloads.h"
 #include "core/store/WriteGateway.h"
@@ -17,7 +18,7 @@ std::vector<TaskRecord> WriteGateway::setTasksManualOrders(const std::vector<Man
     }
     const std::string now = clock_->nowISO8601();
     return store_->transaction([&] {
-        auto& db = store_->database();
+        auto& db = StoreConnection::of(*store_);
         for (const auto& entry : orders) {
             db.run("update tasks set manual_order=?, updated_at=?, revision=revision+1 where id=? and "
                    "workspace_id=? and deleted_at is null;",

@@ -48,15 +48,15 @@ protected:
         world.otherNote = gateway->createNote("O", "", workspace, false, false).id;
         NoteRecord archivedNote = gateway->createNote("NA", "", workspace, false, false);
         world.archivedNote = gateway->archiveNote(archivedNote.id, workspace, archivedNote.revision).id;
-        world.customer = json(createReactCustomer(*store, {{"display_name", "C"}}, workspace))["id"];
-        world.message = json(createReactMessage(*store, {{"sender_type", "me"}}, workspace))["id"];
+        world.customer = json(createReactCustomer(*store, {{"display_name", "C"}}, workspace, SystemClock()))["id"];
+        world.message = json(createReactMessage(*store, {{"sender_type", "me"}}, workspace, SystemClock()))["id"];
         world.tagName = "work";
         world.tag = gateway->createTag(world.tagName, workspace).id;
         gateway->attachTag(world.tag, "task", world.task, workspace);
         world.entityTag = store->listEntityTags(workspace).at(0)["id"];
         world.link = json(linkReactEntities(*store, "note", world.note, "task", world.task, "related-to",
-                                            workspace))["id"];
-        setReactTaskQuadrant(*store, world.task, "q1", std::nullopt, workspace);
+                                            workspace, SystemClock()))["id"];
+        setReactTaskQuadrant(*store, world.task, "q1", std::nullopt, workspace, SystemClock());
         world.list = call("create_database_smart_list", {{"input", {{"name", "L"}}}})["id"];
     }
     World world;

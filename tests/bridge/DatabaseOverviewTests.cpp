@@ -4,6 +4,7 @@
 // where discovery looks.
 #include "support/TestEngine.h"
 #include "ReadsFixture.h"
+#include "core/store/StoreConnection.h"
 #include "StatementTrace.h"
 #include "core/services/SmartListWrites.h"
 #include "core/store/LegacyImportError.h"
@@ -35,7 +36,7 @@ TEST_F(DatabaseOverviewTest, StatusNamesTheChannelFileEvenForAnotherStore) {
         EXPECT_EQ(status["pending_versions"], json::array());
     }
     EXPECT_TRUE(fs::is_directory(folders.data()));
-    store->database().execute("delete from schema_migrations;");
+    StoreConnection::of(*store).execute("delete from schema_migrations;");
     json empty = call("get_database_status");
     EXPECT_EQ(empty["initialized"], false);
     EXPECT_EQ(empty["latest_version"], 0);
@@ -54,8 +55,8 @@ TEST_F(DatabaseOverviewTest, SnapshotRowsCountsAndRawSettings) {
     setSmartListMembership(*gateway, list.id, a.id, false, std::nullopt, workspace);
     setSmartListMembership(*gateway, list.id, b.id, false, 2.0, workspace);
     setSmartListMembership(*gateway, list.id, c.id, true, std::nullopt, workspace);
-    store->database().run("update smart_list_members set created_at=null where task_id=?;", {a.id});
-    store->database().run("update smart_lists set created_at='2020-01-01T00:00:00Z' where id=?;", {list.id});
+    StoreConnection::of(*store).run("update smart_list_members set created_at=null where task_id=?;", {a.id});
+    StoreConnection::of(*store).run("update smart_lists set created_at='2020-01-01T00:00:00Z' where id=?;", {list.id});
     // Memberships of an archived list are not in the snapshot.
     auto archived = createSmartList(*gateway, "Old", {}, std::nullopt, SmartListOperator::and_, false, std::nullopt,
                                     1, std::nullopt, std::nullopt, std::nullopt, std::nullopt, workspace);
@@ -110,7 +111,7 @@ TEST_F(DatabaseOverviewTest, SnapshotIsOneViewWhileAnotherConnectionWrites) {
     auto otherStore = std::make_shared<SQLiteTaskStore>(store->databasePath());
     WriteGateway otherGateway(otherStore, std::make_shared<SystemClock>(), standardNoteWriteHooks(*test::testEngine()));
     std::string addedId;
-    StatementTrace trace(store->database().handle());
+    StatementTrace trace(StoreConnection::of(*store).handle());
     trace.before("smart_list_members", [&] {
         otherStore->transaction([&] {
             auto added = otherGateway.createTask("Added meanwhile", workspace, "local");

@@ -2,6 +2,7 @@
 // store file: exact names, the input object and the top level read alike,
 // archived-only lists, explicit memberships, and that no read writes.
 #include "ReadsFixture.h"
+#include "core/store/StoreConnection.h"
 #include "StatementTrace.h"
 #include "app/bridge/BridgeError.h"
 #include "core/services/SmartListWrites.h"
@@ -27,7 +28,7 @@ protected:
         setSmartListMembership(*gateway, list.id, other.id, true, std::nullopt, workspace);
     }
 
-    std::int64_t totalChanges() { return sqlite3_total_changes64(store->database().handle()); }
+    std::int64_t totalChanges() { return sqlite3_total_changes64(StoreConnection::of(*store).handle()); }
 
     TaskRecord task, other;
     NoteRecord note;
@@ -87,7 +88,7 @@ TEST_F(DatabaseReadChannelTest, NamesMatchExactly) {
 }
 
 TEST_F(DatabaseReadChannelTest, LoadNoteBody) {
-    StatementTrace trace(store->database().handle());
+    StatementTrace trace(StoreConnection::of(*store).handle());
     for (const json& payload : {json::object(), json{{"note_id", ""}}, json{{"input", {{"note_id", ""}}}}}) {
         auto error = failureOf<SQLiteTaskStoreError>([&] { call("load_note_body", payload); });
         EXPECT_EQ(error, SQLiteTaskStoreError::invalidField("note_id"));

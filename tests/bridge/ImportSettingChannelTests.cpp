@@ -2,6 +2,7 @@
 // read from the payload itself, the bundle's "entities" unwrap, the file and
 // JSON failures, and the settings in the user defaults with the session move.
 #include "ReadsFixture.h"
+#include "core/store/StoreConnection.h"
 #include "app/bridge/FileChannelError.h"
 #include "core/store/SQLiteTaskStoreError.h"
 
@@ -25,7 +26,7 @@ protected:
         return {{"id", id}, {"title", "Task " + id}, {"created_at", "c"}, {"updated_at", "u"}};
     }
     std::int64_t tasksIn(const std::string& workspaceId) {
-        return store->database().int64("select count(*) from tasks where workspace_id=?;", {workspaceId});
+        return StoreConnection::of(*store).int64("select count(*) from tasks where workspace_id=?;", {workspaceId});
     }
 };
 

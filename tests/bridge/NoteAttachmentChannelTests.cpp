@@ -2,6 +2,7 @@
 // names a media type and a page's file name give, where the file lands and
 // with which modes, and the refusals that leave no folder or no file.
 #include "ReadsFixture.h"
+#include "core/store/StoreConnection.h"
 #include "app/bridge/FileChannelError.h"
 #include "core/store/SQLiteTaskStoreError.h"
 
@@ -91,7 +92,7 @@ TEST_P(AttachmentNameTable, StoresTheFileUnderAFreshIdentifier) {
     EXPECT_EQ(files(), std::vector<fs::path>{path});  // no temporary left beside it
     EXPECT_EQ(mode(path), 0600u);
     EXPECT_EQ(mode(attachments()), 0700u);
-    EXPECT_EQ(store->database().int64("select count(*) from attachments where owner_id = ? and local_path = ?;",
+    EXPECT_EQ(StoreConnection::of(*store).int64("select count(*) from attachments where owner_id = ? and local_path = ?;",
                                       {owner, path.string()}),
               1);
 }
@@ -127,7 +128,7 @@ TEST_P(AttachmentRefusalTable, RefusesBeforeAnyFolderIsMade) {
     input["owner_id"] = owner;
     EXPECT_EQ(refusal(input), SQLiteTaskStoreError::invalidField(row.field));
     EXPECT_FALSE(fs::exists(attachments()));
-    EXPECT_EQ(store->database().int64("select count(*) from attachments;"), 0);
+    EXPECT_EQ(StoreConnection::of(*store).int64("select count(*) from attachments;"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -171,7 +172,7 @@ TEST_F(NoteAttachmentChannelTest, FolderInTheWayIsAFileError) {
     std::ofstream(attachments()) << "not a folder";
     EXPECT_THROW(call("save_note_image_attachment", {{"input", {{"data_url", kPayload}, {"owner_id", owner}}}}),
                  FileChannelError);
-    EXPECT_EQ(store->database().int64("select count(*) from attachments;"), 0);
+    EXPECT_EQ(StoreConnection::of(*store).int64("select count(*) from attachments;"), 0);
 }
 
 // The identifier prefix takes 37 of the 255 bytes a file name may have.
@@ -188,7 +189,7 @@ TEST_F(NoteAttachmentChannelTest, LongestNameFitsAndALongerOneIsAFileError) {
         EXPECT_EQ(error.code(), ENAMETOOLONG);
     }
     EXPECT_EQ(files().size(), 1u);
-    EXPECT_EQ(store->database().int64("select count(*) from attachments;"), 1);
+    EXPECT_EQ(StoreConnection::of(*store).int64("select count(*) from attachments;"), 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // merges at any level, hashtags rewritten literally, and the notes that may
 // not be written passed over.
 #include "ReadsFixture.h"
+#include "core/store/StoreConnection.h"
 #include "app/bridge/NoteTagOperations.h"
 #include "core/store/SQLiteTaskStoreError.h"
 
@@ -25,7 +26,7 @@ protected:
     NoteRecord taggedNote(const std::string& body, const std::vector<std::string>& tagNames) {
         NoteRecord note = gateway->createNote("Note", "plain", workspace, false, false);
         for (const auto& name : tagNames) gateway->attachTag(tagId(name), "note", note.id, workspace);
-        store->database().run("update notes set body_markdown=? where id=?;", {body, note.id});
+        StoreConnection::of(*store).run("update notes set body_markdown=? where id=?;", {body, note.id});
         return store->note(note.id, workspace, false);
     }
     std::string tagId(const std::string& name) {
@@ -43,7 +44,7 @@ protected:
     json rename(const std::string& from, const std::string& to) {
         return call("rename_database_tag", {{"input", {{"old_name", from}, {"new_name", to}}}});
     }
-    std::int64_t totalChanges() { return sqlite3_total_changes64(store->database().handle()); }
+    std::int64_t totalChanges() { return sqlite3_total_changes64(StoreConnection::of(*store).handle()); }
 };
 
 TEST_F(NoteTagChannelTest, RenameWithoutDescendants) {
@@ -196,7 +197,7 @@ TEST_F(NoteTagChannelTest, NewNamesAreTrimmedAndMustReadBackAsThatTag) {
 
 TEST_F(NoteTagChannelTest, NotesThatMayNotBeWrittenAreCountedAndPassedOver) {
     auto readOnly = taggedNote("#work from elsewhere", {"work"});
-    store->database().run("update notes set source='feishu' where id=?;", {readOnly.id});
+    StoreConnection::of(*store).run("update notes set source='feishu' where id=?;", {readOnly.id});
     auto archived = taggedNote("#work archived", {"work"});
     gateway->archiveNote(archived.id, workspace, archived.revision);
     auto unmatched = taggedNote("no hashtag here", {"work"});

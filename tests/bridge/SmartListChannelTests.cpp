@@ -3,6 +3,7 @@
 // changes; the archive's re-read; the four membership names; note members
 // and exclusions; and a note's atom references with their set item.
 #include "ReadsFixture.h"
+#include "core/store/StoreConnection.h"
 #include "app/bridge/BridgeRows.h"
 #include "core/services/SmartListNoteMembers.h"
 #include "core/services/SmartListWrites.h"
@@ -20,7 +21,7 @@ using nlohmann::json;
 class SmartListChannelTest : public ReadsTest {
 protected:
     json create(const json& input) { return call("create_database_smart_list", {{"input", input}}); }
-    std::int64_t lists() { return store->database().int64("select count(*) from smart_lists;"); }
+    std::int64_t lists() { return StoreConnection::of(*store).int64("select count(*) from smart_lists;"); }
     std::optional<SQLiteTaskStoreError> refusal(const std::string& channel, const json& input) {
         try {
             call(channel, {{"input", input}});

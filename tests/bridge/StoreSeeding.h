@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/store/SQLiteTaskStore.h"
+#include "core/store/StoreConnection.h"
 
 #include <string>
 #include <vector>
@@ -19,7 +20,7 @@ struct SeedTask {
 };
 
 inline void seedTasks(SQLiteTaskStore& store, const std::vector<SeedTask>& tasks) {
-    auto& db = store.database();
+    auto& db = StoreConnection::of(store);
     for (const auto& task : tasks) {
         db.run("insert or ignore into workspaces (id, name, created_at, updated_at) values (?, 'W', 't0', 't0');",
                {task.workspaceId});
@@ -36,7 +37,7 @@ inline void seedTasks(const std::string& path, const std::vector<SeedTask>& task
 }
 
 inline std::int64_t taskCount(SQLiteTaskStore& store, const std::string& workspaceId) {
-    return store.database().int64("select count(*) from tasks where workspace_id = ?;", {workspaceId});
+    return StoreConnection::of(store).int64("select count(*) from tasks where workspace_id = ?;", {workspaceId});
 }
 
 }  // namespace corvelane::test

@@ -3,6 +3,7 @@
 // server copy), the replies the bridge builds itself, and the cursor rule
 // for remote changes the store refuses.
 #include "ReadsFixture.h"
+#include "core/store/StoreConnection.h"
 #include "core/store/SQLiteTaskStoreError.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ protected:
         return "missing";
     }
     std::string errorMessage(const std::string& id) {
-        auto statement = store->database().prepare("select coalesce(error_message, '<none>') from sync_outbox "
+        auto statement = StoreConnection::of(*store).prepare("select coalesce(error_message, '<none>') from sync_outbox "
                                                    "where id=?;",
                                                    {id});
         return statement.step() ? statement.text(0) : "missing";

@@ -2,6 +2,7 @@
 // ends and relation each link channel writes, a link made twice, the entity
 // tag removed by its id, and the quadrant placement's order and removal.
 #include "ReadsFixture.h"
+#include "core/store/StoreConnection.h"
 #include "core/services/CustomerMessageOperations.h"
 #include "core/services/TaskQuadrants.h"
 #include "core/store/SQLiteTaskStoreError.h"
@@ -21,8 +22,8 @@ protected:
         : task(gateway->createTask("T", workspace, "local").id),
           note(gateway->createNote("N", "", workspace, false, false).id),
           other(gateway->createNote("O", "", workspace, false, false).id),
-          customer(json(createReactCustomer(*store, {{"display_name", "C"}}, workspace))["id"]),
-          message(json(createReactMessage(*store, {{"sender_type", "customer"}}, workspace))["id"]) {}
+          customer(json(createReactCustomer(*store, {{"display_name", "C"}}, workspace, SystemClock()))["id"]),
+          message(json(createReactMessage(*store, {{"sender_type", "customer"}}, workspace, SystemClock()))["id"]) {}
 
     std::optional<SQLiteTaskStoreError> refusal(const std::string& channel, const json& input) {
         try {
@@ -34,7 +35,7 @@ protected:
     }
     // Live rows of `table` matching `condition`.
     std::int64_t count(const std::string& table, const std::string& condition = "1", const SQLiteValues& values = {}) {
-        return store->database().int64("select count(*) from " + table + " where deleted_at is null and " +
+        return StoreConnection::of(*store).int64("select count(*) from " + table + " where deleted_at is null and " +
                                            condition + ";",
                                        values);
     }

@@ -3,6 +3,7 @@
 // item, the reminder coercions, the refusals that write nothing and the
 // batch that keeps its earlier updates.
 #include "ReadsFixture.h"
+#include "core/store/StoreConnection.h"
 #include "core/store/SQLiteTaskStoreError.h"
 
 #include <gtest/gtest.h>
@@ -101,7 +102,7 @@ TEST_F(TaskWriteChannelTest, AFailedCreateLeavesNothingBehind) {
         {"create_database_task_from_message", {{"scheduled_at", "2026-13-40"}}, "scheduled_at"},
     };
     const auto rows = [&] {
-        return store->database().int64("select (select count(*) from tasks) + (select count(*) from sync_outbox) + "
+        return StoreConnection::of(*store).int64("select (select count(*) from tasks) + (select count(*) from sync_outbox) + "
                                        "(select count(*) from write_audit) + "
                                        "(select count(*) from task_history_events);");
     };

@@ -11,6 +11,7 @@
 
 #include "support/TestEngine.h"
 #include "FaultVfs.h"
+#include "core/store/StoreConnection.h"
 
 #include "core/base/Clock.h"
 #include "core/store/SQLiteTaskStore.h"
@@ -49,7 +50,7 @@ inline void writeBytes(const std::string& path, const std::string& bytes) {
 
 inline std::set<std::string> taskTitles(SQLiteTaskStore& store) {
     std::set<std::string> titles;
-    auto statement = store.database().prepare("select title from tasks where workspace_id = ?;", {kFaultWorkspace});
+    auto statement = StoreConnection::of(store).prepare("select title from tasks where workspace_id = ?;", {kFaultWorkspace});
     while (statement.step()) titles.insert(statement.text(0));
     return titles;
 }
@@ -57,7 +58,7 @@ inline std::set<std::string> taskTitles(SQLiteTaskStore& store) {
 // Tasks lacking exactly one of their three companion rows, and companion
 // rows whose task is missing; both empty when every write is whole.
 inline void expectWholeWrites(SQLiteTaskStore& store) {
-    SQLiteDatabase& db = store.database();
+    SQLiteDatabase& db = StoreConnection::of(store);
     EXPECT_EQ(db.int64("select count(*) from tasks t where (select count(*) from write_audit a "
                        "where a.entity_type = 'task' and a.entity_id = t.id and a.operation = 'create') <> 1;"),
               0)
@@ -82,7 +83,7 @@ inline void expectWholeWrites(SQLiteTaskStore& store) {
 }
 
 inline std::string integrity(SQLiteTaskStore& store) {
-    auto statement = store.database().prepare("pragma integrity_check;");
+    auto statement = StoreConnection::of(store).prepare("pragma integrity_check;");
     std::string result;
     while (statement.step()) result += (result.empty() ? "" : "; ") + statement.text(0);
     return result;

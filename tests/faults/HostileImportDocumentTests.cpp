@@ -4,6 +4,7 @@
 // rows: what lies deeper than the reader's nesting bound reads as null, and
 // everything at or above the bound is kept as written.
 #include "FaultFixture.h"
+#include "core/store/StoreConnection.h"
 
 #include <nlohmann/json.hpp>
 
@@ -29,7 +30,7 @@ TEST_F(HostileImportDocumentTest, deeplyNestedValuesAreCutAtTheBoundInsteadOfExh
     const nlohmann::ordered_json reply = store->commitReactImportRows(nlohmann::json::parse(document), kFaultWorkspace);
     EXPECT_EQ(reply.at("tasks"), 2);
     EXPECT_EQ(reply.at("tags"), 1);
-    EXPECT_EQ(store->database().int64("select count(*) from tags where id = 'tag_deep';"), 1);
+    EXPECT_EQ(StoreConnection::of(*store).int64("select count(*) from tags where id = 'tag_deep';"), 1);
     EXPECT_EQ(store->task("tsk_deep", kFaultWorkspace).description, nestedLists(kBound, "null"));
     EXPECT_EQ(store->task("tsk_bound", kFaultWorkspace).description, nestedLists(kBound));
 }

@@ -7,6 +7,7 @@
 // writes again once there is room.
 #include "support/TestEngine.h"
 #include "FaultFixture.h"
+#include "core/store/StoreConnection.h"
 
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/services/StandardNoteWriteHooks.h"
@@ -75,7 +76,7 @@ TEST_F(StorageFaultDiskFullTest, refusedWritesFailTheTaskAndKeepEveryCommittedOn
 TEST_F(StorageFaultDiskFullTest, pageLimitFailsTheStatementThatNeedsAPage) {
     auto store = open();
     createTasks(store, {"kept"});
-    SQLiteDatabase& db = store->database();
+    SQLiteDatabase& db = StoreConnection::of(*store);
     const std::int64_t pages = db.int64("pragma page_count;");
     db.int64("pragma max_page_count = " + std::to_string(pages) + ";");
 

@@ -7,6 +7,7 @@
 // database", changes nothing in the file and works again afterwards.
 #include "support/TestEngine.h"
 #include "FaultFixture.h"
+#include "core/store/StoreConnection.h"
 
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/services/StandardNoteWriteHooks.h"
@@ -43,7 +44,7 @@ TEST_F(StorageFaultReadOnlyTest, readOnlyFileRefusesToOpenAndIsLeftAsItWas) {
 TEST_F(StorageFaultReadOnlyTest, refusedWritesOfAnOpenStoreLeaveNothingAndResumeAfterwards) {
     auto store = open();
     createTasks(store, {"kept"});
-    store->database().execute("pragma query_only = 1;");
+    StoreConnection::of(*store).execute("pragma query_only = 1;");
     WriteGateway gateway(store, faultClock(), standardNoteWriteHooks(*test::testEngine()));
     try {
         gateway.createTask("lost", kFaultWorkspace, "local");
@@ -55,7 +56,7 @@ TEST_F(StorageFaultReadOnlyTest, refusedWritesOfAnOpenStoreLeaveNothingAndResume
     EXPECT_EQ(taskTitles(*store), std::set<std::string>{"kept"});
     EXPECT_EQ(store->listTasks(kFaultWorkspace, true).size(), 1u) << "reads stop working with writes";
 
-    store->database().execute("pragma query_only = 0;");
+    StoreConnection::of(*store).execute("pragma query_only = 0;");
     gateway.createTask("after", kFaultWorkspace, "local");
     EXPECT_EQ(taskTitles(*store), (std::set<std::string>{"kept", "after"}));
     expectWholeWrites(*store);

@@ -8,6 +8,7 @@
 // its audit, outbox and history rows, or nothing), be intact, and take new
 // writes that survive a reopen.
 #include "FaultFixture.h"
+#include "core/store/StoreConnection.h"
 
 #include <filesystem>
 
@@ -19,7 +20,7 @@ class StorageFaultTruncatedWalTest : public StoreFaultTest {};
 TEST_F(StorageFaultTruncatedWalTest, cutLogKeepsTheDatabaseAndEveryWholeTransaction) {
     auto live = open();
     createTasks(live, {"in the file 1", "in the file 2"});
-    live->database().execute("pragma wal_checkpoint(truncate);");
+    StoreConnection::of(*live).execute("pragma wal_checkpoint(truncate);");
     ASSERT_EQ(SQLiteTaskStore::fileSize(path() + "-wal"), 0);
 
     // Each committed task and the log's size right after its commit.

@@ -5,6 +5,7 @@
 // fault is made the way the store meets it; the text form stays SQLite's
 // message and equality ignores the code.
 #include "FaultFixture.h"
+#include "core/store/StoreConnection.h"
 
 #include "core/store/SQLiteDatabase.h"
 #include "core/store/SQLiteTaskStoreError.h"
@@ -45,7 +46,7 @@ TEST_F(StoreErrorCodeTest, faultsKeepTheirPrimaryAndExtendedCodes) {
              auto store = open();
              SQLiteDatabase other(path());
              other.execute("begin immediate;");
-             store->database().execute("pragma busy_timeout = 0;");
+             StoreConnection::of(*store).execute("pragma busy_timeout = 0;");
              createTasks(store, {"waits"});
          },
          SQLITE_BUSY, SQLITE_BUSY, "database is locked"},
@@ -59,7 +60,7 @@ TEST_F(StoreErrorCodeTest, faultsKeepTheirPrimaryAndExtendedCodes) {
         {"the connection refuses writes",
          [this] {
              auto store = open();
-             store->database().execute("pragma query_only = 1;");
+             StoreConnection::of(*store).execute("pragma query_only = 1;");
              createTasks(store, {"refused"});
          },
          SQLITE_READONLY, SQLITE_READONLY, "attempt to write a readonly database"},

@@ -5,6 +5,7 @@
 
 #include "support/TestEngine.h"
 #include "core/gateway/LocalToolGateway.h"
+#include "core/store/StoreConnection.h"
 #include "core/gateway/LocalToolGatewayError.h"
 #include "core/base/Clock.h"
 #include "core/services/StandardNoteWriteHooks.h"
@@ -43,7 +44,7 @@ protected:
     std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>(kNow);
     LocalToolGateway gateway{store, clock, *test::testEngine()};
     WriteGateway writer{store, clock, standardNoteWriteHooks(*test::testEngine())};
-    SQLiteDatabase& db = store->database();
+    SQLiteDatabase& db = StoreConnection::of(*store);
 
     std::int64_t count(const std::string& sql, const SQLiteValues& values = {}) { return db.int64(sql, values); }
     std::int64_t rows(const std::string& table) { return count("select count(*) from " + table + ";"); }

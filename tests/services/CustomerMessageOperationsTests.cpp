@@ -1,4 +1,5 @@
 #include "core/services/CustomerMessageOperations.h"
+#include "core/store/StoreConnection.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "support/TempDir.h"
@@ -14,7 +15,7 @@ class CustomerMessageTest : public ::testing::Test {
 protected:
     test::TempDir dir;
     SQLiteTaskStore store{dir.file("store.sqlite")};
-    SQLiteDatabase& db = store.database();
+    SQLiteDatabase& db = StoreConnection::of(store);
     const std::string ws = "ws_1";
 
     std::int64_t count(const std::string& sql, const SQLiteValues& values = {}) { return db.int64(sql, values); }
@@ -33,7 +34,7 @@ protected:
 };
 
 TEST_F(CustomerMessageTest, CreateCustomerKeepsInputTypesInThePayloadButStoresOnlyText) {
-    auto reply = createReactCustomer(store, {{"display_name", "  Alice\n"}, {"company", 42}, {"email", "a@x"}}, ws);
+    auto reply = createReactCustomer(store, {{"display_name", "  Alice\n"}, {"company", 42}, {"email", "a@x"}}, ws, SystemClock());
     const std::vector<std::string> keys = {"id",         "workspace_id", "display_name", "company", "phone",
                                            "email",      "source",       "external_id",  "source_ref",
                                            "created_at", "updated_at",   "deleted_at",   "revision"};
@@ -59,41 +60,41 @@ TEST_F(CustomerMessageTest, CreateCustomerKeepsInputTypesInThePayloadButStoresOn
 }
 
 TEST_F(CustomerMessageTest, ValidationFailuresWriteNothing) {
-    auto existing = createReactCustomer(store, {{"display_name", "Bob"}}, ws);
+    auto existing = createReactCustomer(store, {{"display_name", "Bob"}}, ws, SystemClock());
     std::int64_t before = writeRows();
-    expectInvalid("display_name", [&] { createReactCustomer(store, {{"display_name", " \n\t"}}, ws); });
-    expectInvalid("display_name", [&] { createReactCustomer(store, {{"display_name", 5}}, ws); });
-    expectInvalid("customer", [&] { updateReactCustomer(store, {{"display_name", "x"}}, ws); });
-    expectInvalid("customer", [&] { updateReactCustomer(store, {{"id", existing["id"]}, {"display_name", " "}}, ws); });
-    expectInvalid("id", [&] { updateReactCustomer(store, {{"id", "cus_missing"}, {"display_name", "x"}}, ws); });
-    expectInvalid("id", [&] { archiveReactCustomer(store, "", ws); });
-    expectInvalid("sender_type", [&] { createReactMessage(store, {{"sender_type", "Customer"}}, ws); });
-    expectInvalid("sender_type", [&] { createReactMessage(store, json::object(), ws); });
+    expectInvalid("display_name", [&] { createReactCustomer(store, {{"display_name", " \n\t"}}, ws, SystemClock()); });
+    expectInvalid("display_name", [&] { createReactCustomer(store, {{"display_name", 5}}, ws, SystemClock()); });
+    expectInvalid("customer", [&] { updateReactCustomer(store, {{"display_name", "x"}}, ws, SystemClock()); });
+    expectInvalid("customer", [&] { updateReactCustomer(store, {{"id", existing["id"]}, {"display_name", " "}}, ws, SystemClock()); });
+    expectInvalid("id", [&] { updateReactCustomer(store, {{"id", "cus_missing"}, {"display_name", "x"}}, ws, SystemClock()); });
+    expectInvalid("id", [&] { archiveReactCustomer(store, "", ws, SystemClock()); });
+    expectInvalid("sender_type", [&] { createReactMessage(store, {{"sender_type", "Customer"}}, ws, SystemClock()); });
+    expectInvalid("sender_type", [&] { createReactMessage(store, json::object(), ws, SystemClock()); });
     EXPECT_EQ(writeRows(), before);
 }
 
 TEST_F(CustomerMessageTest, UpdateReplacesAllFieldsAndArchiveIsFinal) {
-    auto created = createReactCustomer(store, {{"display_name", "Carol"}, {"phone", "123"}}, ws);
+    auto created = createReactCustomer(store, {{"display_name", "Carol"}, {"phone", "123"}}, ws, SystemClock());
     std::string id = created["id"];
-    auto updated = updateReactCustomer(store, {{"id", id}, {"display_name", "Caroline"}}, ws);
+    auto updated = updateReactCustomer(store, {{"id", id}, {"display_name", "Caroline"}}, ws, SystemClock());
     EXPECT_EQ(updated["display_name"], "Caroline");
     EXPECT_TRUE(updated["phone"].is_null()) << "an omitted phone is cleared";
     EXPECT_EQ(updated["revision"], 1);
 
-    auto archived = archiveReactCustomer(store, id, ws);
+    auto archived = archiveReactCustomer(store, id, ws, SystemClock());
     EXPECT_FALSE(archived["deleted_at"].is_null());
     EXPECT_EQ(archived["revision"], 2);
     EXPECT_EQ(archived["updated_at"], updated["updated_at"]) << "archiving keeps updated_at";
 
-    expectInvalid("id", [&] { archiveReactCustomer(store, id, ws); });
-    expectInvalid("id", [&] { updateReactCustomer(store, {{"id", id}, {"display_name", "x"}}, ws); });
+    expectInvalid("id", [&] { archiveReactCustomer(store, id, ws, SystemClock()); });
+    expectInvalid("id", [&] { updateReactCustomer(store, {{"id", id}, {"display_name", "x"}}, ws, SystemClock()); });
     EXPECT_EQ(count("select count(*) from sync_outbox where operation = 'delete' and entity_id = ?;", {id}), 1);
     EXPECT_EQ(count("select count(*) from write_audit where operation = 'delete' and entity_id = ?;", {id}), 1);
 }
 
 TEST_F(CustomerMessageTest, MessageDefaultsAndForeignCustomer) {
-    auto first = createReactMessage(store, {{"sender_type", "me"}}, ws);
-    auto second = createReactMessage(store, {{"sender_type", "system"}, {"body_json", 7}}, ws);
+    auto first = createReactMessage(store, {{"sender_type", "me"}}, ws, SystemClock());
+    auto second = createReactMessage(store, {{"sender_type", "system"}, {"body_json", 7}}, ws, SystemClock());
     EXPECT_NE(first["id"], second["id"]);
     EXPECT_EQ(first["conversation_id"], "local");
     EXPECT_EQ(first["body_text"], "");
@@ -106,13 +107,13 @@ TEST_F(CustomerMessageTest, MessageDefaultsAndForeignCustomer) {
 
     std::int64_t before = writeRows();
     expectInvalid("customer_id",
-                  [&] { createReactMessage(store, {{"sender_type", "customer"}, {"customer_id", "cus_nobody"}}, ws); });
+                  [&] { createReactMessage(store, {{"sender_type", "customer"}, {"customer_id", "cus_nobody"}}, ws, SystemClock()); });
     EXPECT_EQ(writeRows(), before) << "an unknown customer leaves nothing behind";
 
-    auto archived = archiveReactMessage(store, first["id"], ws);
+    auto archived = archiveReactMessage(store, first["id"], ws, SystemClock());
     EXPECT_FALSE(archived["deleted_at"].is_null());
     EXPECT_EQ(archived["body_text"], "");
-    expectInvalid("id", [&] { archiveReactMessage(store, first["id"], ws); });
+    expectInvalid("id", [&] { archiveReactMessage(store, first["id"], ws, SystemClock()); });
 }
 
 }  // namespace

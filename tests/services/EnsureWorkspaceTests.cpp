@@ -1,4 +1,5 @@
 #include "core/store/SQLiteTaskStore.h"
+#include "core/store/StoreConnection.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "support/TempDir.h"
 
@@ -11,7 +12,7 @@ namespace {
 TEST(EnsureWorkspace, CreatesTheRowOnceAndThenOnlyRefreshesItsTime) {
     test::TempDir dir;
     SQLiteTaskStore store(dir.file("store.sqlite"));
-    SQLiteDatabase& db = store.database();
+    SQLiteDatabase& db = StoreConnection::of(store);
     store.ensureWorkspace("w", "2024-05-01T08:30:00Z");
     db.run("update workspaces set revision = 4, name = 'Mine' where id = 'w';");
     store.ensureWorkspace("w", "2024-06-01T00:00:00Z");
@@ -38,9 +39,9 @@ TEST(EnsureWorkspace, OpensNoTransactionAndReportsSQLiteFailures) {
         throw std::runtime_error("undo");
     }),
                  std::runtime_error);
-    EXPECT_EQ(store.database().int64("select count(*) from workspaces;"), 0);
+    EXPECT_EQ(StoreConnection::of(store).int64("select count(*) from workspaces;"), 0);
 
-    store.database().execute(
+    StoreConnection::of(store).execute(
         "create trigger refuse before insert on workspaces begin select raise(abort, 'no workspaces here'); end;");
     try {
         store.ensureWorkspace("w", "now");

@@ -1,4 +1,5 @@
 #include "core/services/EntityLinks.h"
+#include "core/store/StoreConnection.h"
 #include "core/services/HistoryLists.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SQLiteTaskStoreError.h"
@@ -14,7 +15,7 @@ class EntityLinkTest : public ::testing::Test {
 protected:
     test::TempDir dir;
     SQLiteTaskStore store{dir.file("store.sqlite")};
-    SQLiteDatabase& db = store.database();
+    SQLiteDatabase& db = StoreConnection::of(store);
 
     void SetUp() override {
         db.execute("insert into workspaces (id, name, created_at, updated_at) values ('w', 'W', 't', 't');"
@@ -35,8 +36,8 @@ protected:
 };
 
 TEST_F(EntityLinkTest, LinkTwiceReusesTheRowAndRecordsEachWrite) {
-    auto first = linkReactEntities(store, "task", "t1", "customer", "c1", "assigned-customer", "w");
-    auto second = linkReactEntities(store, "task", "t1", "customer", "c1", "assigned-customer", "w");
+    auto first = linkReactEntities(store, "task", "t1", "customer", "c1", "assigned-customer", "w", SystemClock());
+    auto second = linkReactEntities(store, "task", "t1", "customer", "c1", "assigned-customer", "w", SystemClock());
     EXPECT_EQ(first["id"], second["id"]);
     EXPECT_EQ(first["revision"], 0);
     EXPECT_EQ(second["revision"], 1);
@@ -45,14 +46,14 @@ TEST_F(EntityLinkTest, LinkTwiceReusesTheRowAndRecordsEachWrite) {
 }
 
 TEST_F(EntityLinkTest, UnlinkThenRelinkKeepsIdAndCreationTime) {
-    auto linked = linkReactEntities(store, "note", "n1", "task", "t1", "related-to", "w");
-    auto unlinked = unlinkReactLink(store, {{"from_type", "note"}, {"from_id", "n1"}, {"to_type", "task"}, {"to_id", "t1"}}, "w");
+    auto linked = linkReactEntities(store, "note", "n1", "task", "t1", "related-to", "w", SystemClock());
+    auto unlinked = unlinkReactLink(store, {{"from_type", "note"}, {"from_id", "n1"}, {"to_type", "task"}, {"to_id", "t1"}}, "w", SystemClock());
     EXPECT_FALSE(unlinked["deleted_at"].is_null());
     EXPECT_EQ(unlinked["revision"], 1);
     expectInvalid("link", [&] {
-        unlinkReactLink(store, {{"from_type", "note"}, {"from_id", "n1"}, {"to_type", "task"}, {"to_id", "t1"}}, "w");
+        unlinkReactLink(store, {{"from_type", "note"}, {"from_id", "n1"}, {"to_type", "task"}, {"to_id", "t1"}}, "w", SystemClock());
     });
-    auto relinked = linkReactEntities(store, "note", "n1", "task", "t1", "related-to", "w");
+    auto relinked = linkReactEntities(store, "note", "n1", "task", "t1", "related-to", "w", SystemClock());
     EXPECT_EQ(relinked["id"], linked["id"]);
     EXPECT_EQ(relinked["created_at"], linked["created_at"]);
     EXPECT_TRUE(relinked["deleted_at"].is_null());
@@ -61,17 +62,17 @@ TEST_F(EntityLinkTest, UnlinkThenRelinkKeepsIdAndCreationTime) {
 }
 
 TEST_F(EntityLinkTest, RefusalsWriteNothing) {
-    expectInvalid("entity_id", [&] { linkReactEntities(store, "task", "t1", "customer", "c-archived", "x", "w"); });
-    expectInvalid("entity_id", [&] { linkReactEntities(store, "task", "nobody", "note", "n1", "x", "w"); });
-    expectInvalid("link", [&] { linkReactEntities(store, "tag", "t1", "note", "n1", "x", "w"); });
-    expectInvalid("link", [&] { linkReactEntities(store, "task", "", "note", "n1", "x", "w"); });
-    linkReactEntities(store, "task", "t1", "customer", "c1", "assigned-customer", "w");
+    expectInvalid("entity_id", [&] { linkReactEntities(store, "task", "t1", "customer", "c-archived", "x", "w", SystemClock()); });
+    expectInvalid("entity_id", [&] { linkReactEntities(store, "task", "nobody", "note", "n1", "x", "w", SystemClock()); });
+    expectInvalid("link", [&] { linkReactEntities(store, "tag", "t1", "note", "n1", "x", "w", SystemClock()); });
+    expectInvalid("link", [&] { linkReactEntities(store, "task", "", "note", "n1", "x", "w", SystemClock()); });
+    linkReactEntities(store, "task", "t1", "customer", "c1", "assigned-customer", "w", SystemClock());
     expectInvalid("link", [&] {
-        unlinkReactLink(store, {{"from_type", "task"}, {"from_id", "t1"}, {"to_type", "customer"}, {"to_id", "c1"}}, "w");
+        unlinkReactLink(store, {{"from_type", "task"}, {"from_id", "t1"}, {"to_type", "customer"}, {"to_id", "c1"}}, "w", SystemClock());
     }) ;
     EXPECT_EQ(count("select count(*) from links;"), 1);
     EXPECT_EQ(count("select count(*) from sync_outbox;"), 1);
-    auto self = linkReactEntities(store, "note", "n1", "note", "n1", "related-to", "w");
+    auto self = linkReactEntities(store, "note", "n1", "note", "n1", "related-to", "w", SystemClock());
     EXPECT_EQ(self["from_id"], self["to_id"]);
 }
 

@@ -1,4 +1,5 @@
 #include "core/services/InterfaceOutbox.h"
+#include "core/store/StoreConnection.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "support/TempDir.h"
@@ -14,7 +15,7 @@ class InterfaceOutboxTest : public ::testing::Test {
 protected:
     test::TempDir dir;
     SQLiteTaskStore store{dir.file("store.sqlite")};
-    SQLiteDatabase& db = store.database();
+    SQLiteDatabase& db = StoreConnection::of(store);
 
     void SetUp() override {
         db.execute("insert into workspaces (id, name, created_at, updated_at) values ('w', 'W', 't', 't'), "
@@ -39,7 +40,7 @@ TEST_F(InterfaceOutboxTest, BatchSkipsPayloadsThatAreNotDocumentsAndLeavesThemPe
     addRow("d", R"("text")");
     addRow("e", "[1,2]");
     addRow("f", R"({"title":"pushed"})", "pushed");
-    auto batch = buildReactPendingSyncBatch(store, "w", 100);
+    auto batch = buildReactPendingSyncBatch(store, "w", 100, SystemClock());
     EXPECT_EQ(batch["protocol_version"], 1);
     EXPECT_EQ(batch["item_count"], 2);
     ASSERT_EQ(batch["items"].size(), 2u);
@@ -48,8 +49,8 @@ TEST_F(InterfaceOutboxTest, BatchSkipsPayloadsThatAreNotDocumentsAndLeavesThemPe
     EXPECT_EQ(batch["items"][1]["outbox_id"], "e");
     for (const char* id : {"b", "c", "d"}) EXPECT_EQ(status(id), "pending") << id;
 
-    EXPECT_EQ(buildReactPendingSyncBatch(store, "w", 0)["items"].size(), 1u);
-    EXPECT_EQ(buildReactPendingSyncBatch(store, "other", 100)["item_count"], 0);
+    EXPECT_EQ(buildReactPendingSyncBatch(store, "w", 0, SystemClock())["items"].size(), 1u);
+    EXPECT_EQ(buildReactPendingSyncBatch(store, "other", 100, SystemClock())["item_count"], 0);
 }
 
 TEST_F(InterfaceOutboxTest, MarkingCountsOnlyRowsThatChanged) {
@@ -57,20 +58,20 @@ TEST_F(InterfaceOutboxTest, MarkingCountsOnlyRowsThatChanged) {
     addRow("b", "{}");
     addRow("done", "{}", "pushed");
     addRow("foreign", "{}", "pending", "other");
-    auto reply = markReactSyncOutbox(store, {"a", "done", "foreign", "missing"}, "w", "pushed", std::nullopt);
+    auto reply = markReactSyncOutbox(store, {"a", "done", "foreign", "missing"}, "w", "pushed", std::nullopt, SystemClock());
     EXPECT_EQ(reply["updated"], 1);
     EXPECT_EQ(status("a"), "pushed");
     EXPECT_EQ(status("foreign"), "pending");
 
-    EXPECT_EQ(markReactSyncOutbox(store, {"b", "done"}, "w", "failed", std::nullopt)["updated"], 1);
+    EXPECT_EQ(markReactSyncOutbox(store, {"b", "done"}, "w", "failed", std::nullopt, SystemClock())["updated"], 1);
     EXPECT_EQ(status("done"), "pushed") << "a pushed row is never marked failed";
     EXPECT_EQ(db.int64("select count(*) from sync_outbox where id = 'b' and error_message = '同步失败';"), 1);
-    EXPECT_EQ(markReactSyncOutbox(store, {}, "w", "pushed", std::nullopt)["updated"], 0);
+    EXPECT_EQ(markReactSyncOutbox(store, {}, "w", "pushed", std::nullopt, SystemClock())["updated"], 0);
 
-    EXPECT_THROW(markReactSyncOutbox(store, {"b"}, "w", "Pushed", std::nullopt), SQLiteTaskStoreError);
+    EXPECT_THROW(markReactSyncOutbox(store, {"b"}, "w", "Pushed", std::nullopt, SystemClock()), SQLiteTaskStoreError);
     EXPECT_EQ(status("b"), "failed");
 
-    EXPECT_EQ(markReactSyncOutbox(store, {"b", "a"}, "w", "pending", std::nullopt)["updated"], 1);
+    EXPECT_EQ(markReactSyncOutbox(store, {"b", "a"}, "w", "pending", std::nullopt, SystemClock())["updated"], 1);
     EXPECT_EQ(status("b"), "pending");
     EXPECT_EQ(status("a"), "pushed");
 }

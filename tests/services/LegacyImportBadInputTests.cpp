@@ -2,6 +2,7 @@
 // without the expected tables is refused with a clear error before anything
 // reaches the store: the store keeps every row count and stays intact.
 #include "LegacyFixture.h"
+#include "core/store/StoreConnection.h"
 #include "LegacyStoreChecks.h"
 
 #include "core/services/LegacyConnection.h"
@@ -74,7 +75,7 @@ TEST_P(LegacyImportBadInput, IsRefusedAndChangesNothingInTheStore) {
     std::string path = dir.file("bad.db");
     if (bad.make) test::writeFileBytes(path, bad.make(test::readFileBytes(dir.file("good.db"))));
     std::string legacyBefore = bad.make ? test::readFileBytes(path) : "";
-    auto countsBefore = test::rowCounts(store->database());
+    auto countsBefore = test::rowCounts(StoreConnection::of(*store));
 
     try {
         MigrationGateway(*store).commit(LegacyDatabaseImporter::read(path), "ws_1");
@@ -84,9 +85,9 @@ TEST_P(LegacyImportBadInput, IsRefusedAndChangesNothingInTheStore) {
         RecordProperty("error", error.describe());
     }
 
-    auto countsAfter = test::rowCounts(store->database());
+    auto countsAfter = test::rowCounts(StoreConnection::of(*store));
     EXPECT_EQ(countsAfter, countsBefore) << test::describeCounts(countsAfter);
-    EXPECT_EQ(test::integrityCheck(store->database()), "ok");
+    EXPECT_EQ(test::integrityCheck(StoreConnection::of(*store)), "ok");
     EXPECT_EQ(store->transactionDepth(), 0);
     if (bad.make) {
         EXPECT_EQ(test::readFileBytes(path), legacyBefore) << "the legacy file was written";

@@ -1,6 +1,7 @@
 // The interface's import document: how loosely typed rows are read (with
 // their fallbacks), which lists count, and the reply.
 #include "LegacyStoreChecks.h"
+#include "core/store/StoreConnection.h"
 
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SQLiteTaskStoreError.h"
@@ -22,11 +23,11 @@ protected:
 
     nlohmann::ordered_json commit(const Json& rows) { return store->commitReactImportRows(rows, kWorkspace); }
     std::string text(const std::string& sql, const SQLiteValues& values = {}) {
-        auto statement = store->database().prepare(sql, values);
+        auto statement = StoreConnection::of(*store).prepare(sql, values);
         if (!statement.step()) return "NO ROW";
         return statement.isNull(0) ? "NULL" : statement.text(0);
     }
-    std::int64_t count(const std::string& sql) { return store->database().int64(sql); }
+    std::int64_t count(const std::string& sql) { return StoreConnection::of(*store).int64(sql); }
 
     static Json task(const std::string& id, Json extra = Json::object()) {
         Json row = {{"id", id}, {"title", "Task " + id}, {"created_at", "c"}, {"updated_at", "u"}};
@@ -95,7 +96,7 @@ TEST_F(LegacyImportDocumentTest, RevisionsReadAsWholeNumbersOrZero) {
     tasks.push_back(task("tsk_missing"));
     commit({{"tasks", tasks}});
     for (std::size_t i = 0; i < readings.size(); ++i) {
-        EXPECT_EQ(store->database().int64("select revision from tasks where id = ?;", {"tsk_" + std::to_string(i)}),
+        EXPECT_EQ(StoreConnection::of(*store).int64("select revision from tasks where id = ?;", {"tsk_" + std::to_string(i)}),
                   readings[i].expected)
             << readings[i].value.dump();
     }
@@ -177,7 +178,7 @@ TEST_F(LegacyImportDocumentTest, GraphRowsMayReferToRowsOfTheSameDocument) {
 
 TEST_F(LegacyImportDocumentTest, AnUnknownStatusFailsTheWholeDocument) {
     commit({{"tasks", {task("tsk_before")}}});
-    auto before = test::rowCounts(store->database());
+    auto before = test::rowCounts(StoreConnection::of(*store));
     Json rows = {{"tasks", {task("tsk_ok"), task("tsk_bad", {{"status", "waiting"}})}},
                  {"notes", {{{"id", "nte_1"}, {"title", "N"}}}}};
     try {
@@ -186,7 +187,7 @@ TEST_F(LegacyImportDocumentTest, AnUnknownStatusFailsTheWholeDocument) {
     } catch (const SQLiteTaskStoreError& error) {
         EXPECT_EQ(error.describe(), "sqlite(\"Unknown task status.\")");
     }
-    EXPECT_EQ(test::rowCounts(store->database()), before);
+    EXPECT_EQ(test::rowCounts(StoreConnection::of(*store)), before);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The store's writes of imported rows: what each plain insert stores, which
 // records it refuses, and when a graph row is inserted, declined or refused.
 #include "core/store/LegacyImportError.h"
+#include "core/store/StoreConnection.h"
 #include "core/store/LegacyImportRecords.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SQLiteTaskStoreError.h"
@@ -27,7 +28,7 @@ protected:
         store->ensureWorkspace("ws_other", kNow);
     }
 
-    SQLiteDatabase& db() { return store->database(); }
+    SQLiteDatabase& db() { return StoreConnection::of(*store); }
     std::int64_t count(const std::string& sql, const SQLiteValues& values = {}) { return db().int64(sql, values); }
     std::string text(const std::string& sql, const SQLiteValues& values = {}) {
         auto statement = db().prepare(sql, values);

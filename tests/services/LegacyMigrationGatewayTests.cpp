@@ -2,6 +2,7 @@
 // skipped and counted, imported tasks, notes and graph rows are queued and
 // audited, and a refused row leaves nothing of the batch behind.
 #include "core/base/Clock.h"
+#include "core/store/StoreConnection.h"
 #include "LegacyFixture.h"
 #include "LegacyStoreChecks.h"
 
@@ -46,7 +47,7 @@ protected:
         return LegacyDatabaseImporter::read(fixture.path());
     }
 
-    SQLiteDatabase& db() { return store->database(); }
+    SQLiteDatabase& db() { return StoreConnection::of(*store); }
     std::int64_t count(const std::string& sql, const SQLiteValues& values = {}) { return db().int64(sql, values); }
     std::string text(const std::string& sql, const SQLiteValues& values = {}) {
         auto statement = db().prepare(sql, values);

@@ -2,6 +2,7 @@
 // references from an older version's database and copies its settings into
 // the user defaults, with its two markers.
 #include "LegacyFixture.h"
+#include "core/store/StoreConnection.h"
 
 #include "core/services/LegacyReactFieldRepair.h"
 #include "core/store/SQLiteTaskStore.h"
@@ -102,7 +103,7 @@ protected:
     }
 
     std::string legacyPath() const { return dir.file("legacy.db"); }
-    SQLiteDatabase& db() { return store->database(); }
+    SQLiteDatabase& db() { return StoreConnection::of(*store); }
     std::int64_t count(const std::string& sql) { return db().int64(sql); }
     std::string text(const std::string& sql) {
         auto statement = db().prepare(sql);
@@ -119,7 +120,7 @@ TEST_F(LegacyReactFieldRepairTest, FillsOnlyWhatIsEmptyAndMarksBothPhases) {
     defaults.setString("corvelane.setting.theme", "[]");   // placeholder: replaced
     defaults.setString("corvelane.setting.lang", "dark");  // a real value: kept
 
-    EXPECT_TRUE(Repair::run(*store, legacyPath(), kWorkspace, defaults));
+    EXPECT_TRUE(Repair::run(*store, legacyPath(), kWorkspace, defaults, store->syncClock()));
 
     EXPECT_EQ(defaults.stringForKey("corvelane.setting.theme"), std::optional<std::string>("\"dark\""));
     EXPECT_EQ(defaults.stringForKey("corvelane.setting.lang"), std::optional<std::string>("dark"));
@@ -151,24 +152,24 @@ TEST_F(LegacyReactFieldRepairTest, FillsOnlyWhatIsEmptyAndMarksBothPhases) {
 
 TEST_F(LegacyReactFieldRepairTest, RunsEachPhaseOnlyOnce) {
     writeLegacy();
-    ASSERT_TRUE(Repair::run(*store, legacyPath(), kWorkspace, defaults));
+    ASSERT_TRUE(Repair::run(*store, legacyPath(), kWorkspace, defaults, store->syncClock()));
     // Undo what the repair wrote; a second run must not write it again.
     db().execute("delete from smart_list_members; delete from smart_list_note_members; "
                  "delete from smart_list_atom_refs;");
-    EXPECT_FALSE(Repair::run(*store, legacyPath(), kWorkspace, defaults));
+    EXPECT_FALSE(Repair::run(*store, legacyPath(), kWorkspace, defaults, store->syncClock()));
     EXPECT_EQ(count("select count(*) from smart_list_members;") + count("select count(*) from smart_list_note_members;"),
               0);
 }
 
 TEST_F(LegacyReactFieldRepairTest, RepeatingPhaseOneChangesNothingItWroteBefore) {
     writeLegacy();
-    ASSERT_TRUE(Repair::run(*store, legacyPath(), kWorkspace, defaults));
+    ASSERT_TRUE(Repair::run(*store, legacyPath(), kWorkspace, defaults, store->syncClock()));
     std::string before = text("select group_concat(smart_list_id || task_id || excluded || "
                               "coalesce(manual_order, '-'), ',') from smart_list_members;") +
                          text("select group_concat(list_id || note_id || created_at, ',') from "
                               "smart_list_note_members;");
     defaults.remove(Repair::kSettingsAndMembersMarker);
-    EXPECT_TRUE(Repair::run(*store, legacyPath(), kWorkspace, defaults));
+    EXPECT_TRUE(Repair::run(*store, legacyPath(), kWorkspace, defaults, store->syncClock()));
     std::string after = text("select group_concat(smart_list_id || task_id || excluded || "
                              "coalesce(manual_order, '-'), ',') from smart_list_members;") +
                         text("select group_concat(list_id || note_id || created_at, ',') from "
@@ -180,14 +181,14 @@ TEST_F(LegacyReactFieldRepairTest, WithoutAUsableFileNothingHappensAndNothingIsM
     test::writeFileBytes(dir.file("garbage.db"), std::string(8192, 'g'));
     for (const auto& path : {std::optional<std::string>(), std::optional<std::string>(""),
                              std::optional<std::string>(dir.file("missing.db"))}) {
-        EXPECT_FALSE(Repair::run(*store, path, kWorkspace, defaults));
+        EXPECT_FALSE(Repair::run(*store, path, kWorkspace, defaults, store->syncClock()));
         EXPECT_FALSE(std::filesystem::exists(dir.file("missing.db")));
     }
     EXPECT_FALSE(defaults.contains(Repair::kSettingsAndMembersMarker));
     EXPECT_FALSE(defaults.contains(Repair::kMemberOrderMarker));
     // A file that opens but is no database: every read finds nothing, so the
     // phases complete with nothing to do.
-    EXPECT_TRUE(Repair::run(*store, dir.file("garbage.db"), kWorkspace, defaults));
+    EXPECT_TRUE(Repair::run(*store, dir.file("garbage.db"), kWorkspace, defaults, store->syncClock()));
     EXPECT_EQ(count("select count(*) from smart_list_members;"), 0);
 }
 
@@ -195,7 +196,7 @@ TEST_F(LegacyReactFieldRepairTest, BothMarkersSetLeavesTheStoreAlone) {
     writeLegacy();
     defaults.setBool(Repair::kSettingsAndMembersMarker, true);
     defaults.setBool(Repair::kMemberOrderMarker, true);
-    EXPECT_FALSE(Repair::run(*store, legacyPath(), kWorkspace, defaults));
+    EXPECT_FALSE(Repair::run(*store, legacyPath(), kWorkspace, defaults, store->syncClock()));
     EXPECT_EQ(count("select count(*) from smart_list_members;"), 0);
     EXPECT_EQ(count("select pinned from smart_lists where id='sl_1';"), 0);
     EXPECT_FALSE(defaults.contains("corvelane.setting.theme"));
@@ -203,7 +204,7 @@ TEST_F(LegacyReactFieldRepairTest, BothMarkersSetLeavesTheStoreAlone) {
 
 TEST_F(LegacyReactFieldRepairTest, ReadsMembersThroughAnOlderListColumn) {
     writeLegacy("list_id");
-    EXPECT_TRUE(Repair::run(*store, legacyPath(), kWorkspace, defaults));
+    EXPECT_TRUE(Repair::run(*store, legacyPath(), kWorkspace, defaults, store->syncClock()));
     EXPECT_EQ(text("select group_concat(task_id || ':' || coalesce(manual_order, '-'), ' ') from (select * from "
                    "smart_list_members order by task_id);"),
               "tsk_1:3.5 tsk_2:-");
@@ -211,7 +212,7 @@ TEST_F(LegacyReactFieldRepairTest, ReadsMembersThroughAnOlderListColumn) {
 
 TEST_F(LegacyReactFieldRepairTest, MembersWithoutAListColumnAreNotReadYetThePhaseCompletes) {
     writeLegacy("collection");
-    EXPECT_TRUE(Repair::run(*store, legacyPath(), kWorkspace, defaults));
+    EXPECT_TRUE(Repair::run(*store, legacyPath(), kWorkspace, defaults, store->syncClock()));
     EXPECT_EQ(count("select count(*) from smart_list_members;"), 0);
     EXPECT_EQ(count("select count(*) from smart_list_note_members;"), 1);
     EXPECT_TRUE(defaults.boolForKey(Repair::kSettingsAndMembersMarker));
@@ -227,7 +228,7 @@ TEST_F(LegacyReactFieldRepairTest, AFailingMemberRepairLeavesPhaseOneUnmarkedBut
     db().execute("create trigger refuse_note_members before insert on smart_list_note_members "
                  "begin select raise(abort, 'refused'); end;");
 
-    EXPECT_TRUE(Repair::run(*store, legacyPath(), kWorkspace, defaults));
+    EXPECT_TRUE(Repair::run(*store, legacyPath(), kWorkspace, defaults, store->syncClock()));
 
     EXPECT_FALSE(defaults.contains(Repair::kSettingsAndMembersMarker));
     EXPECT_TRUE(defaults.boolForKey(Repair::kMemberOrderMarker));
@@ -241,7 +242,7 @@ TEST_F(LegacyReactFieldRepairTest, AFailingMemberRepairLeavesPhaseOneUnmarkedBut
 
     // Once the fault is gone the phase completes on the next start.
     db().execute("drop trigger refuse_note_members;");
-    EXPECT_TRUE(Repair::run(*store, legacyPath(), kWorkspace, defaults));
+    EXPECT_TRUE(Repair::run(*store, legacyPath(), kWorkspace, defaults, store->syncClock()));
     EXPECT_TRUE(defaults.boolForKey(Repair::kSettingsAndMembersMarker));
     EXPECT_EQ(count("select count(*) from smart_list_atom_refs;"), 1);
 }
@@ -260,7 +261,7 @@ TEST_F(LegacyReactFieldRepairTest, OrderBackfillSkipsExcludedAndAlreadyOrderedMe
              "('sl_1', 'tsk_1', ?, 0, null), ('sl_1', 'tsk_2', ?, 1, null), ('sl_1', 'tsk_3', ?, 0, 9.0);",
              {kWorkspace, kWorkspace, kWorkspace});
 
-    EXPECT_TRUE(Repair::run(*store, legacyPath(), kWorkspace, defaults));
+    EXPECT_TRUE(Repair::run(*store, legacyPath(), kWorkspace, defaults, store->syncClock()));
 
     EXPECT_EQ(text("select group_concat(task_id || ':' || coalesce(manual_order, '-'), ' ') from (select * from "
                    "smart_list_members order by task_id);"),

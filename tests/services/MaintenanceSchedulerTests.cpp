@@ -1,4 +1,5 @@
 #include "core/services/MaintenanceScheduler.h"
+#include "core/store/StoreConnection.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "support/TempDir.h"
 #include "core/services/RepeatingTimer.h"
@@ -106,7 +107,7 @@ protected:
     test::TempDir dir;
     std::string path = dir.file("store.sqlite");
     SQLiteTaskStore store{path};
-    SQLiteDatabase& db = store.database();
+    SQLiteDatabase& db = StoreConnection::of(store);
     std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>(kNow);
     std::shared_ptr<ManualTimers> timers = std::make_shared<ManualTimers>();
     std::shared_ptr<Reports> reports = std::make_shared<Reports>();

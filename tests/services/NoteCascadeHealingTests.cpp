@@ -1,4 +1,5 @@
 #include "core/store/NoteCascadeHealing.h"
+#include "core/store/StoreConnection.h"
 
 #include "core/services/NoteTaskExtraction.h"
 #include "core/store/SQLiteTaskStoreError.h"
@@ -22,11 +23,11 @@ TEST(NoteCascadeHealing, BuildsItsTaskColumnAndSourceLists) {
 TEST(NoteCascadeHealing, AStoreMarkedAsHealedIsLeftAlone) {
     test::TempDir dir;
     SQLiteTaskStore store(dir.file("healed.sqlite"));
-    store.database().run("insert or replace into app_settings(key, value_json, updated_at) values (?, 'true', ?);",
+    StoreConnection::of(store).run("insert or replace into app_settings(key, value_json, updated_at) values (?, 'true', ?);",
                          {kNoteCascadeHealMarker, "2025-01-01T00:00:00Z"});
-    const std::int64_t changes = store.database().int64("select total_changes();");
+    const std::int64_t changes = StoreConnection::of(store).int64("select total_changes();");
     EXPECT_EQ(healNoteCascadeOrphans(store, false), NoteCascadeHealResult{});
-    EXPECT_EQ(store.database().int64("select total_changes();"), changes);
+    EXPECT_EQ(StoreConnection::of(store).int64("select total_changes();"), changes);
     EXPECT_EQ(store.transactionDepth(), 0);
 }
 
@@ -35,14 +36,14 @@ TEST(NoteCascadeHealing, AFailingHealingNeverStopsTheOpening) {
     const std::string path = dir.file("broken.sqlite");
     {
         SQLiteTaskStore store(path);
-        store.database().execute("drop table app_settings;");
+        StoreConnection::of(store).execute("drop table app_settings;");
     }
     SQLiteTaskStore reopened(path);
     EXPECT_EQ(reopened.transactionDepth(), 0);
     EXPECT_THROW(healNoteCascadeOrphans(reopened, false), SQLiteTaskStoreError);
     // The connection is left outside any transaction and keeps working.
     reopened.transaction([&] { reopened.ensureWorkspace("ws", "2025-01-01T00:00:00Z"); });
-    EXPECT_EQ(reopened.database().int64("select count(*) from workspaces;"), 1);
+    EXPECT_EQ(StoreConnection::of(reopened).int64("select count(*) from workspaces;"), 1);
 }
 
 }  // namespace

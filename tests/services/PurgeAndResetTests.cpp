@@ -1,4 +1,5 @@
 #include "core/services/PurgeAndReset.h"
+#include "core/store/StoreConnection.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "support/TempDir.h"
@@ -14,7 +15,7 @@ protected:
     test::TempDir dir;
     std::unique_ptr<SQLiteTaskStore> owned = std::make_unique<SQLiteTaskStore>(dir.file("store.sqlite"));
     SQLiteTaskStore& store = *owned;
-    SQLiteDatabase& db = store.database();
+    SQLiteDatabase& db = StoreConnection::of(store);
 
     void SetUp() override {
         db.execute(R"SQL(
@@ -61,7 +62,7 @@ insert into entity_tags (id, workspace_id, entity_type, entity_id, tag_id, creat
 };
 
 TEST_F(PurgeTest, PurgingATaskDetachesItAndRecordsOneUpdate) {
-    auto row = purgeReactArchivedEntity(store, "tasks", "task", "t-arch", "w");
+    auto row = purgeReactArchivedEntity(store, "tasks", "task", "t-arch", "w", SystemClock());
     EXPECT_FALSE(row["purged_at"].is_null());
     EXPECT_EQ(row["updated_at"], row["purged_at"]);
     EXPECT_EQ(row["revision"], 1);
@@ -80,37 +81,37 @@ TEST_F(PurgeTest, PurgingATaskDetachesItAndRecordsOneUpdate) {
     EXPECT_EQ(count("select count(*) from write_audit where operation = 'update' and entity_id = 't-arch';"), 1);
     EXPECT_TRUE(store.listTasks("w", true).size() == 4u) << "a purged task is never listed";
 
-    expectInvalidId([&] { purgeReactArchivedEntity(store, "tasks", "task", "t-arch", "w"); });
+    expectInvalidId([&] { purgeReactArchivedEntity(store, "tasks", "task", "t-arch", "w", SystemClock()); });
     EXPECT_EQ(count("select count(*) from sync_outbox;"), 1) << "a second purge is refused and writes nothing";
 }
 
 TEST_F(PurgeTest, RefusedPurges) {
     for (const char* id : {"t-live", "t-ics-arch", "t-apple", "missing"}) {
-        expectInvalidId([&] { purgeReactArchivedEntity(store, "tasks", "task", id, "w"); });
+        expectInvalidId([&] { purgeReactArchivedEntity(store, "tasks", "task", id, "w", SystemClock()); });
     }
-    expectInvalidId([&] { purgeReactArchivedEntity(store, "tags", "tag", "g", "w"); });
-    expectInvalidId([&] { purgeReactArchivedEntity(store, "tasks", "note", "t-arch", "w"); });
-    expectInvalidId([&] { purgeReactArchivedEntity(store, "tasks", "task", "", "w"); });
-    expectInvalidId([&] { purgeReactArchivedEntity(store, "tasks", "task", "t-arch", "other"); });
+    expectInvalidId([&] { purgeReactArchivedEntity(store, "tags", "tag", "g", "w", SystemClock()); });
+    expectInvalidId([&] { purgeReactArchivedEntity(store, "tasks", "note", "t-arch", "w", SystemClock()); });
+    expectInvalidId([&] { purgeReactArchivedEntity(store, "tasks", "task", "", "w", SystemClock()); });
+    expectInvalidId([&] { purgeReactArchivedEntity(store, "tasks", "task", "t-arch", "other", SystemClock()); });
     EXPECT_EQ(count("select count(*) from sync_outbox;") + count("select count(*) from write_audit;"), 0);
     EXPECT_EQ(count("select count(*) from tasks where purged_at is not null;"), 0);
 }
 
 TEST_F(PurgeTest, PurgingANoteSoftDeletesItsMembershipAndAtomSources) {
-    purgeReactArchivedEntity(store, "notes", "note", "n-arch", "w");
+    purgeReactArchivedEntity(store, "notes", "note", "n-arch", "w", SystemClock());
     EXPECT_EQ(count("select count(*) from smart_list_note_members where note_id = 'n-arch' and deleted_at is not null;"), 1);
     EXPECT_EQ(count("select count(*) from smart_list_atom_refs where source_note_id = 'n-arch' and deleted_at is not null;"), 1);
 }
 
 TEST_F(PurgeTest, PurgeAllPutsTasksFirstAndEmptyWorkspaceWritesNothing) {
-    auto rows = purgeReactArchivedContent(store, "w");
+    auto rows = purgeReactArchivedContent(store, "w", SystemClock());
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0]["id"], "t-arch");
     EXPECT_EQ(rows[1]["id"], "n-arch");
     EXPECT_EQ(rows[0]["purged_at"], rows[1]["purged_at"]);
     std::int64_t before = count("select count(*) from sync_outbox;");
-    EXPECT_TRUE(purgeReactArchivedContent(store, "other").empty());
-    EXPECT_TRUE(purgeReactArchivedContent(store, "w").empty());
+    EXPECT_TRUE(purgeReactArchivedContent(store, "other", SystemClock()).empty());
+    EXPECT_TRUE(purgeReactArchivedContent(store, "w", SystemClock()).empty());
     EXPECT_EQ(count("select count(*) from sync_outbox;"), before);
 }
 
@@ -146,7 +147,7 @@ TEST_F(PurgeTest, ResetEmptiesEveryTableButTheLedgerAndTheStoreReopens) {
     owned.reset();
     SQLiteTaskStore again(path);
     EXPECT_EQ(again.schemaVersion(), 16);
-    again.database().run("insert into workspaces (id, name, created_at, updated_at) values ('w', 'W', 't', 't');");
+    StoreConnection::of(again).run("insert into workspaces (id, name, created_at, updated_at) values ('w', 'W', 't', 't');");
 }
 
 }  // namespace

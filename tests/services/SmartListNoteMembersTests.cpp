@@ -1,4 +1,5 @@
 #include "core/services/SmartListNoteMembers.h"
+#include "core/store/StoreConnection.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "support/StoreFixture.h"
 
@@ -13,7 +14,7 @@ class SmartListNoteMembersTest : public ::testing::Test {
 protected:
     test::TempDir dir;
     SQLiteTaskStore store{dir.file("store.sqlite")};
-    SQLiteDatabase& db = store.database();
+    SQLiteDatabase& db = StoreConnection::of(store);
     FixedClock clock{"2025-05-01T08:00:00Z"};
 
     void SetUp() override {

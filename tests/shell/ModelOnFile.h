@@ -5,6 +5,7 @@
 
 #include "support/TestEngine.h"
 #include "ShellFixture.h"
+#include "core/store/StoreConnection.h"
 
 #include "core/account/InMemoryAccountSessionStore.h"
 #include "core/services/StandardNoteWriteHooks.h"
@@ -32,7 +33,7 @@ struct ModelOnFile {
     }
     std::shared_ptr<WorkspaceModel> open() { return open(home.environment()); }
 
-    std::int64_t count(const std::string& sql) { return side->database().int64(sql); }
+    std::int64_t count(const std::string& sql) { return StoreConnection::of(*side).int64(sql); }
 
     ShellHome home;
     std::string path;

@@ -1,5 +1,6 @@
 #include "support/TestEngine.h"
 #include "ModelOnFile.h"
+#include "core/store/StoreConnection.h"
 
 #include "app/shell/ErrorReport.h"
 #include "core/services/CustomerMessageOperations.h"
@@ -74,9 +75,9 @@ TEST(WorkspaceModelAccount, AWorkspaceWithCustomersAndMessagesSyncsRunAfterRun) 
     arrangeLocalTasks(home, 1);
     {
         SQLiteTaskStore store(channelPath(home));
-        const auto customer = createReactCustomer(store, {{"display_name", "Ada"}}, kLocal);
+        const auto customer = createReactCustomer(store, {{"display_name", "Ada"}}, kLocal, SystemClock());
         createReactMessage(store, {{"sender_type", "customer"}, {"customer_id", customer["id"]}, {"body_text", "hi"}},
-                           kLocal);
+                           kLocal, SystemClock());
     }
     home.defaults->setString(WorkspaceModel::kSessionTextKey, sessionText(service));
     auto model = WorkspaceModel::openDefault(home.environment());
@@ -95,7 +96,7 @@ TEST(WorkspaceModelAccount, AWorkspaceWithCustomersAndMessagesSyncsRunAfterRun) 
     std::vector<std::string> waiting;
     for (const auto& item : model->store()->pendingOutboxItems(kAccountWorkspace)) waiting.push_back(item.entityType);
     EXPECT_EQ(waiting, (std::vector<std::string>{"customer", "message"}));
-    EXPECT_EQ(model->store()->database().int64("select count(*) from sync_outbox where status = 'failed';"), 0);
+    EXPECT_EQ(StoreConnection::of(*model->store()).int64("select count(*) from sync_outbox where status = 'failed';"), 0);
 }
 
 TEST(WorkspaceModelAccount, AdoptionPointsLinksAtTheCustomerTheAccountAlreadyHolds) {
@@ -107,11 +108,11 @@ TEST(WorkspaceModelAccount, AdoptionPointsLinksAtTheCustomerTheAccountAlreadyHol
         SQLiteTaskStore store(channelPath(home));
         taskId = store.listTasks(kLocal, false).at(0).id;
         store.ensureWorkspace(kAccountWorkspace, test::kNowText);
-        store.database().run(
+        StoreConnection::of(store).run(
             "insert into customers (id, workspace_id, display_name, source, external_id, created_at, updated_at) "
             "values ('cus_account', ?, 'Ada', 'crm', 'c-1', 'c', 'u'), ('cus_local', ?, 'Ada', 'crm', 'c-1', 'c', 'u');",
             {kAccountWorkspace, kLocal});
-        linkReactEntities(store, "task", taskId, "customer", "cus_local", "related-to", kLocal);
+        linkReactEntities(store, "task", taskId, "customer", "cus_local", "related-to", kLocal, SystemClock());
     }
     home.defaults->setString(WorkspaceModel::kSessionTextKey, sessionText(service));
     auto model = WorkspaceModel::openDefault(home.environment());
@@ -121,7 +122,7 @@ TEST(WorkspaceModelAccount, AdoptionPointsLinksAtTheCustomerTheAccountAlreadyHol
     ASSERT_TRUE(home.mainQueue->pumpUntil([&] { return done; }));
     EXPECT_EQ(model->workspaceId(), kAccountWorkspace);
 
-    auto& db = model->store()->database();
+    auto& db = StoreConnection::of(*model->store());
     EXPECT_EQ(db.int64("select count(*) from links where workspace_id = ? and from_id = ? and to_id = 'cus_account';",
                        {kAccountWorkspace, taskId}),
               1);
@@ -161,7 +162,7 @@ TEST(WorkspaceModelAccount, AnAdoptionConflictMovesNothing) {
     arrangeLocalTasks(home, 1);
     {
         SQLiteTaskStore store(channelPath(home));
-        store.database().execute(
+        StoreConnection::of(store).execute(
             "insert into workspaces (id, name, region, created_at, updated_at, revision) values "
             "('wsp_account', 'A', 'cn', 'c', 'u', 0);"
             "insert into tasks (id, workspace_id, title, source, external_id, created_at, updated_at, revision) values "

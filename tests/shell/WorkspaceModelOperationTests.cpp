@@ -1,4 +1,5 @@
 #include "ModelOnFile.h"
+#include "core/store/StoreConnection.h"
 
 #include "app/shell/ErrorReport.h"
 #include "core/services/SmartListWrites.h"
@@ -84,7 +85,7 @@ TEST(WorkspaceModelToggle, AFaultInsideTheCompletionLeavesNoNewRow) {
     auto model = fixture.open();
     const auto outboxBefore = fixture.count("select count(*) from sync_outbox;");
     // The second tag attachment of the new instance fails.
-    fixture.side->database().execute(
+    StoreConnection::of(*fixture.side).execute(
         "create trigger fail_tag before insert on entity_tags "
         "when (select count(*) from entity_tags) >= 3 begin select raise(abort, 'injected fault'); end;");
     model->toggleTask(model->tasks().at(0));
@@ -148,7 +149,7 @@ TEST(WorkspaceModelCapture, AnEmptyTitleOrAFaultWritesNothingAndKeepsTheText) {
     EXPECT_EQ(model->taskTitle(), "#only");
     EXPECT_EQ(fixture.count("select count(*) from tasks;"), 0);
 
-    fixture.side->database().execute(
+    StoreConnection::of(*fixture.side).execute(
         "create trigger fail_tag before insert on entity_tags begin select raise(abort, 'injected fault'); end;");
     model->taskTitle.set("明天 开会 #新标签");
     model->createTask();
@@ -214,7 +215,7 @@ TEST(WorkspaceModelReload, AFailingListEndsTheReloadWithoutASnapshot) {
     ASSERT_TRUE(std::filesystem::exists(fixture.home.snapshotFile()));
     std::filesystem::remove(fixture.home.snapshotFile());
     fixture.gateway.createNote("N", "body", kLocal, false, false);
-    fixture.side->database().execute("alter table customers rename to customers_gone;");
+    StoreConnection::of(*fixture.side).execute("alter table customers rename to customers_gone;");
     int refreshes = 0;
     model->menuBarRefresh = [&] { ++refreshes; };
 
@@ -229,7 +230,7 @@ TEST(WorkspaceModelReload, AFailingListEndsTheReloadWithoutASnapshot) {
     model->flushWidgetSnapshot();
     EXPECT_FALSE(std::filesystem::exists(fixture.home.snapshotFile()));
 
-    fixture.side->database().execute("alter table customers_gone rename to customers;");
+    StoreConnection::of(*fixture.side).execute("alter table customers_gone rename to customers;");
     model->toggleTask(model->tasks()[0]);
     EXPECT_EQ(model->errorMessage(), std::nullopt);
     EXPECT_EQ(refreshes, 1);

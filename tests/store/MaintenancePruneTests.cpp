@@ -1,4 +1,5 @@
 #include "core/base/Clock.h"
+#include "core/store/StoreConnection.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/store/StoreMaintenance.h"
 #include "support/StoreFixture.h"
@@ -23,7 +24,7 @@ class MaintenancePruneTest : public ::testing::Test {
 protected:
     test::TempDir dir;
     SQLiteTaskStore store{dir.file("store.sqlite")};
-    SQLiteDatabase& db = store.database();
+    SQLiteDatabase& db = StoreConnection::of(store);
     FixedClock clock{kNow};
 
     void SetUp() override {
@@ -206,8 +207,8 @@ TEST_F(MaintenancePruneTest, NoWriteAheadLogMeasuresZero) {
 TEST_F(MaintenancePruneTest, ABusyDatabaseFailsThePassAndLosesNoRows) {
     audit("old", "2020-01-01T00:00:00Z");
     SQLiteTaskStore other(store.databasePath());
-    other.database().execute("begin immediate;");
-    other.database().run("insert into write_audit (id, workspace_id, entity_type, entity_id, operation, actor, "
+    StoreConnection::of(other).execute("begin immediate;");
+    StoreConnection::of(other).run("insert into write_audit (id, workspace_id, entity_type, entity_id, operation, actor, "
                          "payload_json, created_at) values ('fresh', 'w', 'task', 't', 'create', 'local_user', "
                          "'{}', '2025-06-10T08:00:00Z');");
     // No waiting in this test: the busy case must surface as the store's error.
@@ -219,7 +220,7 @@ TEST_F(MaintenancePruneTest, ABusyDatabaseFailsThePassAndLosesNoRows) {
         EXPECT_EQ(error.errorCase(), SQLiteTaskStoreError::Case::sqlite);
         EXPECT_EQ(error.payload(), "database is locked");
     }
-    other.database().execute("commit;");
+    StoreConnection::of(other).execute("commit;");
 
     EXPECT_EQ(auditIds(), (std::vector<std::string>{"fresh", "old"}));
     EXPECT_EQ(prune(30, kNoCap, 7).auditDeleted, 1);

@@ -1,4 +1,5 @@
 #include "core/store/Schema.h"
+#include "core/store/StoreConnection.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "support/StoreFixture.h"
 
@@ -39,7 +40,7 @@ protected:
 
 TEST_F(MigrationTest, NewFileGetsAllVersions) {
     SQLiteTaskStore store(dir.file("nested/folder/store.sqlite"));
-    auto& db = store.database();
+    auto& db = StoreConnection::of(store);
     EXPECT_EQ(store.schemaVersion(), 16);
     EXPECT_EQ(tableCount(db), 27);
     EXPECT_EQ(db.int64("select count(*) from schema_migrations;"), 16);
@@ -65,7 +66,7 @@ TEST_F(MigrationTest, EmptyFileIsANewDatabase) {
     ASSERT_EQ(SQLiteTaskStore::fileSize(path), 0);
     SQLiteTaskStore store(path);
     EXPECT_EQ(store.schemaVersion(), 16);
-    EXPECT_EQ(tableCount(store.database()), 27);
+    EXPECT_EQ(tableCount(StoreConnection::of(store)), 27);
 }
 
 TEST_F(MigrationTest, ReopeningChangesNothing) {
@@ -76,7 +77,7 @@ TEST_F(MigrationTest, ReopeningChangesNothing) {
         before = textColumn(db, "select version || name || applied_at from schema_migrations order by version;");
     }
     SQLiteTaskStore again(path);
-    EXPECT_EQ(textColumn(again.database(),
+    EXPECT_EQ(textColumn(StoreConnection::of(again),
                          "select version || name || applied_at from schema_migrations order by version;"),
               before);
 }
@@ -84,7 +85,7 @@ TEST_F(MigrationTest, ReopeningChangesNothing) {
 TEST_F(MigrationTest, LedgerOfTwelveGetsThirteenToSixteen) {
     buildFileAtVersion(path, 12);
     SQLiteTaskStore store(path);
-    auto& db = store.database();
+    auto& db = StoreConnection::of(store);
     EXPECT_EQ(store.schemaVersion(), 16);
     EXPECT_EQ(db.int64("select count(*) from schema_migrations where applied_at = '2024-01-01T00:00:00Z';"), 12);
     EXPECT_EQ(db.int64("select count(*) from schema_migrations where version > 12 and length(applied_at) = 20;"), 4);
@@ -105,7 +106,7 @@ TEST_F(MigrationTest, PresentColumnIsNotAddedAgain) {
     }
     SQLiteTaskStore store(path);
     EXPECT_EQ(store.schemaVersion(), 16);
-    auto columns = columnNames(store.database(), "tasks");
+    auto columns = columnNames(StoreConnection::of(store), "tasks");
     EXPECT_EQ(std::count(columns.begin(), columns.end(), "reminder_enabled"), 1);
 }
 
@@ -169,7 +170,7 @@ TEST_F(MigrationTest, FailureInALaterVersionRollsBackTheWholeOpenAndRetries) {
 
 TEST_F(MigrationTest, SchemaConstraintsHold) {
     SQLiteTaskStore store(path);
-    auto& db = store.database();
+    auto& db = StoreConnection::of(store);
     db.run("insert into workspaces (id, name, created_at, updated_at) values ('w', 'W', 't', 't');");
     db.run("insert into tags (id, workspace_id, name, created_at, updated_at) values ('a', 'w', 'n', 't', 't');");
     EXPECT_THROW(

@@ -1,4 +1,5 @@
 #include "core/store/SQLiteTaskStoreError.h"
+#include "core/store/StoreConnection.h"
 #include "support/StoreFixture.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@ class RecordReaderTest : public ::testing::Test {
 protected:
     test::TempDir dir;
     SQLiteTaskStore store{dir.file("store.sqlite")};
-    SQLiteDatabase& db = store.database();
+    SQLiteDatabase& db = StoreConnection::of(store);
 
     void SetUp() override {
         db.run("insert into workspaces (id, name, created_at, updated_at) values ('w', 'W', 't', 't');");

@@ -1,4 +1,5 @@
 #include "core/base/CanonicalJSON.h"
+#include "core/store/StoreConnection.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/store/SyncPayloads.h"
 #include "support/StoreFixture.h"
@@ -34,7 +35,7 @@ class RowWriteTest : public ::testing::Test {
 protected:
     test::TempDir dir;
     SQLiteTaskStore store{dir.file("store.sqlite")};
-    SQLiteDatabase& db = store.database();
+    SQLiteDatabase& db = StoreConnection::of(store);
 
     void SetUp() override {
         db.run("insert into workspaces (id, name, created_at, updated_at) values ('w', 'W', 't', 't'), "

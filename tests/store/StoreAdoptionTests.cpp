@@ -1,4 +1,5 @@
 #include "RemoteChangeFixture.h"
+#include "core/store/StoreConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ class StoreAdoptionTest : public ::testing::Test {
 protected:
     test::TempDir dir;
     SQLiteTaskStore store{dir.file("store.sqlite")};
-    SQLiteDatabase& db = store.database();
+    SQLiteDatabase& db = StoreConnection::of(store);
 
     void SetUp() override { addWorkspace("local"); }
 

@@ -3,6 +3,7 @@
 // gateway and note saves, and travel through the in-memory sync service in
 // both orders of arrival.
 #include "core/services/NoteTaskExtraction.h"
+#include "core/store/StoreConnection.h"
 #include "core/services/SmartListWrites.h"
 #include "TwoDeviceFixture.h"
 
@@ -54,14 +55,14 @@ public:
     void expectConverged(bool phoneFirst) {
         for (int round = 0; round < 3; ++round) syncInOrder(phoneFirst);
         for (const auto& [table, order] : kSyncedTables) {
-            EXPECT_EQ(rowsOf(phone.store->database(), table, order), rowsOf(laptop.store->database(), table, order))
+            EXPECT_EQ(rowsOf(StoreConnection::of(*phone.store), table, order), rowsOf(StoreConnection::of(*laptop.store), table, order))
                 << table;
         }
         const std::string before = serviceCursor();
         syncInOrder(phoneFirst);
         for (test::Device* device : {&phone, &laptop}) {
             EXPECT_TRUE(device->store->pendingOutboxItems(kWorkspace).empty());
-            EXPECT_EQ(device->store->database().int64("select count(*) from sync_outbox where status='failed';"), 0);
+            EXPECT_EQ(StoreConnection::of(*device->store).int64("select count(*) from sync_outbox where status='failed';"), 0);
             EXPECT_EQ(device->store->syncCursor(kWorkspace), serviceCursor());
         }
         EXPECT_EQ(serviceCursor(), before) << "a settled pair sends nothing more";
@@ -69,7 +70,7 @@ public:
 };
 
 std::int64_t count(test::Device& device, const std::string& sql, const SQLiteValues& values = {}) {
-    return device.store->database().int64(sql, values);
+    return StoreConnection::of(*device.store).int64(sql, values);
 }
 
 TEST(StoreConvergenceTest, TheSameTagAttachmentAndLinkMadeOnBothDevicesEndAsOneRowEach) {
@@ -235,7 +236,7 @@ TEST(StoreConvergenceTest, SmartListsAndMembershipsTravelWhole) {
 TEST(RemoteSmartListWorkspaceTest, AListOfAnotherWorkspaceIsNeverChanged) {
     test::TempDir dir;
     SQLiteTaskStore store(dir.file("store.sqlite"));
-    SQLiteDatabase& db = store.database();
+    SQLiteDatabase& db = StoreConnection::of(store);
     for (const char* ws : {"ws_other", "ws_mine"}) {
         db.run("insert into workspaces (id, name, created_at, updated_at) values (?, 'W', 't', 't');", {ws});
     }

@@ -1,4 +1,5 @@
 #include "core/store/SQLiteTaskStoreError.h"
+#include "core/store/StoreConnection.h"
 #include "core/base/TimeText.h"
 #include "support/StoreFixture.h"
 
@@ -22,7 +23,7 @@ class StoreOutboxTest : public ::testing::Test {
 protected:
     test::TempDir dir;
     SQLiteTaskStore store{dir.file("store.sqlite")};
-    SQLiteDatabase& db = store.database();
+    SQLiteDatabase& db = StoreConnection::of(store);
 
     void SetUp() override {
         db.run("insert into workspaces (id, name, created_at, updated_at) values "
@@ -220,7 +221,7 @@ namespace {
 TEST(StoreSyncClock, DeliveryTimesComeFromTheStoresSyncClock) {
     test::TempDir dir;
     SQLiteTaskStore fixed(dir.file("fixed.sqlite"), std::make_shared<FixedClock>("2031-07-04T12:00:00Z"));
-    SQLiteDatabase& db = fixed.database();
+    SQLiteDatabase& db = StoreConnection::of(fixed);
     db.run("insert into workspaces (id, name, created_at, updated_at) values ('w', 'W', 't', 't');");
     fixed.transaction([&] { fixed.enqueueOutbox("w", "tag", "a", "update", {{"id", "a"}}, "2026-03-01T08:00:00Z"); });
     fixed.transaction([&] { fixed.enqueueOutbox("w", "tag", "b", "update", {{"id", "b"}}, "2026-03-01T08:00:00Z"); });

@@ -1,4 +1,5 @@
 #include "core/base/Clock.h"
+#include "core/store/StoreConnection.h"
 #include "RemoteChangeFixture.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ class StoreRemoteChangeTest : public ::testing::Test {
 protected:
     test::TempDir dir;
     SQLiteTaskStore store{dir.file("store.sqlite")};
-    SQLiteDatabase& db = store.database();
+    SQLiteDatabase& db = StoreConnection::of(store);
 
     void SetUp() override {
         db.run("insert into workspaces (id, name, created_at, updated_at) values "
@@ -104,10 +105,10 @@ TEST_F(StoreRemoteChangeTest, MissingTimesComeFromTheStoresSyncClockWhenOneIsGiv
     fixed.applyRemote(remoteChange("task", "tsk_1", "upsert",
                                    {{"id", "tsk_1"}, {"workspace_id", "w"}, {"title", "t"}, {"status", "open"}}),
                       "w");
-    auto task = rowOf(fixed.database(), "tasks", "tsk_1");
+    auto task = rowOf(StoreConnection::of(fixed), "tasks", "tsk_1");
     EXPECT_EQ(task["created_at"], "2031-07-04T12:00:00Z");
     EXPECT_EQ(task["updated_at"], "2031-07-04T12:00:00Z");
-    EXPECT_EQ(rowOf(fixed.database(), "workspaces", "w")["updated_at"], "2031-07-04T12:00:00Z");
+    EXPECT_EQ(rowOf(StoreConnection::of(fixed), "workspaces", "w")["updated_at"], "2031-07-04T12:00:00Z");
 }
 
 TEST_F(StoreRemoteChangeTest, MalformedChangesAreRefusedAndChangeNothing) {

@@ -1,4 +1,5 @@
 #include "core/base/JSONDecodingError.h"
+#include "core/store/StoreConnection.h"
 #include "RemoteChangeFixture.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ class StoreRemoteGraphTest : public ::testing::Test {
 protected:
     test::TempDir dir;
     SQLiteTaskStore store{dir.file("store.sqlite")};
-    SQLiteDatabase& db = store.database();
+    SQLiteDatabase& db = StoreConnection::of(store);
 
     void SetUp() override {
         db.run("insert into workspaces (id, name, created_at, updated_at) values "

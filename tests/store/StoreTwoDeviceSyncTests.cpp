@@ -1,6 +1,7 @@
 // Two devices of one account (TwoDeviceFixture.h) exchanging rows written
 // by hand the way the write gateway writes them.
 #include "core/store/SyncPayloads.h"
+#include "core/store/StoreConnection.h"
 #include "TwoDeviceFixture.h"
 
 #include <gtest/gtest.h>
@@ -59,11 +60,11 @@ struct Device : test::Device {
     void createTag(const std::string& id, const std::string& name, const std::string& taskId) {
         const std::string now = clock->nowISO8601();
         store->transaction([&] {
-            store->database().run("insert into tags(id,workspace_id,name,created_at,updated_at,revision) "
+            StoreConnection::of(*store).run("insert into tags(id,workspace_id,name,created_at,updated_at,revision) "
                                   "values(?,?,?,?,?,0);",
                                   {id, kWorkspace, name, now, now});
             store->enqueueOutbox(kWorkspace, "tag", id, "create", store->graphPayload("tags", id, kWorkspace), now);
-            store->database().run("insert into entity_tags(id,workspace_id,entity_type,entity_id,tag_id,created_at) "
+            StoreConnection::of(*store).run("insert into entity_tags(id,workspace_id,entity_type,entity_id,tag_id,created_at) "
                                   "values(?,?,'task',?,?,?);",
                                   {"et_" + id, kWorkspace, taskId, id, now});
             store->enqueueOutbox(kWorkspace, "entity_tag", "et_" + id, "create",
@@ -137,7 +138,7 @@ TEST_F(TwoDeviceSyncTest, WritesOnEitherDeviceArriveWholeOnTheOther) {
     EXPECT_EQ(phone.row("entity_tags", "et_tag_home")["deleted_at"], "2026-03-01T11:00:00Z");
     for (Device* device : {&phone, &laptop}) {
         EXPECT_TRUE(device->store->pendingOutboxItems(kWorkspace).empty());
-        EXPECT_EQ(device->store->database().int64("select count(*) from sync_outbox where status = 'failed';"), 0);
+        EXPECT_EQ(StoreConnection::of(*device->store).int64("select count(*) from sync_outbox where status = 'failed';"), 0);
     }
 }
 

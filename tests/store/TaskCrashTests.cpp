@@ -4,6 +4,7 @@
 // reported with its audit, history and outbox rows, and hold no row of a
 // creation that did not commit whole.
 #include "support/StoreFixture.h"
+#include "core/store/StoreConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +114,7 @@ std::int64_t count(SQLiteDatabase& db, const std::string& sql, const SQLiteValue
 
 void expectConsistent(const std::string& path, const std::vector<std::string>& reported) {
     SQLiteTaskStore store(path);
-    SQLiteDatabase& db = store.database();
+    SQLiteDatabase& db = StoreConnection::of(store);
     EXPECT_EQ(test::textColumn(db, "pragma integrity_check;"), std::vector<std::string>({"ok"}));
     EXPECT_EQ(test::textColumn(db, "pragma foreign_key_check;"), std::vector<std::string>());
 

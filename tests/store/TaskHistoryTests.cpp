@@ -1,4 +1,5 @@
 #include "core/store/SQLiteTaskStoreError.h"
+#include "core/store/StoreConnection.h"
 #include "support/StoreFixture.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ class TaskHistoryTest : public ::testing::Test {
 protected:
     test::TempDir dir;
     SQLiteTaskStore store{dir.file("store.sqlite")};
-    SQLiteDatabase& db = store.database();
+    SQLiteDatabase& db = StoreConnection::of(store);
     const std::string now = "2024-05-01T08:30:00Z";
     TaskRecord base;
 

@@ -8,6 +8,7 @@
 
 #include "support/TestEngine.h"
 #include "core/base/Clock.h"
+#include "core/store/StoreConnection.h"
 #include "core/services/StandardNoteWriteHooks.h"
 #include "core/store/WriteGateway.h"
 #include "core/base/JSONText.h"
@@ -70,7 +71,7 @@ struct Device {
     }
 
     nlohmann::json row(const std::string& table, const std::string& id) {
-        return rowOf(store->database(), table, id);
+        return rowOf(StoreConnection::of(*store), table, id);
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include "support/TestEngine.h"
 #include "core/base/Clock.h"
+#include "core/store/StoreConnection.h"
 #include "core/services/StandardNoteWriteHooks.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/WriteGateway.h"
@@ -41,7 +42,7 @@ protected:
         : store(std::make_shared<SQLiteTaskStore>(dir.file(fileName))),
           clock(std::make_shared<FixedClock>(now)),
           gateway(store, clock, standardNoteWriteHooks(*test::testEngine())),
-          db(store->database()) {}
+          db(StoreConnection::of(*store)) {}
 
     std::string now() const { return clock->nowISO8601(); }
     std::int64_t count(const std::string& sql, const SQLiteValues& values = {}) { return db.int64(sql, values); }

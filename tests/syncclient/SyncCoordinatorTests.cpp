@@ -2,6 +2,7 @@
 // against the loopback fake account service: the run's edge cases, the push
 // loop's end, bad answers, the 429 pause and a sync() during a run.
 #include "SyncFixture.h"
+#include "core/store/StoreConnection.h"
 
 #include "core/base/JSONText.h"
 #include "core/syncclient/SyncMessages.h"
@@ -288,7 +289,7 @@ TEST_F(SyncCoordinatorTest, PushLoopEndsWhenTheServiceNeverAnswersARow) {
     EXPECT_EQ(device.sync(), SyncState::failed("同步失败，请检查网络后重试。"));
     EXPECT_EQ(pushedItemCounts(service), (std::vector<std::int64_t>{2}));
     const auto rows = device.onStore([&] {
-        return device.store->database().int64(
+        return StoreConnection::of(*device.store).int64(
             "select count(*) from sync_outbox where status = 'failed' and error_message = "
             "'Not answered by the sync service.';");
     });

@@ -228,11 +228,11 @@ TEST_F(SyncCoordinatorTwoDeviceTest, CustomersAndMessagesStayOnTheirDeviceAndEve
     SyncDevice phone(dir.file("phone.sqlite"), service);
     SyncDevice laptop(dir.file("laptop.sqlite"), service);
     const auto customer = phone.onStore(
-        [&] { return createReactCustomer(*phone.store, {{"display_name", "Ada"}}, kSyncWorkspace); });
+        [&] { return createReactCustomer(*phone.store, {{"display_name", "Ada"}}, kSyncWorkspace, SystemClock()); });
     phone.onStore([&] {
         createReactMessage(*phone.store,
                            {{"sender_type", "customer"}, {"customer_id", customer["id"]}, {"body_text", "hello"}},
-                           kSyncWorkspace);
+                           kSyncWorkspace, SystemClock());
     });
     TaskRecord task = phone.createTask("Call Ada back");
     const auto kept = [&] {

@@ -6,6 +6,7 @@
 
 #include "support/TestEngine.h"
 #include "core/base/Clock.h"
+#include "core/store/StoreConnection.h"
 #include "core/services/StandardNoteWriteHooks.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/SyncPayloads.h"
@@ -126,7 +127,7 @@ public:
                          const std::string& payloadJson) {
         onStore([&] {
             store->ensureWorkspace(kSyncWorkspace, clock->nowISO8601());
-            store->database().run(
+            StoreConnection::of(*store).run(
                 "insert into sync_outbox(id, workspace_id, entity_type, entity_id, operation, payload_json, status, "
                 "created_at) values(?, ?, ?, ?, 'update', ?, 'pending', ?);",
                 {id, kSyncWorkspace, entityType, entityId, payloadJson, clock->nowISO8601()});
@@ -134,7 +135,7 @@ public:
     }
     OutboxState outbox(const std::string& id) {
         return onStore([&] {
-            auto statement = store->database().prepare(
+            auto statement = StoreConnection::of(*store).prepare(
                 "select status, coalesce(error_message, '') from sync_outbox where id = ?;", {id});
             if (!statement.step()) return OutboxState{"missing", ""};
             return OutboxState{statement.text(0), statement.text(1)};
@@ -143,12 +144,12 @@ public:
     // Column 0 of the first row as text.
     std::string text(const std::string& sql) {
         return onStore([&] {
-            auto statement = store->database().prepare(sql);
+            auto statement = StoreConnection::of(*store).prepare(sql);
             return statement.step() ? statement.text(0) : std::string("<no row>");
         });
     }
     std::int64_t count(const std::string& sql) {
-        return onStore([&] { return store->database().int64(sql); });
+        return onStore([&] { return StoreConnection::of(*store).int64(sql); });
     }
     std::optional<std::string> cursor() {
         return onStore([&] { return store->syncCursor(kSyncWorkspace); });
@@ -158,7 +159,7 @@ public:
     }
     nlohmann::json row(const std::string& table, const std::string& id) {
         return onStore([&]() -> nlohmann::json {
-            auto statement = store->database().prepare("select * from " + table + " where id = ?;", {id});
+            auto statement = StoreConnection::of(*store).prepare("select * from " + table + " where id = ?;", {id});
             if (!statement.step()) return nullptr;
             return statement.dictionary();
         });
