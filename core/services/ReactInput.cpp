@@ -15,7 +15,7 @@ nlohmann::ordered_json valueOrNull(const nlohmann::json& input, const std::strin
     if (!input.is_object()) return nullptr;
     auto it = input.find(key);
     if (it == input.end()) return nullptr;
-    return nlohmann::ordered_json::parse(it->dump());
+    return nlohmann::ordered_json(*it);
 }
 
 SQLiteValue textOrNull(const nlohmann::json& input, const std::string& key) {

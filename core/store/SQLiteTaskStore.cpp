@@ -64,11 +64,13 @@ SQLiteTaskStore::SQLiteTaskStore(const std::string& path, std::shared_ptr<const 
     database_->execute("pragma busy_timeout = 5000;");
     applyMigrations();
     database_->execute(kSyncStateTableSQL);
-    // A failed healing must never keep the store from opening; it rolls back
-    // and runs again at the next opening.
     try {
         healNoteCascadeOrphans(*this, false);
     } catch (...) {
+        // A failed healing must never keep the store from opening: its
+        // transaction has rolled back, nothing of it is kept, and it runs
+        // again at the next opening. The store has no log of its own to
+        // tell; the rows it would heal stay as they were.
     }
 }
 
@@ -133,6 +135,10 @@ void SQLiteTaskStore::rollbackInner(int depth) noexcept {
         const std::string name = "corvelane_" + std::to_string(depth);
         database_->execute("rollback to " + name + "; release " + name + ";");
     } catch (...) {
+        // Called while an error unwinds (noexcept): the caller rethrows the
+        // first error, which is the one to report. A failure here means
+        // SQLite already ended the outer transaction, and the outermost
+        // rollback settles it.
     }
 }
 
@@ -151,6 +157,10 @@ void SQLiteTaskStore::rollbackOutermost() noexcept {
     try {
         database_->execute("rollback;");
     } catch (...) {
+        // Called while an error unwinds (noexcept), and the caller rethrows
+        // that first error. "rollback" fails only when no transaction is
+        // open any more (SQLite rolled it back itself on a full disk or an
+        // interrupted write), which is the state wanted here.
     }
 }
 
