@@ -31,6 +31,8 @@
 // see each other's changes. Any thread.
 #pragma once
 
+#include "base/CorvelaneError.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -43,7 +45,7 @@
 namespace corvelane {
 
 // A write that could not be completed; the file keeps its previous contents.
-class UserDefaultsError : public std::exception {
+class UserDefaultsError : public CorvelaneError {
 public:
     enum class Case { writeFailed };
 
@@ -51,7 +53,8 @@ public:
 
     Case errorCase() const { return Case::writeFailed; }
     const std::string& payload() const { return payload_; }
-    std::string describe() const { return text_; }
+    std::string caseName() const override { return "writeFailed"; }
+    std::string describe() const override { return text_; }
     const char* what() const noexcept override { return text_.c_str(); }
     bool operator==(const UserDefaultsError& other) const { return payload_ == other.payload_; }
 

@@ -7,7 +7,7 @@
 // Plain value; any thread.
 #pragma once
 
-#include "core/base/CorvelaneError.h"
+#include "base/CorvelaneError.h"
 
 #include <exception>
 #include <string>

@@ -1,7 +1,7 @@
 #include "app/bridge/BridgeErrorText.h"
 
 #include "app/bridge/BridgeError.h"
-#include "core/base/CorvelaneError.h"
+#include "base/CorvelaneError.h"
 
 #include <cxxabi.h>
 #include <nlohmann/json.hpp>

@@ -1,9 +1,7 @@
 #include "app/shell/ErrorReport.h"
 
-#include "core/base/CorvelaneError.h"
+#include "base/CorvelaneError.h"
 #include "core/store/SQLiteTaskStoreError.h"
-#include "platform/UserDefaults.h"
-#include "platform/net/SyncURLSession.h"
 
 namespace corvelane::ErrorReport {
 
@@ -11,10 +9,6 @@ std::string describeError(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const CorvelaneError& failure) {
-        return failure.describe();
-    } catch (const platform::URLSessionError& failure) {
-        return failure.describe();
-    } catch (const UserDefaultsError& failure) {
         return failure.describe();
     } catch (const std::exception& failure) {
         return failure.what();

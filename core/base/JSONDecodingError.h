@@ -7,7 +7,7 @@
 // A plain value; any thread.
 #pragma once
 
-#include "core/base/CorvelaneError.h"
+#include "base/CorvelaneError.h"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 // fields out. Pure functions, any thread.
 #pragma once
 
-#include "core/base/CorvelaneError.h"
+#include "base/CorvelaneError.h"
 
 #include <cstdint>
 #include <optional>

@@ -4,7 +4,7 @@
 // A plain value; any thread.
 #pragma once
 
-#include "core/base/CorvelaneError.h"
+#include "base/CorvelaneError.h"
 
 #include <string>
 

@@ -11,7 +11,7 @@
 // the same error wherever they came from. Plain value; any thread.
 #pragma once
 
-#include "core/base/CorvelaneError.h"
+#include "base/CorvelaneError.h"
 
 #include <string>
 

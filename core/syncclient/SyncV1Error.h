@@ -9,7 +9,7 @@
 // A plain value; any thread.
 #pragma once
 
-#include "core/base/CorvelaneError.h"
+#include "base/CorvelaneError.h"
 
 #include <cstdint>
 #include <string>

@@ -16,6 +16,8 @@
 // once.
 #pragma once
 
+#include "base/CorvelaneError.h"
+
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -70,16 +72,23 @@ struct UnreadableCalendarFile {
 };
 
 // A calendar that cannot be read: `file` names it, `reason` says why.
-class CalendarStoreError : public std::runtime_error {
+class CalendarStoreError : public CorvelaneError {
 public:
     CalendarStoreError(std::string file, std::string reason)
-        : std::runtime_error(file + ": " + reason), file_(std::move(file)), reason_(std::move(reason)) {}
+        : file_(std::move(file)), reason_(std::move(reason)), text_(file_ + ": " + reason_) {}
     const std::string& file() const { return file_; }
     const std::string& reason() const { return reason_; }
+
+    // The one way a calendar fails to be read.
+    std::string caseName() const override { return "unreadable"; }
+    // "<file>: <reason>".
+    std::string describe() const override { return text_; }
+    const char* what() const noexcept override { return text_.c_str(); }
 
 private:
     std::string file_;
     std::string reason_;
+    std::string text_;
 };
 
 class CalendarStore {

@@ -40,9 +40,7 @@ const std::string* HTTPResponse::header(const std::string& name) const {
 }
 
 URLSessionError::URLSessionError(Case errorCase, std::string detail)
-    : std::runtime_error(describeCase(nameOf(errorCase), detail)),
-      case_(errorCase),
-      detail_(std::move(detail)) {}
+    : case_(errorCase), detail_(std::move(detail)), text_(describeCase(nameOf(case_), detail_)) {}
 
 std::string URLSessionError::caseName() const { return nameOf(case_); }
 

@@ -8,6 +8,8 @@
 // failure to exchange bytes is an error.
 #pragma once
 
+#include "base/CorvelaneError.h"
+
 #include <chrono>
 #include <cstddef>
 #include <exception>
@@ -60,7 +62,7 @@ struct HTTPResponse {
 };
 
 // Why an exchange failed before a whole response arrived.
-class URLSessionError : public std::runtime_error {
+class URLSessionError : public CorvelaneError {
  public:
   // dataLengthExceedsMaximum: the answer's body passed what the caller
   // takes (see bodyTooLargeError); the session itself reports that through
@@ -69,8 +71,9 @@ class URLSessionError : public std::runtime_error {
   URLSessionError(Case errorCase, std::string detail);
   Case errorCase() const { return case_; }
   const std::string& detail() const { return detail_; }
-  std::string caseName() const;
-  std::string describe() const { return what(); }
+  std::string caseName() const override;
+  std::string describe() const override { return text_; }
+  const char* what() const noexcept override { return text_.c_str(); }
   bool operator==(const URLSessionError& other) const {
     return case_ == other.case_ && detail_ == other.detail_;
   }
@@ -78,6 +81,7 @@ class URLSessionError : public std::runtime_error {
  private:
   Case case_;
   std::string detail_;
+  std::string text_;
 };
 
 // A byte count as texts name limits: "256 MiB", "64 KiB" or "1000 bytes".

@@ -12,8 +12,9 @@
 // Implementations may be used from any thread at once.
 #pragma once
 
+#include "base/CorvelaneError.h"
+
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 namespace corvelane::platform {
@@ -24,7 +25,7 @@ struct SecretKey {
     bool operator==(const SecretKey&) const = default;
 };
 
-class SecretStoreError : public std::runtime_error {
+class SecretStoreError : public CorvelaneError {
 public:
     enum class Case { unavailable, locked, failed };
 
@@ -34,7 +35,9 @@ public:
     // The cause as the secret service gave it, for a log line.
     const std::string& detail() const { return detail_; }
     static const char* caseName(Case errorCase);
-    std::string describe() const { return what(); }
+    std::string caseName() const override { return caseName(case_); }
+    std::string describe() const override { return text_; }
+    const char* what() const noexcept override { return text_.c_str(); }
 
     bool operator==(const SecretStoreError& other) const {
         return case_ == other.case_ && detail_ == other.detail_;
@@ -43,6 +46,7 @@ public:
 private:
     Case case_;
     std::string detail_;
+    std::string text_;
 };
 
 class SecretStore {

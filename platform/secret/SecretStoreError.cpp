@@ -5,7 +5,7 @@
 namespace corvelane::platform {
 
 SecretStoreError::SecretStoreError(Case errorCase, std::string detail)
-    : std::runtime_error(describeCase(caseName(errorCase), detail)), case_(errorCase), detail_(std::move(detail)) {}
+    : case_(errorCase), detail_(std::move(detail)), text_(describeCase(caseName(case_), detail_)) {}
 
 const char* SecretStoreError::caseName(Case errorCase) {
     switch (errorCase) {

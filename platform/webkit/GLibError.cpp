@@ -13,10 +13,7 @@ std::string textForm(const std::string& domain, int code, const std::string& mes
 }  // namespace
 
 GLibError::GLibError(std::string domain, int code, std::string message)
-    : std::runtime_error(textForm(domain, code, message)),
-      domain_(std::move(domain)),
-      code_(code),
-      message_(std::move(message)) {}
+    : domain_(std::move(domain)), code_(code), message_(std::move(message)), text_(textForm(domain_, code_, message_)) {}
 
 GLibError::GLibError(const GError* error)
     : GLibError(error ? g_quark_to_string(error->domain) : "unknown", error ? error->code : 0,

@@ -5,14 +5,15 @@
 // Plain value; any thread.
 #pragma once
 
-#include <stdexcept>
+#include "base/CorvelaneError.h"
+
 #include <string>
 
 typedef struct _GError GError;
 
 namespace corvelane::platform {
 
-class GLibError : public std::runtime_error {
+class GLibError : public CorvelaneError {
 public:
     GLibError(std::string domain, int code, std::string message);
     // Copies `error` (which stays owned by the caller).
@@ -21,7 +22,10 @@ public:
     const std::string& domain() const { return domain_; }
     int code() const { return code_; }
     const std::string& message() const { return message_; }
-    std::string describe() const { return what(); }
+    // The GError's domain (e.g. "g-io-error-quark"): the kind of failure.
+    std::string caseName() const override { return domain_; }
+    std::string describe() const override { return text_; }
+    const char* what() const noexcept override { return text_.c_str(); }
 
     bool operator==(const GLibError& other) const {
         return domain_ == other.domain_ && code_ == other.code_ && message_ == other.message_;
@@ -31,6 +35,7 @@ private:
     std::string domain_;
     int code_;
     std::string message_;
+    std::string text_;
 };
 
 }  // namespace corvelane::platform

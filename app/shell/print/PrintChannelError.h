@@ -7,7 +7,7 @@
 // The text form is the one-line domain rendering. Plain value; any thread.
 #pragma once
 
-#include "core/base/CorvelaneError.h"
+#include "base/CorvelaneError.h"
 
 #include <string>
 

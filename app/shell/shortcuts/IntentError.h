@@ -3,7 +3,7 @@
 // person is told is `message()`. Plain value; any thread.
 #pragma once
 
-#include "core/base/CorvelaneError.h"
+#include "base/CorvelaneError.h"
 
 #include <string>
 

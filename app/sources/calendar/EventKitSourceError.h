@@ -6,7 +6,7 @@
 #pragma once
 
 #include "app/sources/calendar/AppleSourceKind.h"
-#include "core/base/CorvelaneError.h"
+#include "base/CorvelaneError.h"
 
 #include <string>
 

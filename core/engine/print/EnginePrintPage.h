@@ -5,7 +5,7 @@
 // again keeps its shape. Any thread.
 #pragma once
 
-#include "core/base/CorvelaneError.h"
+#include "base/CorvelaneError.h"
 
 #include <nlohmann/json_fwd.hpp>
 

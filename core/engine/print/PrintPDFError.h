@@ -2,7 +2,7 @@
 // (file-system and renderer failures pass through unchanged). Any thread.
 #pragma once
 
-#include "core/base/CorvelaneError.h"
+#include "base/CorvelaneError.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,10 @@
-// What every error type of the core has in common, so a caller that handles
-// failures of several layers (the bridge, the gateway, the sync client) can
-// report any of them the same way: the one-line text form of the error
-// enumerations (describe(), which what() also returns) and the bare name of
-// the error's case, a stable word to branch or count on across error types.
+// What every error type of the program has in common, so a caller that
+// handles failures of several layers (the platform, the bridge, the gateway,
+// the sync client) can report any of them the same way: the one-line text
+// form of the error enumerations (describe(), which what() also returns) and
+// the bare name of the error's case, a stable word to branch or count on
+// across error types. It lies in the lowest layer so that the platform's
+// errors derive from it too.
 //
 // Each concrete error keeps its own case enumeration, payload and equality;
 // this base adds no state. Plain values; any thread.
