@@ -11,7 +11,9 @@
 # its ports; `app/shell/gtk` is on top); files outside every layer folder
 # (tests, bench, fuzz) are not scanned, and including them is not checked.
 #
-# Run as a script: cmake -DCORVELANE_LAYER_ROOT=<tree> -P CorvelaneLayers.cmake
+# Run as a script: cmake -DCORVELANE_SCAN_ROOT=<tree> -P CorvelaneLayers.cmake
+# (cmake/CorvelaneScans.cmake).
+include(${CMAKE_CURRENT_LIST_DIR}/CorvelaneScans.cmake)
 set(CORVELANE_LAYERS
   base
   platform
@@ -219,12 +221,4 @@ function(corvelane_check_layer_includes root)
   endif()
 endfunction()
 
-if(CMAKE_SCRIPT_MODE_FILE AND CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
-  if(NOT DEFINED CORVELANE_LAYER_ROOT)
-    message(FATAL_ERROR "Set CORVELANE_LAYER_ROOT to the tree to scan.")
-  endif()
-  corvelane_check_layer_includes("${CORVELANE_LAYER_ROOT}")
-  if(DEFINED CORVELANE_LAYER_STAMP)
-    file(TOUCH "${CORVELANE_LAYER_STAMP}")
-  endif()
-endif()
+corvelane_scan_as_script(corvelane_check_layer_includes)

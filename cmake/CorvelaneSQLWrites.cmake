@@ -11,7 +11,9 @@
 # Product code is every source under the folders below; tests, benchmarks
 # and fuzz targets may write SQL and are not scanned.
 #
-# Run as a script: cmake -DCORVELANE_SQL_ROOT=<tree> -P CorvelaneSQLWrites.cmake
+# Run as a script: cmake -DCORVELANE_SCAN_ROOT=<tree> -P CorvelaneSQLWrites.cmake
+# (cmake/CorvelaneScans.cmake).
+include(${CMAKE_CURRENT_LIST_DIR}/CorvelaneScans.cmake)
 set(CORVELANE_SQL_PRODUCT_FOLDERS core app widget platform)
 set(CORVELANE_SQL_STORE_FOLDER core/store)
 set(CORVELANE_SQL_WRITE_PATTERN
@@ -101,12 +103,4 @@ function(corvelane_check_sql_writes root)
   endif()
 endfunction()
 
-if(CMAKE_SCRIPT_MODE_FILE AND CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
-  if(NOT DEFINED CORVELANE_SQL_ROOT)
-    message(FATAL_ERROR "Set CORVELANE_SQL_ROOT to the tree to scan.")
-  endif()
-  corvelane_check_sql_writes("${CORVELANE_SQL_ROOT}")
-  if(DEFINED CORVELANE_SQL_STAMP)
-    file(TOUCH "${CORVELANE_SQL_STAMP}")
-  endif()
-endif()
+corvelane_scan_as_script(corvelane_check_sql_writes)
