@@ -283,11 +283,17 @@ TEST(DialogProgram, SavedFilesGetTheUsersModes) {
     export_.keys.chord({"Control_L", "a"});
     export_.keys.type(plan.string());
     export_.keys.chord({"Return"});
-    // GTK asks before it replaces a file; its default answer replaces.
-    std::this_thread::sleep_for(1s);
-    export_.keys.chord({"Return"});
-    const auto written = std::chrono::steady_clock::now() + 20s;
+    // GTK asks before it replaces a file; its default answer replaces. On a
+    // loaded machine the question can take more than a second to show, and
+    // a key pressed before it goes nowhere, so the answer is given again
+    // until the file is written.
+    const auto written = std::chrono::steady_clock::now() + 30s;
+    auto nextAnswer = std::chrono::steady_clock::now() + 1s;
     while (fileText(plan).rfind("%PDF", 0) != 0 && std::chrono::steady_clock::now() < written) {
+        if (std::chrono::steady_clock::now() >= nextAnswer) {
+            export_.keys.chord({"Return"});
+            nextAnswer = std::chrono::steady_clock::now() + 3s;
+        }
         std::this_thread::sleep_for(50ms);
     }
     EXPECT_EQ(fileText(plan).substr(0, 4), "%PDF") << export_.run.standardError();
