@@ -64,7 +64,7 @@ protected:
     // one hold no events, as a store still loading would.
     std::shared_ptr<platform::CalendarStore> makeStore() {
         const int made = storesMade++;
-        if (calendarFolder) return std::make_shared<platform::IcsFolderCalendarStore>(*calendarFolder);
+        if (calendarFolder) return std::make_shared<platform::IcsFolderCalendarStore>(*calendarFolder, test::fixedSaveTime);
         std::vector<CalendarItem> items = reminders;
         if (!(emptyFirstEvents && made == 0)) items.insert(items.end(), events.begin(), events.end());
         auto store = std::make_shared<InMemoryCalendarStore>(
