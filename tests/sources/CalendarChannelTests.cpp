@@ -57,6 +57,11 @@ protected:
     }
     void TearDown() override {
         bridge.reset();
+        // A channel's work may still be ending on the worker after its reply
+        // arrived, holding the bridge and so the channels that own the
+        // worker: let it end before the fixture lets go, so the worker is
+        // never left to join itself.
+        calendarQueue->sync([] {});
         test::drain(*queue);
     }
 
