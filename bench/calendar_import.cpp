@@ -47,6 +47,9 @@ using bench::secondsSince;
 namespace {
 
 constexpr const char* kWorkspace = "ws_bench";
+// The bench's fixed import and save time, 2026-01-01T00:00:00Z.
+const FixedClock kBenchClock("2026-01-01T00:00:00Z");
+std::int64_t benchNow() { return 1767225600; }
 constexpr int kFiles = 20;
 
 std::string twoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
@@ -106,9 +109,9 @@ double parseOnly(const fs::path& folder) {
 
 double importOnce(const fs::path& folder, SQLiteTaskStore& store) {
     const auto start = std::chrono::steady_clock::now();
-    SystemEventKitProvider provider([&] { return std::make_shared<platform::IcsFolderCalendarStore>(folder); });
-    AppleSourceGateway::importReminders(provider.reminders(), kWorkspace, store);
-    AppleSourceGateway::importCalendarEvents(provider.calendarEvents(), kWorkspace, store);
+    SystemEventKitProvider provider([&] { return std::make_shared<platform::IcsFolderCalendarStore>(folder, benchNow); });
+    AppleSourceGateway::importReminders(provider.reminders(), kWorkspace, store, kBenchClock);
+    AppleSourceGateway::importCalendarEvents(provider.calendarEvents(), kWorkspace, store, kBenchClock);
     return secondsSince(start);
 }
 
@@ -218,11 +221,11 @@ WritebackFigures measureWriteback(const fs::path& root) {
     icalcomponent_free(parsed);
 
     SQLiteTaskStore store((root / "large.sqlite3").string());
-    auto makeStore = [folder] { return std::make_shared<platform::IcsFolderCalendarStore>(folder); };
+    auto makeStore = [folder] { return std::make_shared<platform::IcsFolderCalendarStore>(folder, benchNow); };
     SystemEventKitProvider provider(makeStore);
     const auto events = provider.calendarEvents();
     if (static_cast<long>(events.size()) != kWritebackEvents) throw std::runtime_error("the large file lost events");
-    AppleSourceGateway::importCalendarEvents(events, kWorkspace, store);
+    AppleSourceGateway::importCalendarEvents(events, kWorkspace, store, kBenchClock);
 
     const std::string id = "large-" + std::to_string(kWritebackEvents / 2) + "@bench.example";
     std::vector<double> runs;
@@ -235,7 +238,7 @@ WritebackFigures measureWriteback(const fs::path& root) {
                             {"title", title}},
                            AppleWritebackSeams{makeStore, {}});
         runs.push_back(millisecondsSince(start));
-        if (platform::IcsFolderCalendarStore(folder).item(id)->title != title) {
+        if (platform::IcsFolderCalendarStore(folder, benchNow).item(id)->title != title) {
             throw std::runtime_error("a write-back did not read back");
         }
     }

@@ -12,6 +12,7 @@
 #include "app/shell/WorkspaceModel.h"
 #include "core/account/InMemoryAccountSessionStore.h"
 #include "core/base/Clock.h"
+#include "core/base/TimeText.h"
 #include "core/services/StandardNoteWriteHooks.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "core/store/WriteGateway.h"
@@ -79,6 +80,8 @@ int main() {
         };
         environment.standardDefaults = std::make_shared<UserDefaults>(home / "config" / "defaults.json");
         environment.legacySupportDirectory = home / "legacy";
+        environment.clock = std::make_shared<FixedClock>("2026-03-01T09:00:00Z");
+        environment.now = [] { return static_cast<std::time_t>(*parseUTCTimeText("2026-03-01T09:00:00Z")); };
 
         constexpr int kRuns = 5;
         std::vector<double> modelTimes;

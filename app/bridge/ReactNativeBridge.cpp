@@ -15,6 +15,7 @@ void requireRootObjects(const BridgeServices& services) {
     if (!services.mainQueue) throw std::invalid_argument("A bridge needs a main queue.");
     if (!services.databaseQueue) throw std::invalid_argument("A bridge needs a database queue.");
     if (!services.engine) throw std::invalid_argument("A bridge needs a core engine.");
+    if (!services.clock) throw std::invalid_argument("A bridge needs a clock.");
 }
 
 void fillDefaults(BridgeServices& services) {
@@ -23,6 +24,7 @@ void fillDefaults(BridgeServices& services) {
     if (!services.mainThreadChannels) services.mainThreadChannels = std::make_shared<MainThreadChannels>();
     if (!services.taskChannels) services.taskChannels = std::make_shared<TaskChannels>();
     if (!services.databaseChannels) services.databaseChannels = handleDatabaseChannel;
+    if (!services.maintenance.clock) services.maintenance.clock = services.clock;
     if (!services.defaults) {
         services.defaults =
             std::make_shared<UserDefaults>(UserDefaults::standard(services.bundle.identifierOrRelease()));
@@ -81,7 +83,7 @@ ReactNativeBridge::ReactNativeBridge(std::shared_ptr<SQLiteTaskStore> store, std
                                      BridgeServices services)
     : services_(std::move(services)),
       store_(std::move(store)),
-      gateway_(std::make_shared<WriteGateway>(store_, std::make_shared<SystemClock>(),
+      gateway_(std::make_shared<WriteGateway>(store_, services_.clock,
                                               standardNoteWriteHooks(*services_.engine))),
       workspaceId_(std::move(workspaceId)),
       maintenanceScheduler_(StoreMaintenanceScheduler::create(*store_, StoreMaintenanceScheduler::defaultInterval,

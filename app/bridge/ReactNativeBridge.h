@@ -44,6 +44,7 @@
 #include "app/bridge/MainQueue.h"
 #include "app/bridge/NativeIntegrationStore.h"
 #include "app/bridge/WebViewRegistry.h"
+#include "core/base/Clock.h"
 #include "core/engine/CoreEngine.h"
 #include "core/services/MaintenanceScheduler.h"
 #include "core/store/SQLiteTaskStore.h"
@@ -68,8 +69,8 @@ namespace corvelane {
 
 class ReactNativeBridge;
 
-// Everything the bridge reaches outside itself. `mainQueue`, `databaseQueue`
-// and `engine` are required (std::invalid_argument otherwise); the rest has
+// Everything the bridge reaches outside itself. `mainQueue`, `databaseQueue`,
+// `engine` and `clock` are required (std::invalid_argument otherwise); the rest has
 // a default: an empty registry of its own, no event bus (events are answered
 // and dropped), the standard database channels (handleDatabaseChannel), no
 // main-thread or task channel handlers (code 1), the gateway off, no hot-key
@@ -84,6 +85,9 @@ struct BridgeServices {
     // The engine the bridge's note writes read bodies with; shared by the
     // program, kept by the bridge until its store has closed.
     std::shared_ptr<CoreEngine> engine;
+    // The program's clock: every time the bridge and its channels write is
+    // one reading of it.
+    std::shared_ptr<const CorvelaneClock> clock;
     std::shared_ptr<WebViewRegistry> registry;
     std::shared_ptr<AppEventSink> eventBus;
     std::shared_ptr<const MainThreadChannels> mainThreadChannels;
@@ -138,6 +142,7 @@ public:
     const std::string& workspaceId() const { return workspaceId_; }
     const BundleInfo& bundle() const { return services_.bundle; }
     UserDefaults& defaults() const { return *services_.defaults; }
+    const std::shared_ptr<const CorvelaneClock>& clock() const { return services_.clock; }
     MainQueue& mainQueue() const { return *services_.mainQueue; }
     const WebViewRegistry& registry() const { return *services_.registry; }
     StoreMaintenanceScheduler& maintenanceScheduler() const { return *maintenanceScheduler_; }

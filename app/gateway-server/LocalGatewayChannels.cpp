@@ -12,10 +12,11 @@
 namespace corvelane::LocalGatewayChannels {
 namespace {
 
-// A gateway over the store of this call; the store stays the bridge's.
+// A gateway over the store of this call and the bridge's clock; both stay
+// the bridge's.
 LocalToolGateway gatewayOver(BridgeStoreContext& context) {
-    static const auto clock = std::make_shared<const SystemClock>();
-    return LocalToolGateway(std::shared_ptr<SQLiteTaskStore>(std::shared_ptr<void>(), &context.store), clock,
+    return LocalToolGateway(std::shared_ptr<SQLiteTaskStore>(std::shared_ptr<void>(), &context.store),
+                            std::shared_ptr<const CorvelaneClock>(std::shared_ptr<void>(), &context.gateway.clock()),
                             context.engine);
 }
 

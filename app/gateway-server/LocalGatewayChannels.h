@@ -7,7 +7,7 @@
 // it there and is answered from there, so the page, tools and database
 // channels never overlap on the one connection. The gateway keeps no state
 // beyond its store, so each call uses a gateway over the bridge's store and
-// the system clock.
+// the bridge's clock.
 //
 // Replies: settings as 7 keys ("base_url" the running server's URL or
 // null), credentials as 8 keys without the token's hash; only creating a

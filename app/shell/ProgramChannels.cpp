@@ -27,11 +27,12 @@ void addProgramChannels(BridgeServices& services, const ProgramChannelSources& s
 }
 
 SystemEventKitProvider::StoreFactory programCalendarStores(const NativeIntegrationStore::Environment& environment,
-                                                           const BundleInfo& bundle) {
+                                                           const BundleInfo& bundle,
+                                                           std::shared_ptr<const CorvelaneClock> clock) {
     auto database = NativeIntegrationStore::databaseOverride(environment);
     if (!database) database = NativeIntegrationStore::channelDatabasePath(bundle);
     if (!database) return {};
-    return SystemEventKitProvider::folderStores(database->string());
+    return SystemEventKitProvider::folderStores(database->string(), std::move(clock));
 }
 
 }  // namespace corvelane

@@ -11,7 +11,7 @@
 //     extensions there; `bridge-replay` passes nothing.
 // The tables are fresh copies, so tables a caller put in `services` before
 // are kept and extended. The root's own objects (the database queue, the
-// engine) are the caller's to put in `services`.
+// engine, the clock) are the caller's to put in `services`.
 //
 // Called on the main thread before the bridge is made.
 #pragma once
@@ -47,8 +47,10 @@ void addProgramChannels(BridgeServices& services, const ProgramChannelSources& s
                         const std::function<void(BridgeServices& services)>& addDesktopChannels = {});
 
 // The calendar folder of the database the environment names (the override,
-// else the channel's file): what the workspace model reads too.
+// else the channel's file): what the workspace model reads too. Saves are
+// stamped with `clock`, the program's.
 SystemEventKitProvider::StoreFactory programCalendarStores(const NativeIntegrationStore::Environment& environment,
-                                                           const BundleInfo& bundle);
+                                                           const BundleInfo& bundle,
+                                                           std::shared_ptr<const CorvelaneClock> clock);
 
 }  // namespace corvelane

@@ -2,16 +2,19 @@
 
 #include "app/bridge/NativeIntegrationStore.h"
 #include "core/account/KeychainAccountSessionStore.h"
-#include "platform/net/CurlURLSession.h"
+
+#include <stdexcept>
 
 namespace corvelane {
 
-ShellEnvironment ShellEnvironment::process(std::shared_ptr<MainQueue> mainQueue, std::shared_ptr<CoreEngine> engine) {
+ShellEnvironment ShellEnvironment::process(std::shared_ptr<MainQueue> mainQueue, std::shared_ptr<CoreEngine> engine,
+                                           std::shared_ptr<const CorvelaneClock> clock,
+                                           std::shared_ptr<platform::SyncURLSession> urlSession) {
+    if (!clock || !urlSession) throw std::invalid_argument("The process environment needs the root's clock and session.");
     ShellEnvironment environment;
     environment.mainQueue = std::move(mainQueue);
     environment.engine = std::move(engine);
-    static const auto session = std::make_shared<platform::CurlURLSession>();
-    environment.urlSession = session;
+    environment.urlSession = std::move(urlSession);
     environment.appGroup = std::make_shared<XDGAppGroupContainer>();
     environment.bundle = [] { return BundleInfo::main(); };
     environment.keychain = [](const std::string& service) -> std::shared_ptr<AccountSessionStore> {
@@ -19,7 +22,8 @@ ShellEnvironment ShellEnvironment::process(std::shared_ptr<MainQueue> mainQueue,
     };
     environment.standardDefaults =
         std::make_shared<UserDefaults>(UserDefaults::standard(BundleInfo::main().identifierOrRelease()));
-    environment.now = [] { return std::time(nullptr); };
+    environment.now = [clock] { return static_cast<std::time_t>(unixSecondsNow(*clock)); };
+    environment.clock = std::move(clock);
     environment.variables = NativeIntegrationStore::processEnvironment();
     return environment;
 }

@@ -99,6 +99,7 @@ std::string WorkspaceModel::applicationDisplayName(const std::optional<std::stri
 }
 
 WorkspaceModel::WorkspaceModel(ShellEnvironment environment) : environment_(std::move(environment)) {
+    if (!environment_.clock || !environment_.now) throw std::invalid_argument("A workspace model needs a clock.");
     giveStartValues();
 }
 
@@ -114,7 +115,7 @@ void WorkspaceModel::giveStartValues() {
     selectedCalendarDate.set(now());
 }
 
-std::time_t WorkspaceModel::now() const { return environment_.now ? environment_.now() : std::time(nullptr); }
+std::time_t WorkspaceModel::now() const { return environment_.now(); }
 
 std::shared_ptr<SyncCoordinator> WorkspaceModel::syncCoordinator() const {
     return syncWorker_ ? syncWorker_->coordinator() : nullptr;
@@ -158,7 +159,7 @@ void WorkspaceModel::start(Collaborators collaborators) {
     workspaceId.set(startWorkspaceId());
     if (store_) {
         if (!environment_.engine) throw std::invalid_argument("A workspace model over a store needs a core engine.");
-        gateway_ = std::make_shared<WriteGateway>(store_, std::make_shared<SystemClock>(),
+        gateway_ = std::make_shared<WriteGateway>(store_, environment_.clock,
                                                   standardNoteWriteHooks(*environment_.engine));
     }
 
@@ -230,7 +231,7 @@ std::shared_ptr<WorkspaceModel> WorkspaceModel::openDefault(ShellEnvironment env
     collaborators.store = store;
     // The calendar and reminder files beside the database (or where
     // CORVELANE_CALENDAR_DIR says).
-    collaborators.calendarStores = SystemEventKitProvider::folderStores(store->databasePath());
+    collaborators.calendarStores = SystemEventKitProvider::folderStores(store->databasePath(), environment.clock);
     collaborators.eventKitSource =
         std::make_shared<EventKitSource>(std::make_shared<SystemEventKitProvider>(collaborators.calendarStores));
     collaborators.makeAuthClient = [session = environment.urlSession](const std::string& baseURL) {

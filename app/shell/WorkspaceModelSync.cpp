@@ -11,7 +11,7 @@ namespace corvelane {
 std::shared_ptr<WorkspaceModel::SyncWorker> WorkspaceModel::makeSyncWorker(const AccountSession& session) {
     auto client = std::make_shared<SyncV1Client>(session.baseURL, session.token, environment_.urlSession);
     return std::make_shared<SyncWorker>(store_->databasePath(), std::move(client), workspaceId(), kPushBatchSize,
-                                        kMaxPullPages);
+                                        kMaxPullPages, environment_.clock);
 }
 
 bool WorkspaceModel::ensureAccountSession() {

@@ -16,11 +16,11 @@ public:
 
 WorkspaceSyncWorker::WorkspaceSyncWorker(const std::string& databasePath, std::shared_ptr<SyncV1Client> client,
                                          const std::string& workspaceId, std::int64_t pushBatchSize,
-                                         std::int64_t maxPullPages) {
+                                         std::int64_t maxPullPages, std::shared_ptr<const CorvelaneClock> clock) {
     store_ = queue_.sync([&] { return std::make_shared<SQLiteTaskStore>(databasePath); });
     coordinator_ = std::make_shared<SyncCoordinator>(std::move(client), store_, workspaceId, pushBatchSize,
                                                      maxPullPages, std::make_shared<InlineStoreExecutor>(),
-                                                     std::make_shared<SystemClock>());
+                                                     std::move(clock));
 }
 
 WorkspaceSyncWorker::~WorkspaceSyncWorker() {

@@ -22,9 +22,11 @@ namespace corvelane {
 
 class WorkspaceSyncWorker {
 public:
-    // Opens the connection on the worker; throws the store's error.
+    // Opens the connection on the worker; throws the store's error. The
+    // coordinator reads `clock`, the model's.
     WorkspaceSyncWorker(const std::string& databasePath, std::shared_ptr<SyncV1Client> client,
-                        const std::string& workspaceId, std::int64_t pushBatchSize, std::int64_t maxPullPages);
+                        const std::string& workspaceId, std::int64_t pushBatchSize, std::int64_t maxPullPages,
+                        std::shared_ptr<const CorvelaneClock> clock);
     ~WorkspaceSyncWorker();
     WorkspaceSyncWorker(const WorkspaceSyncWorker&) = delete;
     WorkspaceSyncWorker& operator=(const WorkspaceSyncWorker&) = delete;

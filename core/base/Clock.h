@@ -4,6 +4,9 @@
 // Implementations are safe to call from any thread.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace corvelane {
@@ -30,5 +33,11 @@ public:
 private:
     std::string now_;
 };
+
+// The clock's current time as Unix seconds, for the layers that stamp
+// seconds rather than texts (calendar files, completion times).
+std::int64_t unixSecondsNow(const CorvelaneClock& clock);
+// A now-function over a shared clock, for the seams that take one.
+std::function<std::int64_t()> unixSecondsOf(std::shared_ptr<const CorvelaneClock> clock);
 
 }  // namespace corvelane

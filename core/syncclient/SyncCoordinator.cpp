@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 
 namespace corvelane {
 
@@ -47,10 +48,9 @@ std::optional<std::int64_t> SyncCoordinator::throttledUntil() const {
 }
 
 std::int64_t SyncCoordinator::nowSeconds() const {
-    if (auto seconds = parseInternetDateTime(clock_->nowISO8601())) return *seconds;
-    // A clock whose text cannot be read still has to move the pause on.
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
+    const std::string now = clock_->nowISO8601();
+    if (auto seconds = parseInternetDateTime(now)) return *seconds;
+    throw std::logic_error("The sync clock answered a time that is not a UTC time text: " + now);
 }
 
 void SyncCoordinator::finish(SyncState state) {

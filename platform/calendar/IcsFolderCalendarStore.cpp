@@ -6,8 +6,8 @@
 #include "platform/calendar/IcsLock.h"
 #include "platform/calendar/IcsTimes.h"
 
-#include <chrono>
 #include <cstdlib>
+#include <stdexcept>
 
 #include <unistd.h>
 
@@ -16,13 +16,7 @@ namespace fs = std::filesystem;
 
 IcsFolderCalendarStore::IcsFolderCalendarStore(fs::path folder, std::function<std::int64_t()> now)
     : folder_(std::move(folder)), now_(std::move(now)) {
-    if (!now_) {
-        now_ = [] {
-            return static_cast<std::int64_t>(
-                std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-                    .count());
-        };
-    }
+    if (!now_) throw std::invalid_argument("A calendar folder store needs a clock.");
 }
 
 fs::path IcsFolderCalendarStore::defaultFolder(const fs::path& databaseFile) {

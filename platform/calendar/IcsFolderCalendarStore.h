@@ -43,8 +43,9 @@ namespace corvelane::platform {
 
 class IcsFolderCalendarStore final : public CalendarStore {
 public:
-    // `now` gives the LAST-MODIFIED moment of a save (Unix seconds).
-    explicit IcsFolderCalendarStore(std::filesystem::path folder, std::function<std::int64_t()> now = {});
+    // `now` gives the DTSTAMP and LAST-MODIFIED moment of a save (Unix
+    // seconds): the program's clock. Required (std::invalid_argument).
+    IcsFolderCalendarStore(std::filesystem::path folder, std::function<std::int64_t()> now);
 
     // CORVELANE_CALENDAR_DIR when set and not empty, else "calendars" in the
     // folder of the database file.

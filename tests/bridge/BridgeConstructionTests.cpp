@@ -114,6 +114,35 @@ INSTANTIATE_TEST_SUITE_P(
         ServerCase{"DisabledFromTheStart", std::nullopt, {Settings::disabled}, {"settings"}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What only the program's root can give is never made up below it.
+TEST_F(BridgeConstructionTest, EachRootObjectIsRequired) {
+    const std::vector<std::pair<const char*, std::function<void(BridgeServices&)>>> missing = {
+        {"main queue", [](BridgeServices& services) { services.mainQueue.reset(); }},
+        {"database queue", [](BridgeServices& services) { services.databaseQueue.reset(); }},
+        {"engine", [](BridgeServices& services) { services.engine.reset(); }},
+        {"clock", [](BridgeServices& services) { services.clock.reset(); }},
+    };
+    for (const auto& [name, drop] : missing) {
+        BridgeServices services;
+        services.mainQueue = queue;
+        test::lendTestRoot(services);
+        drop(services);
+        EXPECT_THROW(ReactNativeBridge::create(store(), "wsp", services), std::invalid_argument) << name;
+    }
+}
+
+TEST_F(BridgeConstructionTest, WritesAreStampedWithTheRootsClock) {
+    BridgeServices services;
+    services.mainQueue = queue;
+    test::lendTestRoot(services);
+    services.clock = std::make_shared<FixedClock>("2031-07-04T05:06:07Z");
+    auto bridge = ReactNativeBridge::create(store(), "wsp", services);
+    const TaskRecord task = bridge->runOnStore(
+        [](BridgeStoreContext& context) { return context.gateway.createTask("Stamped", "wsp", "local"); });
+    EXPECT_EQ(task.createdAt, "2031-07-04T05:06:07Z");
+    EXPECT_EQ(task.updatedAt, "2031-07-04T05:06:07Z");
+}
+
 TEST_F(BridgeConstructionTest, WithoutGatewayHooksNoServerRuns) {
     BridgeServices services;
     services.mainQueue = queue;

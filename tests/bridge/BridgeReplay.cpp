@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
     // after the bridge, the calendar queue before the database queue its
     // work waits on, the engine last.
     auto engine = std::make_shared<CoreEngine>(coreResourceBundle());
+    auto clock = std::make_shared<const SystemClock>();
     auto databaseQueue = std::make_shared<SerialQueue>(ReactNativeBridge::kDatabaseQueueLabel);
     auto calendarQueue = std::make_shared<SerialQueue>(kCalendarQueueLabel);
     auto queue = std::make_shared<test::ManualMainQueue>();
@@ -78,12 +79,13 @@ int main(int argc, char** argv) {
     });
 
     const auto environment = NativeIntegrationStore::processEnvironment();
-    sources.calendarStores = programCalendarStores(environment, BundleInfo::main());
+    sources.calendarStores = programCalendarStores(environment, BundleInfo::main(), clock);
     sources.calendarQueue = calendarQueue;
     BridgeServices services;
     services.mainQueue = queue;
     services.databaseQueue = databaseQueue;
     services.engine = engine;
+    services.clock = clock;
     addProgramChannels(services, sources);
     auto bridge = ReactNativeBridge::make(environment, services);
     if (!bridge) {

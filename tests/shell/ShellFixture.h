@@ -99,12 +99,15 @@ public:
         };
         environment.standardDefaults = defaults;
         environment.now = [] { return static_cast<std::time_t>(*parseInternetDateTime(kNowText)); };
+        environment.clock = clock;
         environment.legacySupportDirectory = dir.path() / "legacy";
         return environment;
     }
 
     TempDir dir;
     std::shared_ptr<ManualMainQueue> mainQueue = std::make_shared<ManualMainQueue>();
+    // What the model's writes are stamped with.
+    std::shared_ptr<const CorvelaneClock> clock = std::make_shared<SystemClock>();
     std::shared_ptr<platform::InMemorySecretStore> secrets = std::make_shared<platform::InMemorySecretStore>();
     std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(dir.path() / "config" / "defaults.json");
     std::vector<std::string> keychainServices;

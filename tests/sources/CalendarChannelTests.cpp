@@ -57,6 +57,11 @@ protected:
     }
     void TearDown() override {
         bridge.reset();
+        // A channel's work may still be ending on the worker after its reply
+        // arrived, holding the bridge and so the channels that own the
+        // worker: let it end before the fixture lets go, so the worker is
+        // never left to join itself.
+        calendarQueue->sync([] {});
         test::drain(*queue);
     }
 
@@ -64,7 +69,7 @@ protected:
     // one hold no events, as a store still loading would.
     std::shared_ptr<platform::CalendarStore> makeStore() {
         const int made = storesMade++;
-        if (calendarFolder) return std::make_shared<platform::IcsFolderCalendarStore>(*calendarFolder);
+        if (calendarFolder) return std::make_shared<platform::IcsFolderCalendarStore>(*calendarFolder, test::fixedSaveTime);
         std::vector<CalendarItem> items = reminders;
         if (!(emptyFirstEvents && made == 0)) items.insert(items.end(), events.begin(), events.end());
         auto store = std::make_shared<InMemoryCalendarStore>(

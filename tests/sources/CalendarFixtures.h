@@ -1,12 +1,13 @@
 // What the calendar suites share: a process time zone set for one test,
-// calendar folders written from iCalendar text, and the failure of a
-// write-back.
+// calendar folders written from iCalendar text, a fixed save time, and the
+// failure of a write-back.
 #pragma once
 
 #include "app/sources/calendar/AppleWriteback.h"
 #include "app/sources/calendar/AppleWritebackError.h"
 #include "platform/LocalTime.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -15,6 +16,10 @@
 #include <string>
 
 namespace corvelane::test {
+
+// The save time of folder stores whose suites never look at the stamps:
+// 2026-01-01T00:00:00Z.
+inline std::int64_t fixedSaveTime() { return 1767225600; }
 
 class ScopedTimeZone {
 public:

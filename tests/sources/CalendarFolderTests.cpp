@@ -25,7 +25,7 @@ protected:
     std::filesystem::path folder() const { return dir_.path() / "calendars"; }
     SystemEventKitProvider provider() {
         auto where = folder();
-        return SystemEventKitProvider([where] { return std::make_shared<IcsFolderCalendarStore>(where); });
+        return SystemEventKitProvider([where] { return std::make_shared<IcsFolderCalendarStore>(where, test::fixedSaveTime); });
     }
     AppleCalendarRecord event(const std::string& id) {
         for (auto& record : provider().calendarEvents()) {
@@ -127,7 +127,7 @@ TEST_P(CalendarAccessFolder, UnreadableFilesAreNamedAndTheOthersStillRead) {
                                  {"g-dangling.ics", "No such file or directory"},
                                  {"h-list/inner.ics", "not an iCalendar file"}}));
     // The zero-byte file is an empty calendar.
-    IcsFolderCalendarStore store(folder());
+    IcsFolderCalendarStore store(folder(), test::fixedSaveTime);
     EXPECT_TRUE(store.calendar("c-empty.ics").has_value());
     EXPECT_FALSE(store.calendar("b-broken.ics").has_value());
 }
@@ -152,7 +152,7 @@ TEST_P(CalendarAccessFolder, EveryCalendarBlockIsReadAndAUidCountsOnce) {
     ASSERT_EQ(reminders.size(), 1u);
     EXPECT_EQ(reminders[0].id, "three");
 
-    IcsFolderCalendarStore store(folder());
+    IcsFolderCalendarStore store(folder(), test::fixedSaveTime);
     EXPECT_EQ(store.item("one")->title, "First block") << "a lookup must find the item the import took";
     EXPECT_EQ(store.item("two")->kind, CalendarEntityKind::event);
     EXPECT_EQ(store.item("two")->calendarId, "a.ics");
@@ -227,7 +227,7 @@ TEST_P(CalendarAccessFolder, ModeBitsMakeACalendarReadOnlyEvenForRoot) {
     test::writeFile(folder() / "mine.ics", test::calendarText(""));
     test::writeFile(folder() / "theirs.ics", test::calendarText(""));
     ::chmod((folder() / "theirs.ics").c_str(), 0444);
-    IcsFolderCalendarStore store(folder());
+    IcsFolderCalendarStore store(folder(), test::fixedSaveTime);
     EXPECT_TRUE(store.calendar("mine.ics")->allowsModifications);
     EXPECT_FALSE(store.calendar("theirs.ics")->allowsModifications);
 }

@@ -125,7 +125,7 @@ TEST_F(CalendarWritebackBytes, EveryByteOutsideTheItemStays) {
         test::writeFile(path, row.before + editedEvent(row.ending) + row.after);
         ASSERT_EQ(writeback(retitle("target", "New, title")), std::nullopt);
         EXPECT_EQ(fileText(path), row.before + retitledEvent(row.ending) + row.after);
-        platform::IcsFolderCalendarStore reread(folder());
+        platform::IcsFolderCalendarStore reread(folder(), [] { return kNow; });
         auto item = reread.item("target");
         ASSERT_TRUE(item.has_value());
         EXPECT_EQ(item->title, "New, title");
@@ -268,7 +268,7 @@ TEST_F(CalendarWritebackBytes, RecurringSavesWriteTheRightOccurrence) {
         test::writeFile(folder() / "cal.ics", row.file);
         ASSERT_EQ(writeback(retitle("weekly", "Moved")), std::nullopt);
         EXPECT_EQ(fileText(folder() / "cal.ics"), row.expected);
-        platform::IcsFolderCalendarStore reread(folder());
+        platform::IcsFolderCalendarStore reread(folder(), [] { return kNow; });
         auto item = reread.item("weekly");
         ASSERT_TRUE(item.has_value());
         EXPECT_EQ(item->title, "Moved");
@@ -312,7 +312,7 @@ TEST_F(CalendarWritebackBytes, LinksAreFollowedAndReadOnlyFilesRefuseChanges) {
             test::writeFile(path, text);
             ::chmod(path.c_str(), 0444);
         }
-        platform::IcsFolderCalendarStore store(folder());
+        platform::IcsFolderCalendarStore store(folder(), [] { return kNow; });
         EXPECT_FALSE(store.item("e")->allowsModifications);
         EXPECT_EQ(writeback(retitle("e", "Changed")), Case::readOnlyCalendar);
         EXPECT_EQ(writeback(retitle("r", "Changed", "apple-reminders")), Case::saveFailed);

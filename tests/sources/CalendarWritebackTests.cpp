@@ -163,7 +163,7 @@ TEST_F(CalendarWritebackFiles, SavesRewriteOneFileAndReadBack) {
     EXPECT_NE(saved.find("X-KEEP:me"), std::string::npos);
     EXPECT_NE(saved.find("SUMMARY:Other"), std::string::npos);
 
-    platform::IcsFolderCalendarStore reread(folder());
+    platform::IcsFolderCalendarStore reread(folder(), [] { return kNow + 60; });
     auto task = *reread.item("t1");
     EXPECT_EQ(task.title, "Oat milk");
     EXPECT_TRUE(task.completed);
@@ -183,6 +183,20 @@ TEST_F(CalendarWritebackFiles, SavesRewriteOneFileAndReadBack) {
     EXPECT_EQ(appleDateText(*occurrence.end), "2026-01-05T10:00:00Z");
 }
 
+// The time a save or a completion writes comes from the caller's clock,
+// never from one made up below it.
+TEST_F(CalendarWritebackFiles, StoresAndWriteBacksNeedTheirClock) {
+    EXPECT_THROW(platform::IcsFolderCalendarStore(folder(), {}), std::invalid_argument);
+    test::writeFile(folder() / "tasks.ics", test::calendarText("BEGIN:VTODO\nUID:t1\nSUMMARY:Milk\nEND:VTODO\n"));
+    const json complete = {{"source", "apple-reminders"}, {"external_id", "t1"}, {"change", "complete"}};
+    AppleWritebackSeams withoutClock = seams();
+    withoutClock.now = {};
+    EXPECT_THROW(writebackAppleTask(complete, withoutClock), std::invalid_argument);
+    EXPECT_EQ(fileText("tasks.ics").find("COMPLETED"), std::string::npos) << "nothing is written without a clock";
+    writebackAppleTask(complete, seams());
+    EXPECT_NE(fileText("tasks.ics").find("COMPLETED:20260101T000100Z"), std::string::npos) << fileText("tasks.ics");
+}
+
 TEST_F(CalendarWritebackFiles, AllDayEndsAndRepeatingRemindersWithoutStart) {
     test::writeFile(folder() / "days.ics",
                     test::calendarText("BEGIN:VEVENT\nUID:trip\nSUMMARY:Trip\nDTSTART;VALUE=DATE:20260301\n"
@@ -193,7 +207,7 @@ TEST_F(CalendarWritebackFiles, AllDayEndsAndRepeatingRemindersWithoutStart) {
                        seams());
     EXPECT_NE(fileText("days.ics").find("DTEND;VALUE=DATE:20260304"), std::string::npos) << fileText("days.ics");
     SystemEventKitProvider provider([where = folder()] {
-        return std::make_shared<platform::IcsFolderCalendarStore>(where);
+        return std::make_shared<platform::IcsFolderCalendarStore>(where, [] { return kNow + 60; });
     });
     auto events = provider.calendarEvents();
     ASSERT_EQ(events.size(), 1u);
@@ -207,7 +221,7 @@ TEST_F(CalendarWritebackFiles, AllDayEndsAndRepeatingRemindersWithoutStart) {
 
 TEST_F(CalendarWritebackFiles, AnotherProgramsEditSinceTheReadIsKept) {
     test::writeFile(folder() / "tasks.ics", test::calendarText("BEGIN:VTODO\nUID:t1\nSUMMARY:Milk\nEND:VTODO\n"));
-    platform::IcsFolderCalendarStore store(folder());
+    platform::IcsFolderCalendarStore store(folder(), [] { return kNow + 60; });
     auto item = *store.item("t1");
     const std::string theirs = test::calendarText("BEGIN:VTODO\nUID:t1\nSUMMARY:Their edit\nEND:VTODO\n");
     test::writeFile(folder() / "tasks.ics", theirs);
@@ -225,7 +239,7 @@ TEST_F(CalendarWritebackFiles, AnotherProgramsEditSinceTheReadIsKept) {
     // keeps the second calendar as it was.
     const std::string second = test::calendarText("BEGIN:VTODO\nUID:b\nSUMMARY:B\nEND:VTODO\n");
     test::writeFile(folder() / "two.ics", test::calendarText("BEGIN:VTODO\nUID:a\nSUMMARY:A\nEND:VTODO\n") + second);
-    platform::IcsFolderCalendarStore again(folder());
+    platform::IcsFolderCalendarStore again(folder(), [] { return kNow + 60; });
     auto first = *again.item("a");
     first.title = "A2";
     EXPECT_TRUE(again.save(first));
@@ -248,12 +262,13 @@ TEST_F(CalendarWritebackFiles, TwoThreadsImportAndWriteBackAtOnce) {
     auto work = [&](int thread, const std::string& id) {
         try {
             SQLiteTaskStore store(dir_.file("store-" + std::to_string(thread) + ".sqlite3"));
+            const FixedClock clock("2026-01-01T00:01:00Z");
             SystemEventKitProvider provider([where = folder()] {
-                return std::make_shared<platform::IcsFolderCalendarStore>(where);
+                return std::make_shared<platform::IcsFolderCalendarStore>(where, [] { return kNow + 60; });
             });
             for (int round = 0; round < kRounds; ++round) {
-                AppleSourceGateway::importReminders(provider.reminders(), "ws", store);
-                AppleSourceGateway::importCalendarEvents(provider.calendarEvents(), "ws", store);
+                AppleSourceGateway::importReminders(provider.reminders(), "ws", store, clock);
+                AppleSourceGateway::importCalendarEvents(provider.calendarEvents(), "ws", store, clock);
                 const std::string title = "thread " + std::to_string(thread) + " round " + std::to_string(round);
                 for (int attempt = 0;; ++attempt) {
                     try {
@@ -278,7 +293,7 @@ TEST_F(CalendarWritebackFiles, TwoThreadsImportAndWriteBackAtOnce) {
     for (const auto& failure : failures) {
         if (failure) std::rethrow_exception(failure);
     }
-    platform::IcsFolderCalendarStore reread(folder());
+    platform::IcsFolderCalendarStore reread(folder(), [] { return kNow + 60; });
     EXPECT_EQ(reread.item("a")->title, "thread 0 round 11");
     EXPECT_EQ(reread.item("b")->title, "thread 1 round 11");
     EXPECT_EQ(reread.item("t")->title, "T");

@@ -1,4 +1,5 @@
 #include "core/base/CanonicalJSON.h"
+#include "core/base/Clock.h"
 #include "core/base/Identifiers.h"
 #include "core/base/Text.h"
 #include "core/base/TimeText.h"
@@ -7,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <stdexcept>
 #include <regex>
 #include <set>
 
@@ -129,4 +131,19 @@ TEST(TextHelpers, PrefixGraphemesKeepsWholeClusters) {
     EXPECT_EQ(prefixGraphemes("e\u0301x", 1), "e\u0301");
     EXPECT_EQ(prefixGraphemes("任务同步", 3), "任务同");
     EXPECT_EQ(prefixGraphemes("", 3), "");
+}
+
+TEST(ClockSeconds, ReadsTheClocksTextAsUnixSeconds) {
+    FixedClock clock("2026-01-01T00:00:00Z");
+    EXPECT_EQ(unixSecondsNow(clock), 1767225600);
+    auto now = unixSecondsOf(std::make_shared<FixedClock>("1970-01-02T00:00:01Z"));
+    EXPECT_EQ(now(), 86401);
+    // The now-function reads the clock at each call, not once.
+    auto moving = std::make_shared<FixedClock>("2026-01-01T00:00:00Z");
+    auto reading = unixSecondsOf(moving);
+    moving->set("2026-01-01T00:01:00Z");
+    EXPECT_EQ(reading(), 1767225660);
+    clock.set("2026-01-01 00:00:00");
+    EXPECT_THROW(unixSecondsNow(clock), std::logic_error);
+    EXPECT_THROW(unixSecondsOf(nullptr), std::invalid_argument);
 }

@@ -10,7 +10,7 @@
 #include "app/sources/calendar/EventKitSourceError.h"
 #include "app/sources/channels/CalendarChannels.h"
 #include "core/engine/CoreResourceBundle.h"
-#include "core/base/TimeText.h"
+#include "platform/net/CurlURLSession.h"
 
 #include <glib-unix.h>
 
@@ -38,7 +38,9 @@ std::optional<std::pair<int, int>> savedSize(const UserDefaults& defaults, const
 }  // namespace
 
 DesktopApplication::DesktopApplication(std::vector<std::unique_ptr<DesktopExtension>> extensions)
-    : engine_(std::make_shared<CoreEngine>(coreResourceBundle())),
+    : clock_(std::make_shared<SystemClock>()),
+      urlSession_(std::make_shared<platform::CurlURLSession>()),
+      engine_(std::make_shared<CoreEngine>(coreResourceBundle())),
       databaseQueue_(std::make_shared<SerialQueue>(ReactNativeBridge::kDatabaseQueueLabel)),
       calendarQueue_(std::make_shared<SerialQueue>(kCalendarQueueLabel)),
       updates_(std::make_shared<AppUpdateController>(BundleInfo::main())),
@@ -152,11 +154,12 @@ void DesktopApplication::startUp() {
     const char* quitAccels[] = {"<Control>q", nullptr};
     gtk_application_set_accels_for_action(application_.get(), "app.quit", quitAccels);
 
-    ShellEnvironment shell = ShellEnvironment::process(mainQueue_, engine_);
+    ShellEnvironment shell = ShellEnvironment::process(mainQueue_, engine_, clock_, urlSession_);
     BridgeServices services;
     services.mainQueue = mainQueue_;
     services.databaseQueue = databaseQueue_;
     services.engine = engine_;
+    services.clock = clock_;
     services.registry = registry_;
     services.eventBus = eventBus_;
     services.defaults = defaults_;
@@ -298,8 +301,8 @@ void DesktopApplication::applyBackdrop() {
 void DesktopApplication::writeDiagnostics() {
     auto view = host_ ? host_->mainView() : nullptr;
     if (!view || view->isClosed()) return;
-    view->handle().evaluateForJSON(WebInterfaceDiagnostics::kProbeScript, [](std::optional<std::string> json) {
-        WebInterfaceDiagnostics::write(WebInterfaceDiagnostics::kFile, currentUTCTimeText(), json);
+    view->handle().evaluateForJSON(WebInterfaceDiagnostics::kProbeScript, [clock = clock_](std::optional<std::string> json) {
+        WebInterfaceDiagnostics::write(WebInterfaceDiagnostics::kFile, clock->nowISO8601(), json);
     });
 }
 

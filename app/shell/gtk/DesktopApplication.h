@@ -98,7 +98,11 @@ private:
 
     // The root's own objects, declared first so that they go last, after
     // everything that borrows them: the calendar queue before the database
-    // queue its work waits on, the engine after both.
+    // queue its work waits on, the engine after both. The clock is the one
+    // every time the program writes is read from; the HTTP session (and its
+    // thread, joined when it goes) serves the sync client and "fetch_url".
+    std::shared_ptr<const CorvelaneClock> clock_;
+    std::shared_ptr<platform::SyncURLSession> urlSession_;
     std::shared_ptr<CoreEngine> engine_;
     std::shared_ptr<SerialQueue> databaseQueue_;
     std::shared_ptr<SerialQueue> calendarQueue_;

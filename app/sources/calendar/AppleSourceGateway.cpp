@@ -151,14 +151,4 @@ AppleImportCounts importCalendarEvents(const std::vector<AppleCalendarRecord>& r
     return importRecords(rows, kCalendarSource, workspaceId, store, clock, vanished);
 }
 
-AppleImportCounts importReminders(const std::vector<AppleReminderRecord>& records, const std::string& workspaceId,
-                                  SQLiteTaskStore& store) {
-    return importReminders(records, workspaceId, store, SystemClock());
-}
-
-AppleImportCounts importCalendarEvents(const std::vector<AppleCalendarRecord>& records,
-                                       const std::string& workspaceId, SQLiteTaskStore& store) {
-    return importCalendarEvents(records, workspaceId, store, SystemClock());
-}
-
 }  // namespace corvelane::AppleSourceGateway

@@ -63,11 +63,6 @@ AppleImportCounts importCalendarEvents(const std::vector<AppleCalendarRecord>& r
                                        const std::string& workspaceId, SQLiteTaskStore& store,
                                        const CorvelaneClock& clock,
                                        AppleVanishedTasks vanished = AppleVanishedTasks::softDelete);
-// The same with the system clock.
-AppleImportCounts importReminders(const std::vector<AppleReminderRecord>& records, const std::string& workspaceId,
-                                  SQLiteTaskStore& store);
-AppleImportCounts importCalendarEvents(const std::vector<AppleCalendarRecord>& records,
-                                       const std::string& workspaceId, SQLiteTaskStore& store);
 
 AppleImportCounts importRecords(const std::vector<AppleImportRow>& rows, const std::string& source,
                                 const std::string& workspaceId, SQLiteTaskStore& store, const CorvelaneClock& clock,

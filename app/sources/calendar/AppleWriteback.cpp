@@ -5,8 +5,8 @@
 #include "app/sources/calendar/AppleWritebackError.h"
 #include "core/base/Text.h"
 
-#include <chrono>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace corvelane {
@@ -23,11 +23,6 @@ std::optional<std::string> text(const nlohmann::json& input, const char* key) {
 }
 
 [[noreturn]] void fail(Case errorCase) { throw AppleWritebackError(errorCase); }
-
-std::int64_t systemNow() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 void changeReminder(platform::CalendarItem& item, const std::string& change, const nlohmann::json& input,
                     std::int64_t now) {
@@ -71,6 +66,7 @@ void changeEvent(platform::CalendarItem& item, const std::string& change, const 
 }  // namespace
 
 nlohmann::ordered_json writebackAppleTask(const nlohmann::json& input, const AppleWritebackSeams& seams) {
+    if (!seams.makeStore || !seams.now) throw std::invalid_argument("A write-back needs a calendar store and a clock.");
     auto source = text(input, "source");
     auto externalId = text(input, "external_id");
     auto change = text(input, "change");
@@ -98,7 +94,7 @@ nlohmann::ordered_json writebackAppleTask(const nlohmann::json& input, const App
     if (item->kind != kind) fail(Case::invalidChange);
 
     if (kind == CalendarEntityKind::reminder) {
-        changeReminder(*item, *change, input, seams.now ? seams.now() : systemNow());
+        changeReminder(*item, *change, input, seams.now());
     } else {
         std::optional<platform::CalendarInfo> calendar;
         try {

@@ -24,9 +24,10 @@
 
 namespace corvelane {
 
+// Both are required (std::invalid_argument otherwise).
 struct AppleWritebackSeams {
     std::function<std::shared_ptr<platform::CalendarStore>()> makeStore;
-    // Unix seconds of "now" for a completion.
+    // Unix seconds of "now" for a completion: the program's clock.
     std::function<std::int64_t()> now;
 };
 

@@ -21,9 +21,10 @@ auto readingStore(Read read) -> decltype(read()) {
 
 }  // namespace
 
-SystemEventKitProvider::StoreFactory SystemEventKitProvider::folderStores(const std::string& databaseFile) {
-    return [folder = platform::IcsFolderCalendarStore::defaultFolder(databaseFile)] {
-        return std::make_shared<platform::IcsFolderCalendarStore>(folder);
+SystemEventKitProvider::StoreFactory SystemEventKitProvider::folderStores(const std::string& databaseFile,
+                                                                         std::shared_ptr<const CorvelaneClock> clock) {
+    return [folder = platform::IcsFolderCalendarStore::defaultFolder(databaseFile), now = unixSecondsOf(std::move(clock))] {
+        return std::make_shared<platform::IcsFolderCalendarStore>(folder, now);
     };
 }
 

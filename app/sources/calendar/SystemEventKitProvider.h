@@ -8,6 +8,7 @@
 #pragma once
 
 #include "app/sources/calendar/EventKitProvider.h"
+#include "core/base/Clock.h"
 #include "platform/calendar/CalendarStore.h"
 
 #include <functional>
@@ -21,8 +22,8 @@ public:
     using StoreFactory = std::function<std::shared_ptr<platform::CalendarStore>()>;
 
     // Over the folder IcsFolderCalendarStore::defaultFolder gives for the
-    // database file.
-    static StoreFactory folderStores(const std::string& databaseFile);
+    // database file; saves are stamped with `clock`.
+    static StoreFactory folderStores(const std::string& databaseFile, std::shared_ptr<const CorvelaneClock> clock);
 
     explicit SystemEventKitProvider(const StoreFactory& makeStore) : store_(makeStore()) {}
 

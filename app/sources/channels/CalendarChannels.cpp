@@ -82,7 +82,7 @@ nlohmann::json syncAppleSources(ReactNativeBridge& bridge, const nlohmann::json&
         const auto missed = provider->unreadableFiles();
         remember(unreadable, missed);
         const auto counts = bridge.runOnStore([&](BridgeStoreContext& context) {
-            return AppleSourceGateway::importReminders(records, context.workspaceId, context.store, SystemClock(),
+            return AppleSourceGateway::importReminders(records, context.workspaceId, context.store, *bridge.clock(),
                                                        vanishedAfter(missed));
         });
         result["reminders"] = summary(AppleSourceGateway::kRemindersSource, records.size(), counts, false);
@@ -100,7 +100,7 @@ nlohmann::json syncAppleSources(ReactNativeBridge& bridge, const nlohmann::json&
         const auto missed = pulledFrom->unreadableFiles();
         remember(unreadable, missed);
         const auto counts = bridge.runOnStore([&](BridgeStoreContext& context) {
-            return AppleSourceGateway::importCalendarEvents(events, context.workspaceId, context.store, SystemClock(),
+            return AppleSourceGateway::importCalendarEvents(events, context.workspaceId, context.store, *bridge.clock(),
                                                             vanishedAfter(missed));
         });
         nlohmann::json calendar = summary(AppleSourceGateway::kCalendarSource, events.size(), counts, true);
@@ -125,9 +125,10 @@ void addCalendarChannels(TaskChannels& channels, CalendarChannelSeams seams) {
     });
     channels.add("writeback_apple_task", [shared](ReactNativeBridge& bridge, const nlohmann::json& payload,
                                                   const std::shared_ptr<BridgeWebView>&, TaskReply reply) {
-        onWorker(*shared->worker, bridge, std::move(reply), [shared, payload](ReactNativeBridge&) {
+        onWorker(*shared->worker, bridge, std::move(reply), [shared, payload](ReactNativeBridge& self) {
+            auto now = shared->now ? shared->now : unixSecondsOf(self.clock());
             nlohmann::ordered_json result = writebackAppleTask(BridgePayload::inputPayload(payload),
-                                                               AppleWritebackSeams{shared->makeStore, shared->now});
+                                                               AppleWritebackSeams{shared->makeStore, std::move(now)});
             return nlohmann::json(result);
         });
     });

@@ -33,7 +33,7 @@ inline constexpr const char* kCalendarQueueLabel = "app.corvelane.calendar";
 struct CalendarChannelSeams {
     // A new calendar store for each provider and each write-back.
     SystemEventKitProvider::StoreFactory makeStore;
-    // Unix seconds, for the completion time a write-back sets; the system
+    // Unix seconds, for the completion time a write-back sets; the bridge's
     // clock when empty.
     std::function<std::int64_t()> now;
     // The serial queue every pull and write-back runs on (required). Its

@@ -51,6 +51,7 @@ std::shared_ptr<SerialQueue> testDatabaseQueue() { return testRoot().databaseQue
 void lendTestRoot(BridgeServices& services) {
     services.databaseQueue = testDatabaseQueue();
     services.engine = testEngine();
+    services.clock = std::make_shared<const SystemClock>();
 }
 
 }  // namespace corvelane::test

@@ -15,7 +15,8 @@ namespace corvelane::test {
 
 std::shared_ptr<SerialQueue> testDatabaseQueue();
 
-// Puts the test program's database queue and engine into `services`.
+// Puts the test program's database queue and engine into `services`, and
+// the system clock, as the desktop program's root does.
 void lendTestRoot(BridgeServices& services);
 
 }  // namespace corvelane::test
