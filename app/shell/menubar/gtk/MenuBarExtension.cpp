@@ -40,7 +40,9 @@ public:
     void started(DesktopHost& host) override {
         shell_ = std::make_unique<HostShell>(host);
         MenuBarController::Seams seams;
-        seams.language = [now = unixSecondsOf(clock_)] {
+        const auto now = unixSecondsOf(clock_);
+        seams.now = [now] { return static_cast<std::time_t>(now()); };
+        seams.language = [now] {
             try {
                 return menuBarLanguage(UserDefaults::standard(BundleInfo::main().identifierOrRelease(), now));
             } catch (const std::exception&) {
