@@ -51,16 +51,18 @@ int main() {
     // makes them; they go after the bridge.
     const std::shared_ptr<CoreEngine> engine = bench::benchEngine();
     auto databaseQueue = std::make_shared<SerialQueue>(ReactNativeBridge::kDatabaseQueueLabel);
-    auto defaults = std::make_shared<UserDefaults>(UserDefaults::standard(BundleInfo::main().identifierOrRelease()));
+    const auto clock = std::make_shared<SystemClock>();
+    auto defaults = std::make_shared<UserDefaults>(
+        UserDefaults::standard(BundleInfo::main().identifierOrRelease(), unixSecondsOf(clock)));
     auto store = std::make_shared<SQLiteTaskStore>((folder / "bench.sqlite3").string());
     {
-        WriteGateway gateway(store, std::make_shared<SystemClock>(), standardNoteWriteHooks(*engine));
+        WriteGateway gateway(store, clock, standardNoteWriteHooks(*engine));
         store->transaction([&] {
             for (int i = 0; i < 100; ++i) gateway.createTask("Prepare the quarterly report " + std::to_string(i), "bench", "local");
         });
     }
     auto directStore = std::make_shared<SQLiteTaskStore>((folder / "bench.sqlite3").string());
-    WriteGateway directGateway(directStore, std::make_shared<SystemClock>(), standardNoteWriteHooks(*engine));
+    WriteGateway directGateway(directStore, clock, standardNoteWriteHooks(*engine));
     const std::string benchWorkspace = "bench";
     const BundleInfo bundle = BundleInfo::main();
     BridgeStoreContext directContext{*directStore, directGateway, benchWorkspace, *defaults, bundle, *engine};

@@ -125,7 +125,8 @@ int main() {
     const std::string workspace = "wsp_bench";
 
     auto store = std::make_shared<SQLiteTaskStore>((folder / "bench.sqlite3").string());
-    WriteGateway gateway(store, std::make_shared<SystemClock>(), standardNoteWriteHooks(*bench::benchEngine()));
+    const auto clock = std::make_shared<SystemClock>();
+    WriteGateway gateway(store, clock, standardNoteWriteHooks(*bench::benchEngine()));
     auto seedStart = Clock::now();
     store->commitReactImportRows(importRows(), workspace);
     const auto counted = readMarkdownExportRecords(*store, workspace);
@@ -136,7 +137,7 @@ int main() {
         return 1;
     }
 
-    UserDefaults defaults = UserDefaults::standard(BundleInfo::main().identifierOrRelease());
+    UserDefaults defaults = UserDefaults::standard(BundleInfo::main().identifierOrRelease(), unixSecondsOf(clock));
     BridgeStoreContext context{*store, gateway, workspace, defaults, BundleInfo::main(), *bench::benchEngine()};
 
     std::vector<double> reads, builds, writes, totals;

@@ -78,9 +78,10 @@ int main() {
         environment.keychain = [](const std::string&) -> std::shared_ptr<AccountSessionStore> {
             return std::make_shared<InMemoryAccountSessionStore>();
         };
-        environment.standardDefaults = std::make_shared<UserDefaults>(home / "config" / "defaults.json");
-        environment.legacySupportDirectory = home / "legacy";
         environment.clock = std::make_shared<FixedClock>("2026-03-01T09:00:00Z");
+        environment.standardDefaults =
+            std::make_shared<UserDefaults>(home / "config" / "defaults.json", unixSecondsOf(environment.clock));
+        environment.legacySupportDirectory = home / "legacy";
         environment.now = [] { return static_cast<std::time_t>(*parseUTCTimeText("2026-03-01T09:00:00Z")); };
 
         constexpr int kRuns = 5;

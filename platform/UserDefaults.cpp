@@ -105,6 +105,10 @@ nlohmann::json toFileForm(const nlohmann::json& object) {
 UserDefaultsError::UserDefaultsError(std::string detail)
     : payload_(std::move(detail)), text_(describeCase("writeFailed", payload_)) {}
 
+UserDefaults::UserDefaults(std::filesystem::path file, Now now) : file_(std::move(file)), now_(std::move(now)) {
+    if (!now_) throw std::invalid_argument("The user defaults need a clock.");
+}
+
 std::filesystem::path UserDefaults::standardFile(const std::string& bundleIdentifier) {
     if (bundleIdentifier.empty() || bundleIdentifier == "." || bundleIdentifier == ".." ||
         bundleIdentifier.find('/') != std::string::npos || bundleIdentifier.find('\0') != std::string::npos) {
@@ -184,7 +188,7 @@ nlohmann::json UserDefaults::loadForWrite() const {
 // still holds (a transcript, a draft, the window's frame) stays for the
 // user to recover.
 void UserDefaults::keepDamagedFile() const {
-    std::time_t now = std::time(nullptr);
+    const std::time_t now = static_cast<std::time_t>(now_());
     std::tm utc{};
     gmtime_r(&now, &utc);
     char stamp[32];

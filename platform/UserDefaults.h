@@ -21,7 +21,8 @@
 // Nothing is ever replaced unread: before a write replaces a file that is
 // not a JSON object (an empty file aside, which holds nothing), the file is
 // kept beside itself as
-// "user-defaults.json.damaged-<UTC time>" (mode 0600; "-1", "-2", ... after
+// "user-defaults.json.damaged-<UTC time>" (the time from the maker's
+// now-function; mode 0600; "-1", "-2", ... after
 // it when that name is taken) and one line on standard error says where; a
 // file that exists but cannot be read at all fails the write
 // (UserDefaultsError) and stays.
@@ -38,6 +39,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,16 +68,21 @@ private:
 
 class UserDefaults {
 public:
+    // The current time in Unix seconds: the program's clock, handed down by
+    // the root that makes the defaults (it names the kept damaged file).
+    using Now = std::function<std::int64_t()>;
+
     // The standard file of a bundle identifier. The identifier must be one
     // plain path component (no "/", not "." or ".."), else
     // std::invalid_argument; so must a home folder be found when
     // XDG_CONFIG_HOME is not usable.
     static std::filesystem::path standardFile(const std::string& bundleIdentifier);
-    static UserDefaults standard(const std::string& bundleIdentifier) {
-        return UserDefaults(standardFile(bundleIdentifier));
+    static UserDefaults standard(const std::string& bundleIdentifier, Now now) {
+        return UserDefaults(standardFile(bundleIdentifier), std::move(now));
     }
 
-    explicit UserDefaults(std::filesystem::path file) : file_(std::move(file)) {}
+    // `now` is required (std::invalid_argument).
+    UserDefaults(std::filesystem::path file, Now now);
 
     const std::filesystem::path& file() const { return file_; }
 
@@ -120,6 +127,7 @@ private:
     void store(const nlohmann::json& object) const;
 
     std::filesystem::path file_;
+    Now now_;
 };
 
 }  // namespace corvelane

@@ -104,7 +104,7 @@ std::optional<std::string> rewritten(const icu::RegexPattern& pattern, const std
 std::string readableTagName(WriteGateway& gateway, const std::string& requested) {
     std::string name = trimmed(requested);
     if (name.empty()) throw SQLiteTaskStoreError::invalidField("new_name");
-    const EngineNoteBody parsed = gateway.noteHooks().parseNoteBody("#" + name);
+    const EngineNoteBody parsed = gateway.noteHooks().parseNoteBody("#" + name, gateway.clock().nowISO8601());
     if (parsed.inlineTags != std::vector<std::string>{name}) throw SQLiteTaskStoreError::invalidField("new_name");
     return name;
 }

@@ -27,7 +27,8 @@ void fillDefaults(BridgeServices& services) {
     if (!services.maintenance.clock) services.maintenance.clock = services.clock;
     if (!services.defaults) {
         services.defaults =
-            std::make_shared<UserDefaults>(UserDefaults::standard(services.bundle.identifierOrRelease()));
+            std::make_shared<UserDefaults>(
+            UserDefaults::standard(services.bundle.identifierOrRelease(), unixSecondsOf(services.clock)));
     }
 }
 

@@ -21,7 +21,7 @@ ShellEnvironment ShellEnvironment::process(std::shared_ptr<MainQueue> mainQueue,
         return std::make_shared<KeychainAccountSessionStore>(service);
     };
     environment.standardDefaults =
-        std::make_shared<UserDefaults>(UserDefaults::standard(BundleInfo::main().identifierOrRelease()));
+        std::make_shared<UserDefaults>(UserDefaults::standard(BundleInfo::main().identifierOrRelease(), unixSecondsOf(clock)));
     environment.now = [clock] { return static_cast<std::time_t>(unixSecondsNow(*clock)); };
     environment.clock = std::move(clock);
     environment.variables = NativeIntegrationStore::processEnvironment();

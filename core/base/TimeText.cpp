@@ -62,8 +62,6 @@ std::string localDayKey(std::time_t seconds) {
                          static_cast<unsigned>(parts.tm_mday)});
 }
 
-std::string currentLocalDayKey() { return localDayKey(std::time(nullptr)); }
-
 std::optional<CivilDate> parseDayKey(std::string_view text) {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
     int year, month, day;

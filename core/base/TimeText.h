@@ -24,8 +24,6 @@ std::optional<std::time_t> parseUTCTimeText(std::string_view text);
 
 // "yyyy-MM-dd" of the given instant in the process time zone.
 std::string localDayKey(std::time_t seconds);
-// Day key of now, in the process time zone.
-std::string currentLocalDayKey();
 
 // Reads a strict "yyyy-MM-dd" civil date; anything else is absent.
 struct CivilDate {

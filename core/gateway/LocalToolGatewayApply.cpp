@@ -17,7 +17,6 @@
 #include "core/store/NoteWriteSequence.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/base/Text.h"
-#include "core/base/TimeText.h"
 
 namespace corvelane {
 
@@ -25,13 +24,6 @@ namespace {
 
 using Error = LocalToolGatewayError;
 const std::set<std::string> kEventOnly = {"md-calendar"};
-
-// The day key that relative dates in a body are read against: the local
-// day of the gateway's clock.
-std::string todayOf(const std::string& now) {
-    if (auto seconds = parseUTCTimeText(now)) return localDateKey(*seconds);
-    return currentLocalDayKey();
-}
 
 // A title on one line: a line break inside it would start another line of
 // the note, and with it another task.
@@ -148,7 +140,7 @@ LocalToolGateway::NewNote LocalToolGateway::insertGatewayNote(const std::string&
     note.revision = 0;
     note.createdByType = createdByType;
     note.createdVia = createdVia;
-    created.parsed = parseNoteBody(body, todayOf(now), engine_);
+    created.parsed = parseNoteBody(body, localDateKeyOf(now), engine_);
 
     NoteWriteSteps steps;
     steps.row = NoteWriteSteps::Row::insert;
@@ -164,7 +156,7 @@ NoteRecord LocalToolGateway::rewriteNote(const NoteRecord& read, const std::stri
     // The body is parsed before the write transaction begins, so the script
     // engine never runs while this connection holds SQLite's write lock.
     const std::string now = clock_->nowISO8601();
-    const EngineNoteBody parsed = parseNoteBody(body, todayOf(now), engine_);
+    const EngineNoteBody parsed = parseNoteBody(body, localDateKeyOf(now), engine_);
     return store_->transaction([&] {
         NoteRecord note = store_->note(read.id, read.workspaceId, false);
         if (note.source != "local") throw SQLiteTaskStoreError::readOnlySource();
@@ -264,7 +256,8 @@ std::optional<std::string> LocalToolGateway::applyEventUpdate(const std::string&
     if (!PayloadReader::optional(payload, "start_at")) draft.startAt = task.startAt.value_or(std::string());
     if (!PayloadReader::optional(payload, "end_at")) draft.dueAt = task.dueAt;
     // So do the line's own fields, which the payload cannot name.
-    for (const auto& event : parseNoteBody(note.bodyMarkdown, todayOf(clock_->nowISO8601()), engine_).events) {
+    const std::string today = localDateKeyOf(clock_->nowISO8601());
+    for (const auto& event : parseNoteBody(note.bodyMarkdown, today, engine_).events) {
         if (!unicodeEquals(event.title, task.title)) continue;
         draft.layer = event.layer;
         draft.recurrence = event.recurrence;
@@ -273,7 +266,7 @@ std::optional<std::string> LocalToolGateway::applyEventUpdate(const std::string&
         break;
     }
     const std::string movedBody =
-        NoteLineWriter::rewriteEventLine(note.bodyMarkdown, task.title, draft, std::nullopt, engine_);
+        NoteLineWriter::rewriteEventLine(note.bodyMarkdown, task.title, draft, today, engine_);
     const NoteRecord moved = rewriteNote(note, WriteGateway::validatedNoteTitle(note.title), movedBody, {});
 
     auto stored = [](const std::string& value) { return GatewayGuardrails::normalizedDatetime(value).value_or(value); };
@@ -290,8 +283,8 @@ std::optional<std::string> LocalToolGateway::applyEventUpdate(const std::string&
     NoteEventDraft renamed = draft;
     renamed.title = *newTitle;
     NoteRecord renamedNote = moved;
-    renamedNote.bodyMarkdown = NoteLineWriter::rewriteEventLine(moved.bodyMarkdown, task.title, renamed, std::nullopt,
-                                                                engine_);
+    renamedNote.bodyMarkdown =
+        NoteLineWriter::rewriteEventLine(moved.bodyMarkdown, task.title, renamed, today, engine_);
     const TaskRecord beforeRename = findTask(task.id, workspaceId);
     renamedNote.updatedAt = clock_->nowISO8601();
     renamedNote.revision = moved.revision + 1;

@@ -2,6 +2,8 @@
 
 #include "core/base/TimeText.h"
 
+#include <stdexcept>
+
 namespace corvelane {
 
 std::string localDateKey(std::time_t date) {
@@ -11,9 +13,14 @@ std::string localDateKey(std::time_t date) {
     return localDayKey(date);
 }
 
-EngineNoteBody parseNoteBody(const std::string& markdown, const std::optional<std::string>& today,
-                             CoreEngine& engine) {
-    return engine.parseNoteBody(markdown, today ? *today : localDateKey(std::time(nullptr)));
+std::string localDateKeyOf(const std::string& now) {
+    const auto seconds = parseUTCTimeText(now);
+    if (!seconds) throw std::logic_error("A clock answered a time that is not a UTC time text: " + now);
+    return localDateKey(*seconds);
+}
+
+EngineNoteBody parseNoteBody(const std::string& markdown, const std::string& today, CoreEngine& engine) {
+    return engine.parseNoteBody(markdown, today);
 }
 
 }  // namespace corvelane

@@ -10,13 +10,13 @@ namespace corvelane::NoteLineWriter {
 namespace {
 
 bool lineReadsAs(const std::string& text, const NoteTaskLineDraft& draft, const std::string& title,
-                 CoreEngine& engine) {
+                 const std::string& today, CoreEngine& engine) {
     if (draft.lines.empty()) return true;
     const std::vector<std::string> lines = noteLines(text);
     const std::int64_t index = draft.lines.front();
     if (index < 0 || index >= static_cast<std::int64_t>(lines.size())) return true;
     // A title does not depend on the lines around it, so the line alone is read.
-    EngineNoteBody body = parseNoteBody(lines[static_cast<std::size_t>(index)], std::nullopt, engine);
+    EngineNoteBody body = parseNoteBody(lines[static_cast<std::size_t>(index)], today, engine);
     return body.taskLines.size() == 1 && unicodeEquals(body.taskLines.front().title, title);
 }
 
@@ -24,24 +24,25 @@ bool lineReadsAs(const std::string& text, const NoteTaskLineDraft& draft, const 
 
 std::string rewritingTaskLineReadingBack(const std::string& in, const NoteTaskLineDraft& draft,
                                          const std::string& titleSpan, const std::string& title, bool completed,
-                                         CoreEngine& engine) {
+                                         const std::string& today, CoreEngine& engine) {
     std::string plain = rewritingTaskLine(in, draft, titleSpan, title, completed);
-    if (lineReadsAs(plain, draft, title, engine)) return plain;
+    if (lineReadsAs(plain, draft, title, today, engine)) return plain;
     std::string quoted = rewritingTaskLine(in, draft, titleSpan, quotedTaskTitle(title), completed);
-    return lineReadsAs(quoted, draft, title, engine) ? quoted : plain;
+    return lineReadsAs(quoted, draft, title, today, engine) ? quoted : plain;
 }
 
 std::optional<std::string> updatingTaskLine(const std::string& in, const std::string& storedTitle,
-                                            const std::string& title, bool completed,
-                                            const std::optional<std::string>& today, CoreEngine& engine) {
+                                            const std::string& title, bool completed, const std::string& today,
+                                            CoreEngine& engine) {
     EngineNoteBody body = parseNoteBody(in, today, engine);
     auto match = taskLineForTitle(body.taskLines, storedTitle);
     if (!match) return std::nullopt;
-    return rewritingTaskLineReadingBack(in, body.taskLines[match->index], match->titleSpan, title, completed, engine);
+    return rewritingTaskLineReadingBack(in, body.taskLines[match->index], match->titleSpan, title, completed, today,
+                                        engine);
 }
 
 std::string rewriteEventLine(const std::string& markdown, const std::string& oldTitle, const NoteEventDraft& draft,
-                             const std::optional<std::string>& today, CoreEngine& engine) {
+                             const std::string& today, CoreEngine& engine) {
     EngineNoteBody body = parseNoteBody(markdown, today, engine);
     const NoteEventDraft* found = nullptr;
     for (const auto& event : body.events) {

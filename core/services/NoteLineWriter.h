@@ -64,23 +64,24 @@ std::string rewritingTaskLine(const std::string& in, const NoteTaskLineDraft& dr
 
 // rewritingTaskLine, with the title quoted when the rewritten line would
 // otherwise read back as another title (trailing words that read as fields),
-// so that saving the note unchanged keeps the task on its line. Engine
-// errors pass through.
+// so that saving the note unchanged keeps the task on its line. Reads with
+// the day key `today`. Engine errors pass through.
 std::string rewritingTaskLineReadingBack(const std::string& in, const NoteTaskLineDraft& draft,
                                          const std::string& titleSpan, const std::string& title, bool completed,
-                                         CoreEngine& engine);
+                                         const std::string& today, CoreEngine& engine);
 
 // `markdown` with the task line of `storedTitle` rewritten to `completed`
-// and `title`; absent when no line matches. Parses with `today`, else the
-// local day key of now. Engine errors pass through.
+// and `title`; absent when no line matches. Parses with the day key `today`.
+// Engine errors pass through.
 std::optional<std::string> updatingTaskLine(const std::string& in, const std::string& storedTitle,
-                                            const std::string& title, bool completed,
-                                            const std::optional<std::string>& today, CoreEngine& engine);
+                                            const std::string& title, bool completed, const std::string& today,
+                                            CoreEngine& engine);
 
 // `markdown` with the lines of the first event titled `oldTitle` replaced by
 // the engine's canonical line for `draft`, keeping the old line's indent;
-// unchanged when no event has that title. Engine errors pass through.
+// unchanged when no event has that title. Parses with the day key `today`.
+// Engine errors pass through.
 std::string rewriteEventLine(const std::string& markdown, const std::string& oldTitle, const NoteEventDraft& draft,
-                             const std::optional<std::string>& today, CoreEngine& engine);
+                             const std::string& today, CoreEngine& engine);
 
 }  // namespace corvelane::NoteLineWriter

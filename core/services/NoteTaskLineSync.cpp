@@ -40,14 +40,15 @@ void syncTaskToNotes(SQLiteTaskStore& store, const TaskRecord& task, const std::
     }
 
     const bool completed = task.status == TaskStatus::completed;
+    const std::string today = localDateKeyOf(now);
     for (const auto& item : items) {
         std::optional<NoteRecord> note = liveNote(store, item.noteId, task.workspaceId);
         if (!note) continue;
-        EngineNoteBody body = parseNoteBody(note->bodyMarkdown, std::nullopt, engine);
+        EngineNoteBody body = parseNoteBody(note->bodyMarkdown, today, engine);
         auto match = NoteLineWriter::taskLineForTitle(body.taskLines, item.storedTitle);
         if (!match) continue;
         std::string newBody = NoteLineWriter::rewritingTaskLineReadingBack(note->bodyMarkdown, body.taskLines[match->index],
-                                                                match->titleSpan, task.title, completed, engine);
+                                                                match->titleSpan, task.title, completed, today, engine);
         if (newBody == note->bodyMarkdown) continue;
 
         note->bodyMarkdown = std::move(newBody);
@@ -55,7 +56,7 @@ void syncTaskToNotes(SQLiteTaskStore& store, const TaskRecord& task, const std::
         note->revision += 1;
         store.updateNote(*note, false);
         store.recordNoteWrite(*note, "update");
-        syncNoteInlineTags(store, *note, now, parseNoteBody(note->bodyMarkdown, std::nullopt, engine));
+        syncNoteInlineTags(store, *note, now, parseNoteBody(note->bodyMarkdown, today, engine));
         itemWrites.retitle(task.workspaceId, note->id, task.id, task.title, now);
     }
 }

@@ -8,8 +8,8 @@
 
 namespace corvelane {
 
-EngineNoteBody StandardNoteWriteHooks::parseNoteBody(const std::string& markdown) const {
-    return corvelane::parseNoteBody(markdown, std::nullopt, engine_);
+EngineNoteBody StandardNoteWriteHooks::parseNoteBody(const std::string& markdown, const std::string& now) const {
+    return corvelane::parseNoteBody(markdown, localDateKeyOf(now), engine_);
 }
 
 void StandardNoteWriteHooks::deriveNoteRows(SQLiteTaskStore& store, const NoteRecord& note, const std::string& now,

@@ -19,7 +19,7 @@ class StandardNoteWriteHooks : public NoteWriteHooks {
 public:
     explicit StandardNoteWriteHooks(CoreEngine& engine) : engine_(engine) {}
 
-    EngineNoteBody parseNoteBody(const std::string& markdown) const override;
+    EngineNoteBody parseNoteBody(const std::string& markdown, const std::string& now) const override;
     void deriveNoteRows(SQLiteTaskStore& store, const NoteRecord& note, const std::string& now,
                         const EngineNoteBody& parsed, const NoteDerivationSteps& steps) const override;
     void syncTaskToNotes(SQLiteTaskStore& store, const TaskRecord& task, const std::string& now) const override;

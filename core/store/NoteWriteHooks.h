@@ -32,9 +32,10 @@ class NoteWriteHooks {
 public:
     virtual ~NoteWriteHooks() = default;
 
-    // The parsed body, relative dates read against today's local day key.
+    // The parsed body, relative dates read against the local day of `now`
+    // (the writer's clock time text, as the steps below take it).
     // CoreEngineError passes through.
-    virtual EngineNoteBody parseNoteBody(const std::string& markdown) const = 0;
+    virtual EngineNoteBody parseNoteBody(const std::string& markdown, const std::string& now) const = 0;
     // Extracted tasks (when asked), event tasks (when asked) and inline tags
     // of the note, from the body parsed above; throws what a step throws.
     virtual void deriveNoteRows(SQLiteTaskStore& store, const NoteRecord& note, const std::string& now,

@@ -61,7 +61,7 @@ NoteRecord WriteGateway::archiveNote(const std::string& noteId, const std::strin
         note.deletedAt = now;
         note.revision = expectedRevision + 1;
 
-        const EngineNoteBody parsed = noteHooks().parseNoteBody(note.bodyMarkdown);
+        const EngineNoteBody parsed = noteHooks().parseNoteBody(note.bodyMarkdown, now);
         NoteWriteSteps steps;
         steps.row = NoteWriteSteps::Row::update;  // the stored row is still live here
         writeNoteSequence(store(), noteHooks(), note, now, parsed, "archive", steps);
@@ -81,7 +81,7 @@ NoteRecord WriteGateway::restoreNote(const std::string& noteId, const std::strin
         note.deletedAt.reset();
         note.revision = expectedRevision + 1;
 
-        const EngineNoteBody parsed = noteHooks().parseNoteBody(note.bodyMarkdown);
+        const EngineNoteBody parsed = noteHooks().parseNoteBody(note.bodyMarkdown, now);
         NoteWriteSteps steps;
         steps.row = NoteWriteSteps::Row::updateArchived;
         writeNoteSequence(store(), noteHooks(), note, now, parsed, "restore", steps);

@@ -33,7 +33,7 @@ NoteRecord WriteGateway::createNote(const std::string& title, const std::string&
     note.createdVia = createdVia;
 
     // Parsed before the transaction: an engine failure writes nothing.
-    const EngineNoteBody parsed = noteHooks().parseNoteBody(bodyMarkdown);
+    const EngineNoteBody parsed = noteHooks().parseNoteBody(bodyMarkdown, now);
 
     NoteWriteSteps steps;
     steps.row = NoteWriteSteps::Row::insert;
@@ -54,7 +54,7 @@ NoteRecord WriteGateway::updateNote(const std::string& noteId, const std::string
     const std::string trimmedTitle = validatedNoteTitle(title);
     // Parsed before the transaction, so the write lock is not held while the
     // engine runs and an engine failure writes nothing.
-    const EngineNoteBody parsed = noteHooks().parseNoteBody(bodyMarkdown);
+    const EngineNoteBody parsed = noteHooks().parseNoteBody(bodyMarkdown, clock().nowISO8601());
     return store().transaction([&] {
         NoteRecord note = store().note(noteId, workspaceId, false);
         if (allowedSources.count(note.source) == 0) throw SQLiteTaskStoreError::readOnlySource();

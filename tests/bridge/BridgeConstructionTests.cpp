@@ -7,6 +7,7 @@
 #include "app/bridge/LegacyPreparation.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "fakes/TestBridgeRoot.h"
+#include "support/FixedSeconds.h"
 
 #include <atomic>
 #include <fstream>
@@ -239,7 +240,7 @@ TEST_F(BridgeConstructionTest, MakeWithADatabasePathSkipsThePreparation) {
     BridgeServices services;
     services.mainQueue = queue;
     test::lendTestRoot(services);
-    services.defaults = std::make_shared<UserDefaults>(folders.dir().path() / "defaults.json");
+    services.defaults = std::make_shared<UserDefaults>(folders.dir().path() / "defaults.json", test::fixedSeconds());
     services.defaults->setString(NativeIntegrationStore::kActiveWorkspaceKey, "wsp_w");
     int prepared = 0;
     auto bridge = ReactNativeBridge::make({{"CORVELANE_NATIVE_DB_PATH", path}}, services,
@@ -256,7 +257,7 @@ TEST_F(BridgeConstructionTest, MakeWithoutADatabasePathPreparesAndResolvesAgain)
     services.mainQueue = queue;
     test::lendTestRoot(services);
     services.bundle.identifier = "app.corvelane.macos.dev";
-    services.defaults = std::make_shared<UserDefaults>(folders.dir().path() / "defaults.json");
+    services.defaults = std::make_shared<UserDefaults>(folders.dir().path() / "defaults.json", test::fixedSeconds());
     services.defaults->setString(NativeIntegrationStore::kActiveWorkspaceKey, "wsp_before");
     std::vector<std::string> preparedWith;
     auto bridge = ReactNativeBridge::make({{"CORVELANE_NATIVE_DB_PATH", ""}}, services,
@@ -281,7 +282,7 @@ TEST_F(BridgeConstructionTest, MakeGivesNothingWhenTheDatabaseCannotBeOpened) {
     BridgeServices services;
     services.mainQueue = queue;
     test::lendTestRoot(services);
-    services.defaults = std::make_shared<UserDefaults>(folders.dir().path() / "defaults.json");
+    services.defaults = std::make_shared<UserDefaults>(folders.dir().path() / "defaults.json", test::fixedSeconds());
     int prepared = 0;
     auto prepare = [&](SQLiteTaskStore&, const std::string&) { ++prepared; };
     EXPECT_FALSE(ReactNativeBridge::make({{"CORVELANE_NATIVE_DB_PATH", blocker + "/db.sqlite3"}}, services, prepare));
@@ -371,7 +372,7 @@ TEST_P(SessionMigrationTable, MakeAdoptsIntoTheStoredSession) {
     services.mainQueue = queue;
     test::lendTestRoot(services);
     services.bundle = BundleInfo{"app.corvelane.macos", std::nullopt};
-    services.defaults = std::make_shared<UserDefaults>(folders.dir().path() / "defaults.json");
+    services.defaults = std::make_shared<UserDefaults>(folders.dir().path() / "defaults.json", test::fixedSeconds());
     if (row.sessionText) services.defaults->setString(LegacyPreparation::kSessionKey, *row.sessionText);
     auto channelFile = *NativeIntegrationStore::channelDatabasePath(services.bundle);
     seedTasks(channelFile.string(), row.tasks);

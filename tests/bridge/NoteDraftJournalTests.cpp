@@ -2,6 +2,7 @@
 // defaults, and decoded back to an equal snapshot.
 #include "app/bridge/NoteDraftJournal.h"
 #include "platform/UserDefaults.h"
+#include "support/FixedSeconds.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ NoteDraftSnapshot draft(std::string workspace, std::string note, std::string tit
 
 TEST(NoteDraftJournal, StoresOneDataEntryPerNote) {
     test::TempDir dir;
-    auto defaults = std::make_shared<UserDefaults>(dir.path() / "defaults.json");
+    auto defaults = std::make_shared<UserDefaults>(dir.path() / "defaults.json", test::fixedSeconds());
     UserDefaultsNoteDraftJournal journal(defaults);
     journal.save(draft("wsp_1", "nte_1", "first", 10.25));
     journal.save(draft("wsp_1", "nte_1", "second", 788918400.123456));
@@ -25,7 +26,7 @@ TEST(NoteDraftJournal, StoresOneDataEntryPerNote) {
     const std::string key = "corvelane.note-draft.wsp_1.nte_1";
     EXPECT_EQ(journal.key("wsp_1", "nte_1"), key);
     EXPECT_EQ(defaults->stringForKey(key), std::nullopt);  // data, never text
-    auto bytes = UserDefaults(dir.path() / "defaults.json").dataForKey(key);
+    auto bytes = UserDefaults(dir.path() / "defaults.json", test::fixedSeconds()).dataForKey(key);
     ASSERT_TRUE(bytes);
     auto decoded = NoteDraftSnapshot::decode(*bytes);
     ASSERT_TRUE(decoded);

@@ -4,6 +4,7 @@
 // channels get, so a channel is called exactly as the bridge calls it.
 #pragma once
 
+#include "support/FixedSeconds.h"
 #include "support/TestEngine.h"
 #include "BridgeFixture.h"
 #include "app/bridge/BridgeChannels.h"
@@ -29,7 +30,7 @@ protected:
         : store(std::make_shared<SQLiteTaskStore>(folders.dir().file("reads.sqlite3"))),
           gateway(std::make_shared<WriteGateway>(store, std::make_shared<SystemClock>(),
                                                  standardNoteWriteHooks(*test::testEngine()))),
-          defaults(UserDefaults::standard(bundle.identifierOrRelease())),
+          defaults(UserDefaults::standard(bundle.identifierOrRelease(), test::fixedSeconds())),
           context{*store, *gateway, workspace, defaults, bundle, *test::testEngine()} {}
 
     nlohmann::json call(const std::string& channel, const nlohmann::json& payload = nlohmann::json::object()) {

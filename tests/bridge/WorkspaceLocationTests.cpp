@@ -4,6 +4,7 @@
 #include "StoreSeeding.h"
 
 #include "app/bridge/NativeIntegrationStore.h"
+#include "support/FixedSeconds.h"
 
 #include <algorithm>
 #include <fstream>
@@ -138,7 +139,7 @@ TEST(WorkspaceLocation, EmptyOverrideOpensTheChannelFile) {
 TEST(WorkspaceLocation, ProcessWorkspaceReadsTheStoredIdAndTheEnvironment) {
     PrivateFolders folders;
     BundleInfo bundle;
-    UserDefaults defaults(folders.dir().path() / "defaults.json");
+    UserDefaults defaults(folders.dir().path() / "defaults.json", test::fixedSeconds());
     ScopedEnvironment noOverride("CORVELANE_NATIVE_DB_PATH", std::nullopt);
     EXPECT_EQ(N::workspaceId(bundle, defaults), "wsp_macos_local");
     defaults.setString(N::kActiveWorkspaceKey, "wsp_stored");

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <sstream>
+#include <stdexcept>
 
 namespace corvelane {
 namespace {
@@ -42,11 +44,22 @@ TEST(MenuBarItemExport, WithoutASessionBusThereIsNoItemAndOneLogLine) {
     ::unsetenv("DISPLAY");
     NoShell shell;
     std::ostringstream log;
-    auto controller = MenuBarController::start(shell, {}, log);
+    MenuBarController::Seams seams;
+    seams.now = [] { return std::time_t{1767225600}; };
+    auto controller = MenuBarController::start(shell, seams, log);
     EXPECT_EQ(controller, nullptr);
     const std::string text = log.str();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
     EXPECT_NE(text.find("session bus"), std::string::npos) << text;
+}
+
+// The menu's dates are the program's: without its clock there is no item,
+// and nothing is tried on the bus.
+TEST(MenuBarItemExport, IsNeverStartedWithoutTheProgramsClock) {
+    NoShell shell;
+    std::ostringstream log;
+    EXPECT_THROW(MenuBarController::start(shell, {}, log), std::invalid_argument);
+    EXPECT_TRUE(log.str().empty()) << log.str();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "app/shell/menubar/MenuBarItems.h"
 #include "app/shell/menubar/MenuBarMenu.h"
 #include "platform/UserDefaults.h"
+#include "support/FixedSeconds.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -95,7 +96,7 @@ TEST(MenuBarItems, GivesEachEntryItsAction) {
 
 TEST(MenuBarItems, PicksEnglishWhenTheLocaleSettingContainsEn) {
     test::TempDir dir;
-    UserDefaults defaults(dir.path() / "defaults.json");
+    UserDefaults defaults(dir.path() / "defaults.json", test::fixedSeconds());
     EXPECT_EQ(menuBarLanguage(defaults), MenuBarLanguage::chinese);
     defaults.setString("corvelane.setting.ui.locale", "\"en-US\"");
     EXPECT_EQ(menuBarLanguage(defaults), MenuBarLanguage::english);

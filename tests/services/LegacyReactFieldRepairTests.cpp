@@ -7,6 +7,7 @@
 #include "core/services/LegacyReactFieldRepair.h"
 #include "core/store/SQLiteTaskStore.h"
 #include "platform/UserDefaults.h"
+#include "support/FixedSeconds.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -112,7 +113,7 @@ protected:
 
     TempDir dir;
     std::unique_ptr<SQLiteTaskStore> store;
-    UserDefaults defaults{dir.path() / "config" / "user-defaults.json"};
+    UserDefaults defaults{dir.path() / "config" / "user-defaults.json", test::fixedSeconds()};
 };
 
 TEST_F(LegacyReactFieldRepairTest, FillsOnlyWhatIsEmptyAndMarksBothPhases) {

@@ -17,7 +17,7 @@ protected:
 
     void sync(const std::string& body) {
         note.bodyMarkdown = body;
-        store->transaction([&] { syncNoteInlineTags(*store, note, now(), parseNoteBody(note.bodyMarkdown, std::nullopt, *test::testEngine())); });
+        store->transaction([&] { syncNoteInlineTags(*store, note, now(), parseNoteBody(note.bodyMarkdown, localDateKeyOf(now()), *test::testEngine())); });
     }
     void insertTag(const std::string& id, const std::string& name, bool deleted = false) {
         db.run("insert into tags(id,workspace_id,name,created_at,updated_at,deleted_at,revision) values(?,?,?,?,?,?,0);",

@@ -19,7 +19,7 @@ protected:
     NoteRecord writtenNote(const std::string& body) {
         NoteRecord note = insertNote(body);
         const EngineNoteBody tasksRead = parseNoteBody(note.bodyMarkdown, std::string(kToday), *test::testEngine());
-        const EngineNoteBody tagsRead = parseNoteBody(note.bodyMarkdown, std::nullopt, *test::testEngine());
+        const EngineNoteBody tagsRead = parseNoteBody(note.bodyMarkdown, localDateKeyOf(now()), *test::testEngine());
         store->transaction([&] {
             syncExtractedTasks(*store, note, now(), tasksRead);
             syncNoteInlineTags(*store, note, now(), tagsRead);
@@ -161,7 +161,7 @@ TEST(NoteLineWriterEngine, UpdatingATaskLineFindsItByTitle) {
     const std::string note = "- [ ] a\n  - [ ] b #x";
     EXPECT_EQ(NoteLineWriter::updatingTaskLine(note, "b", "c", true, std::string("2025-03-04"), *test::testEngine()),
               "- [ ] a\n  - [x] c #x");
-    EXPECT_EQ(NoteLineWriter::updatingTaskLine(note, "zzz", "c", true, std::nullopt, *test::testEngine()), std::nullopt);
+    EXPECT_EQ(NoteLineWriter::updatingTaskLine(note, "zzz", "c", true, std::string("2025-03-04"), *test::testEngine()), std::nullopt);
 }
 
 TEST(NoteLineWriterEngine, RewritingAnEventLineReplacesTheFirstOfItsTitleAndKeepsItsIndent) {
@@ -174,7 +174,7 @@ TEST(NoteLineWriterEngine, RewritingAnEventLineReplacesTheFirstOfItsTitleAndKeep
     draft.indent = "\t\t";
     EXPECT_EQ(NoteLineWriter::rewriteEventLine(note, "Review", draft, std::string("2025-03-04"), *test::testEngine()),
               "intro\n  - 2025-03-09 10:00-11:00 Review v2 #work\n- 2025-03-08 Review");
-    EXPECT_EQ(NoteLineWriter::rewriteEventLine(note, "Nothing", draft, std::nullopt, *test::testEngine()), note);
+    EXPECT_EQ(NoteLineWriter::rewriteEventLine(note, "Nothing", draft, std::string("2025-03-04"), *test::testEngine()), note);
 }
 
 }  // namespace

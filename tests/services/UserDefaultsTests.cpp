@@ -1,6 +1,7 @@
 // The user defaults file: typed values, where the file lives, its modes, and
 // that writes replace it whole without losing other writers' keys.
 #include "platform/UserDefaults.h"
+#include "support/FixedSeconds.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -49,14 +50,14 @@ TEST(UserDefaults, KeepsTypedValuesAcrossObjects) {
     TempDir dir;
     auto file = dir.path() / "defaults" / "user-defaults.json";
     {
-        UserDefaults defaults(file);
+        UserDefaults defaults(file, test::fixedSeconds());
         defaults.setBool("flag", true);
         defaults.setString("theme", "dark");
         defaults.setInteger("count", -42);
         defaults.setDouble("ratio", 2.5);
         defaults.set("list", nlohmann::json::array({1, 2}));
     }
-    UserDefaults reread(file);
+    UserDefaults reread(file, test::fixedSeconds());
     EXPECT_TRUE(reread.boolForKey("flag"));
     EXPECT_FALSE(reread.boolForKey("missing"));
     EXPECT_EQ(reread.stringForKey("theme"), std::optional<std::string>("dark"));
@@ -70,8 +71,8 @@ TEST(UserDefaults, KeepsTypedValuesAcrossObjects) {
     EXPECT_EQ(reread.integerForKey("theme"), std::nullopt);
 
     reread.remove("theme");
-    EXPECT_FALSE(UserDefaults(file).contains("theme"));
-    EXPECT_TRUE(UserDefaults(file).contains("count"));
+    EXPECT_FALSE(UserDefaults(file, test::fixedSeconds()).contains("theme"));
+    EXPECT_TRUE(UserDefaults(file, test::fixedSeconds()).contains("count"));
 }
 
 TEST(UserDefaults, StandardFileFollowsTheXDGConfigFolder) {
@@ -96,7 +97,7 @@ TEST(UserDefaults, WritesAPrivateFileInAPrivateFolderAndLeavesNoTemporaries) {
     TempDir dir;
     auto folder = dir.path() / "config" / "com.corvelane.app";
     auto file = folder / "user-defaults.json";
-    UserDefaults defaults(file);
+    UserDefaults defaults(file, test::fixedSeconds());
     defaults.setString("a", "1");
     defaults.setString("b", "2");
 
@@ -138,7 +139,8 @@ TEST(UserDefaults, AFileThatIsNotTheDefaultsIsKeptBesideItselfBeforeANewOneIsWri
         auto file = dir.path() / "user-defaults.json";
         std::ofstream(file, std::ios::trunc | std::ios::binary) << broken;
         ::chmod(file.c_str(), 0644);
-        UserDefaults defaults(file);
+        // The kept copy is named by the time the maker's now-function answers.
+        UserDefaults defaults(file, test::fixedSeconds(test::kFixedSeconds + 3661));
         EXPECT_FALSE(defaults.contains("a"));
         EXPECT_TRUE(keptCopies(file).empty()) << "a read moved the file";
 
@@ -155,6 +157,7 @@ TEST(UserDefaults, AFileThatIsNotTheDefaultsIsKeptBesideItselfBeforeANewOneIsWri
         const std::string stamp = kept[0].filename().string().substr(std::string("user-defaults.json.damaged-").size());
         EXPECT_EQ(stamp.size(), 20u) << stamp;  // yyyy-MM-ddTHH:mm:ssZ
         EXPECT_EQ(stamp.back(), 'Z');
+        EXPECT_EQ(stamp, "2026-01-01T01:01:01Z");
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
         EXPECT_NE(said.find(kept[0].string()), std::string::npos) << said;
 
@@ -164,10 +167,15 @@ TEST(UserDefaults, AFileThatIsNotTheDefaultsIsKeptBesideItselfBeforeANewOneIsWri
     }
 }
 
+TEST(UserDefaults, AreNeverMadeWithoutANowFunction) {
+    TempDir dir;
+    EXPECT_THROW(UserDefaults(dir.path() / "user-defaults.json", UserDefaults::Now{}), std::invalid_argument);
+}
+
 TEST(UserDefaults, KeptCopiesNeverReplaceOneAnotherAndEmptyOrMissingFilesAreNotKept) {
     TempDir dir;
     auto file = dir.path() / "user-defaults.json";
-    UserDefaults defaults(file);
+    UserDefaults defaults(file, test::fixedSeconds());
     testing::internal::CaptureStderr();
     for (int round = 0; round < 3; ++round) {
         std::ofstream(file, std::ios::trunc) << "broken " << round;
@@ -175,7 +183,7 @@ TEST(UserDefaults, KeptCopiesNeverReplaceOneAnotherAndEmptyOrMissingFilesAreNotK
     }
     testing::internal::GetCapturedStderr();
     const auto kept = keptCopies(file);
-    ASSERT_EQ(kept.size(), 3u);  // within one second: "-1", "-2" after the time
+    ASSERT_EQ(kept.size(), 3u);  // one time for all three: "-1", "-2" after it
     std::set<std::string> bodies;
     for (const auto& copy : kept) bodies.insert(contents(copy));
     EXPECT_EQ(bodies, (std::set<std::string>{"broken 0", "broken 1", "broken 2"}));
@@ -183,17 +191,17 @@ TEST(UserDefaults, KeptCopiesNeverReplaceOneAnotherAndEmptyOrMissingFilesAreNotK
     TempDir other;
     auto empty = other.path() / "user-defaults.json";
     std::ofstream(empty, std::ios::trunc).flush();
-    UserDefaults(empty).setBool("x", true);
-    UserDefaults(other.path() / "missing.json").setBool("x", true);
+    UserDefaults(empty, test::fixedSeconds()).setBool("x", true);
+    UserDefaults(other.path() / "missing.json", test::fixedSeconds()).setBool("x", true);
     EXPECT_TRUE(keptCopies(empty).empty());
-    EXPECT_EQ(UserDefaults(empty).boolForKey("x"), true);
+    EXPECT_EQ(UserDefaults(empty, test::fixedSeconds()).boolForKey("x"), true);
 }
 
 TEST(UserDefaults, RemovingFromAnUnreadableFileLeavesItAsItIs) {
     TempDir dir;
     auto file = dir.path() / "user-defaults.json";
     std::ofstream(file) << "{\"a\":";
-    UserDefaults(file).remove("a");
+    UserDefaults(file, test::fixedSeconds()).remove("a");
     EXPECT_EQ(contents(file), "{\"a\":");
     EXPECT_TRUE(keptCopies(file).empty());
 }
@@ -204,7 +212,7 @@ TEST(UserDefaults, AFailedWriteThrowsAndLeavesNoTemporaryFile) {
     // rename cannot replace it.
     auto file = dir.path() / "user-defaults.json";
     std::filesystem::create_directories(file / "inside");
-    UserDefaults defaults(file);
+    UserDefaults defaults(file, test::fixedSeconds());
     try {
         defaults.setBool("k", true);
         FAIL() << "write succeeded";
@@ -223,20 +231,20 @@ TEST(UserDefaults, ConcurrentWritersOnOneFileKeepEveryKey) {
     std::vector<std::thread> writers;
     for (int w = 0; w < 4; ++w) {
         writers.emplace_back([&, w] {
-            UserDefaults own(file);  // each thread its own object on the same file
+            UserDefaults own(file, test::fixedSeconds());  // each thread its own object on the same file
             for (int i = 0; i < 25; ++i) own.setInteger("k" + std::to_string(w) + "_" + std::to_string(i), i);
         });
     }
     for (auto& writer : writers) writer.join();
     auto parsed = nlohmann::json::parse(contents(file));
     EXPECT_EQ(parsed.size(), 100u);
-    EXPECT_EQ(UserDefaults(file).integerForKey("k3_24"), std::optional<std::int64_t>(24));
+    EXPECT_EQ(UserDefaults(file, test::fixedSeconds()).integerForKey("k3_24"), std::optional<std::int64_t>(24));
 }
 
 TEST(UserDefaults, IllFormedTextIsStoredRepairedRatherThanFailingTheFile) {
     TempDir dir;
     auto file = dir.path() / "user-defaults.json";
-    UserDefaults defaults(file);
+    UserDefaults defaults(file, test::fixedSeconds());
     defaults.setString("good", "kept");
     defaults.setString("bad", std::string("a\xFF" "b"));
     EXPECT_EQ(defaults.stringForKey("good"), std::optional<std::string>("kept"));

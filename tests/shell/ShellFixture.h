@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/shell/ShellEnvironment.h"
+#include "support/FixedSeconds.h"
 #include "support/TestEngine.h"
 #include "app/shell/WorkspaceModel.h"
 #include "core/account/KeychainAccountSessionStore.h"
@@ -109,7 +110,7 @@ public:
     // What the model's writes are stamped with.
     std::shared_ptr<const CorvelaneClock> clock = std::make_shared<SystemClock>();
     std::shared_ptr<platform::InMemorySecretStore> secrets = std::make_shared<platform::InMemorySecretStore>();
-    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(dir.path() / "config" / "defaults.json");
+    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(dir.path() / "config" / "defaults.json", test::fixedSeconds());
     std::vector<std::string> keychainServices;
 };
 

@@ -3,6 +3,7 @@
 // restore rule of the workspace model.
 #include "app/sources/agent/AgentTranscriptRestore.h"
 #include "app/sources/agent/AgentTranscriptStore.h"
+#include "support/FixedSeconds.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,7 @@ class AgentTranscriptStoreDocuments : public ::testing::TestWithParam<DocumentCa
 
 TEST_P(AgentTranscriptStoreDocuments, ReadsAsExpected) {
     TempDir dir;
-    UserDefaults defaults(dir.path() / "user-defaults.json");
+    UserDefaults defaults(dir.path() / "user-defaults.json", test::fixedSeconds());
     storeData(defaults, "corvelane.agent.transcript.ws1", GetParam().stored);
     UserDefaultsAgentTranscriptStore store(defaults, agentTranscriptKeyPrefix);
     EXPECT_EQ(store.load("ws1"), GetParam().expected);
@@ -111,7 +112,7 @@ TEST(AgentTranscriptStore, DecodingNamesTheFirstKeyAtFault) {
 
 TEST(AgentTranscriptStore, ARoundTripThroughTheDefaultsGivesTheSameTranscript) {
     TempDir dir;
-    UserDefaults defaults(dir.path() / "user-defaults.json");
+    UserDefaults defaults(dir.path() / "user-defaults.json", test::fixedSeconds());
     AgentTranscriptSession session{
         "B1B4A7C2-0000-4000-8000-000000000001",
         {entry("0F8FAD5B-D9CB-469F-A165-70867728950E", Role::user, "line\nnext \"quoted\" /", 0.1),
@@ -129,7 +130,7 @@ TEST(AgentTranscriptStore, ATranscriptInADamagedDefaultsFileIsNeverWrittenOver) 
     const auto file = dir.path() / "user-defaults.json";
     AgentTranscriptSession session{"conv-9", {entry("0F8FAD5B-D9CB-469F-A165-70867728950E", Role::user, "keep", 1)}};
     {
-        UserDefaults defaults(file);
+        UserDefaults defaults(file, test::fixedSeconds());
         storeData(defaults, std::string(agentTranscriptKeyPrefix) + "ws", encodeAgentTranscriptSession(session));
     }
     std::string text;
@@ -140,7 +141,7 @@ TEST(AgentTranscriptStore, ATranscriptInADamagedDefaultsFileIsNeverWrittenOver) 
     text.back() == '\n' ? text.insert(text.size() - 1, ",") : text.append(",");  // one byte too many
     std::ofstream(file, std::ios::trunc | std::ios::binary) << text;
 
-    UserDefaults defaults(file);
+    UserDefaults defaults(file, test::fixedSeconds());
     UserDefaultsAgentTranscriptStore store(defaults, agentTranscriptKeyPrefix);
     EXPECT_EQ(store.load("ws"), std::nullopt);
     testing::internal::CaptureStderr();
@@ -162,12 +163,12 @@ TEST(AgentTranscriptStore, ATranscriptInADamagedDefaultsFileIsNeverWrittenOver) 
     const auto comma = keptText.rfind(',');
     keptText.erase(comma, 1);
     std::ofstream(kept[0], std::ios::trunc | std::ios::binary) << keptText;
-    EXPECT_EQ(UserDefaultsAgentTranscriptStore(UserDefaults(kept[0]), agentTranscriptKeyPrefix).load("ws"), session);
+    EXPECT_EQ(UserDefaultsAgentTranscriptStore(UserDefaults(kept[0], test::fixedSeconds()), agentTranscriptKeyPrefix).load("ws"), session);
 }
 
 TEST(AgentTranscriptStore, KeysArePrefixPlusWorkspaceAndOnlyDataValuesCount) {
     TempDir dir;
-    UserDefaults defaults(dir.path() / "user-defaults.json");
+    UserDefaults defaults(dir.path() / "user-defaults.json", test::fixedSeconds());
     UserDefaultsAgentTranscriptStore store(defaults, agentTranscriptKeyPrefix);
     EXPECT_EQ(store.key(""), "corvelane.agent.transcript.");
     EXPECT_EQ(std::string(agentTranscriptKeyPrefix).size(), 27u);
@@ -236,7 +237,7 @@ TEST(AgentTranscriptStore, RestoreWithNothingStoredStartsAFreshConversation) {
     EXPECT_EQ(created.assistantMessage, "");
 
     TempDir dir;
-    UserDefaults defaults(dir.path() / "user-defaults.json");
+    UserDefaults defaults(dir.path() / "user-defaults.json", test::fixedSeconds());
     storeData(defaults, "corvelane.agent.transcript.ws", document(withEntryB("role", R"("system")")));
     AgentConversationState restored =
         restoreAgentTranscript(UserDefaultsAgentTranscriptStore(defaults, agentTranscriptKeyPrefix), "ws");

@@ -125,9 +125,9 @@ class DepthNotingHooks : public StandardNoteWriteHooks {
 public:
     explicit DepthNotingHooks(const SQLiteTaskStore& store)
         : StandardNoteWriteHooks(*test::testEngine()), store_(store) {}
-    EngineNoteBody parseNoteBody(const std::string& markdown) const override {
+    EngineNoteBody parseNoteBody(const std::string& markdown, const std::string& now) const override {
         depths.push_back(store_.transactionDepth());
-        return StandardNoteWriteHooks::parseNoteBody(markdown);
+        return StandardNoteWriteHooks::parseNoteBody(markdown, now);
     }
     mutable std::vector<int> depths;
 
@@ -193,6 +193,26 @@ TEST_F(NoteWriteTest, EventRenamesReachTheEventDerivation) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events.front().id, id);
     EXPECT_EQ(events.front().title, "Weekly sync");
+}
+
+// Relative days in a body are counted from the gateway's clock on every
+// write, not from the day the process happens to run on.
+TEST_F(NoteWriteTest, RelativeDaysInABodyAreCountedFromTheGatewaysClock) {
+    const std::string body = "- 今天 Plan\n- tomorrow 09:00 Standup\n- 后天 Review";
+    auto starts = [&](const NoteRecord& note) {
+        std::map<std::string, std::optional<std::string>> out;
+        for (const auto& event : extractedEvents(*store, note.id, kWorkspace)) out[event.title] = event.startAt;
+        return out;
+    };
+    clock->set("2025-03-04T12:00:00Z");
+    NoteRecord note = gateway.createNote("Week", body, kWorkspace, true, true);
+    EXPECT_EQ(starts(note), (std::map<std::string, std::optional<std::string>>{
+                                {"Plan", "2025-03-04"}, {"Standup", "2025-03-05T09:00:00"}, {"Review", "2025-03-06"}}));
+
+    // An update reads the line it adds against the clock's day then.
+    clock->set("2025-12-31T12:00:00Z");
+    NoteRecord saved = update(note, body + "\n- tomorrow Retro");
+    EXPECT_EQ(starts(saved)["Retro"], std::optional<std::string>("2026-01-01"));
 }
 
 TEST_F(NoteWriteTest, AFailingDerivationKeepsTheOldNote) {

@@ -49,7 +49,8 @@ DesktopApplication::DesktopApplication(std::vector<std::unique_ptr<DesktopExtens
       mainQueue_(std::make_shared<GLibMainQueue>()),
       registry_(std::make_shared<WebViewRegistry>()),
       eventBus_(std::make_shared<AppEventBus>()),
-      defaults_(std::make_shared<UserDefaults>(UserDefaults::standard(BundleInfo::main().identifierOrRelease()))) {
+      defaults_(std::make_shared<UserDefaults>(
+          UserDefaults::standard(BundleInfo::main().identifierOrRelease(), unixSecondsOf(clock_)))) {
     const std::string id = BundleInfo::main().identifierOrRelease();
     application_.reset(gtk_application_new(id.c_str(), G_APPLICATION_HANDLES_OPEN));
     g_object_set(application_.get(), "register-session", TRUE, nullptr);

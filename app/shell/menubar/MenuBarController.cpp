@@ -6,16 +6,18 @@
 
 #include <gio/gio.h>
 
+#include <stdexcept>
+
 namespace corvelane {
 
 MenuBarController::MenuBarController(MenuBarShell& shell, Seams seams) : shell_(shell), seams_(std::move(seams)) {
-    if (!seams_.now) seams_.now = [] { return std::time(nullptr); };
     if (!seams_.calendar) seams_.calendar = std::make_shared<LocalTimeCalendar>();
     if (!seams_.language) seams_.language = [] { return MenuBarLanguage::chinese; };
 }
 
 std::unique_ptr<MenuBarController> MenuBarController::start(MenuBarShell& shell, Seams seams, std::ostream& log,
                                                             GDBusConnection* connection) {
+    if (!seams.now) throw std::invalid_argument("The menu-bar item needs the program's clock.");
     platform::GObjectOwner<GDBusConnection> bus(connection ? G_DBUS_CONNECTION(g_object_ref(connection)) : nullptr);
     if (!bus) {
         GError* error = nullptr;

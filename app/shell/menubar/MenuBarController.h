@@ -24,7 +24,7 @@ class WorkspaceModel;
 class MenuBarController {
 public:
     struct Seams {
-        std::function<std::time_t()> now;                 // default: the system clock
+        std::function<std::time_t()> now;                 // required: the program's clock
         std::shared_ptr<const TaskCalendar> calendar;     // default: the process time zone
         std::function<MenuBarLanguage()> language;        // default: Chinese
         std::function<void(bool hostShowsItem)> hostChanged;

@@ -18,14 +18,15 @@ CreateTaskShortcutContext CreateTaskShortcutContext::process() {
     CreateTaskShortcutContext context;
     context.environment = NativeIntegrationStore::processEnvironment();
     context.bundle = BundleInfo::main();
+    context.clock = std::make_shared<SystemClock>();
     try {
-        context.preferredWorkspaceId = UserDefaults::standard(context.bundle.identifierOrRelease())
-                                           .stringForKey(NativeIntegrationStore::kActiveWorkspaceKey);
+        context.preferredWorkspaceId =
+            UserDefaults::standard(context.bundle.identifierOrRelease(), unixSecondsOf(context.clock))
+                .stringForKey(NativeIntegrationStore::kActiveWorkspaceKey);
     } catch (const std::exception&) {
         // No usable config folder: no stored workspace, the default rules apply.
     }
     context.appGroup = std::make_shared<XDGAppGroupContainer>();
-    context.clock = std::make_shared<SystemClock>();
     context.engine = std::make_shared<CoreEngine>(coreResourceBundle());
     return context;
 }

@@ -1,5 +1,6 @@
 #include "app/shell/menubar/gtk/MenuBarExtension.h"
 
+#include "app/bridge/ReactNativeBridge.h"
 #include "app/shell/menubar/MenuBarController.h"
 #include "app/shell/shortcuts/ApplicationURLOpener.h"
 #include "app/shell/shortcuts/ShortcutArguments.h"
@@ -33,12 +34,17 @@ public:
         return runShortcutArguments(arguments, seams, std::cerr);
     }
 
+    // The program's clock: the menu's dates and the defaults it reads.
+    void configureBridge(BridgeServices& services, const DesktopServices&) override { clock_ = services.clock; }
+
     void started(DesktopHost& host) override {
         shell_ = std::make_unique<HostShell>(host);
         MenuBarController::Seams seams;
-        seams.language = [] {
+        const auto now = unixSecondsOf(clock_);
+        seams.now = [now] { return static_cast<std::time_t>(now()); };
+        seams.language = [now] {
             try {
-                return menuBarLanguage(UserDefaults::standard(BundleInfo::main().identifierOrRelease()));
+                return menuBarLanguage(UserDefaults::standard(BundleInfo::main().identifierOrRelease(), now));
             } catch (const std::exception&) {
                 return MenuBarLanguage::chinese;
             }
@@ -54,6 +60,7 @@ public:
     }
 
 private:
+    std::shared_ptr<const CorvelaneClock> clock_;
     std::unique_ptr<HostShell> shell_;
     std::unique_ptr<MenuBarController> controller_;
 };

@@ -8,7 +8,6 @@
 #include "app/shell/print/gtk/WebKitPrintRenderer.h"
 #include "core/services/NoteBodyParsing.h"
 
-#include <ctime>
 #include <iostream>
 
 namespace corvelane {
@@ -18,6 +17,7 @@ class PrintExtension final : public DesktopExtension {
 public:
     void configureBridge(BridgeServices& services, const DesktopServices& program) override {
         mainQueue_ = services.mainQueue;
+        clock_ = services.clock;
         jobs_ = std::make_shared<PrintJobQueue>(enginePagination(services.engine),
                                                 []() -> std::unique_ptr<PrintSheetRenderer> {
                                                     return std::make_unique<WebKitPrintRenderer>();
@@ -40,7 +40,7 @@ public:
         host_ = &host;
         if (jobs_ && mainQueue_)
             PrintSelfTest::schedule(NativeIntegrationStore::processEnvironment(), *mainQueue_, jobs_,
-                                    [] { return localDateKey(std::time(nullptr)); }, std::cerr);
+                                    [clock = clock_] { return localDateKeyOf(clock->nowISO8601()); }, std::cerr);
     }
 
     void stopping() override { host_ = nullptr; }
@@ -48,6 +48,7 @@ public:
 private:
     DesktopHost* host_ = nullptr;
     std::shared_ptr<MainQueue> mainQueue_;
+    std::shared_ptr<const CorvelaneClock> clock_;
     std::shared_ptr<PrintJobQueue> jobs_;
     std::shared_ptr<PrintChannels> channels_;
 };
