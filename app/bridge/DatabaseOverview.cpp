@@ -10,6 +10,7 @@
 #include "core/services/TaskQuadrants.h"
 #include "core/store/LegacyMigrationGateway.h"
 #include "core/store/SQLiteTaskStore.h"
+#include "core/store/WriteGateway.h"
 #include "platform/BundleInfo.h"
 #include "platform/DataFolder.h"
 #include "platform/UserDefaults.h"
@@ -130,7 +131,9 @@ nlohmann::json legacyImportResult(BridgeStoreContext& context, const std::string
                 {"messages", batch.messages.size()},
                 {"attachments", batch.attachments.size()}};
     }
-    const LegacyImportSummary summary = MigrationGateway(context.store).commit(batch, context.workspaceId);
+    // The import stamps its rows by the bridge's clock, borrowed for the call.
+    const std::shared_ptr<const CorvelaneClock> clock(std::shared_ptr<void>(), &context.gateway.clock());
+    const LegacyImportSummary summary = MigrationGateway(context.store, clock).commit(batch, context.workspaceId);
     return {{"found", true},
             {"path", path->string()},
             {"imported_tasks", summary.importedTasks},

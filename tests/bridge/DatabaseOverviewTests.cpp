@@ -181,6 +181,27 @@ TEST_F(LegacyChannelTest, DetectCountsCommitImportsAndASecondCommitSkips) {
     EXPECT_EQ(again["skipped_existing"], 6);
 }
 
+// The import stamps what it writes by the bridge's clock, as every other
+// bridge write is.
+TEST_F(LegacyChannelTest, TheImportStampsItsRowsByTheBridgesClock) {
+    {
+        LegacyFixture legacy(legacyPath());
+        legacy.createImportTables();
+        legacy.addTask("t1").addNote("n1");
+    }
+    WriteGateway stamping(store, std::make_shared<FixedClock>("2031-07-04T05:06:07Z"),
+                          standardNoteWriteHooks(*test::testEngine()));
+    BridgeStoreContext stamped{*store, stamping, workspace, defaults, bundle, *test::testEngine()};
+    json committed = handleDatabaseChannel(stamped, "commit_legacy_database_import", json::object());
+    ASSERT_EQ(committed["imported_tasks"], 1);
+    auto& connection = StoreConnection::of(*store);
+    EXPECT_EQ(connection.int64("select count(*) from sync_outbox;"), 2);
+    EXPECT_EQ(connection.int64("select count(*) from sync_outbox where created_at = '2031-07-04T05:06:07Z';"), 2);
+    EXPECT_EQ(connection.int64("select count(*) from workspaces where id = ? and updated_at = '2031-07-04T05:06:07Z';",
+                               {workspace}),
+              1);
+}
+
 TEST_F(LegacyChannelTest, AnUnreadableOlderDatabaseFailsBothChannels) {
     const std::string path = legacyPath();
     {
