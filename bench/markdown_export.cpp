@@ -128,7 +128,7 @@ int main() {
     const auto clock = std::make_shared<SystemClock>();
     WriteGateway gateway(store, clock, standardNoteWriteHooks(*bench::benchEngine()));
     auto seedStart = Clock::now();
-    store->commitReactImportRows(importRows(), workspace);
+    store->commitReactImportRows(importRows(), workspace, std::make_shared<SystemClock>());
     const auto counted = readMarkdownExportRecords(*store, workspace);
     std::printf("notes=%zu tasks=%zu customers=%zu seed_s=%.1f\n", counted.notes.size(), counted.tasks.size(),
                 counted.customers.size(), bench::secondsSince(seedStart));

@@ -69,7 +69,7 @@ std::int64_t reply(const nlohmann::ordered_json& answer, const char* key) {
 // Runs the commit; false when it failed with one of the commit's errors.
 bool commit(const nlohmann::json& document, nlohmann::ordered_json& answer) {
     try {
-        answer = store().commitReactImportRows(document, kWorkspace);
+        answer = store().commitReactImportRows(document, kWorkspace, std::make_shared<SystemClock>());
         return true;
     } catch (const SQLiteTaskStoreError&) {
     } catch (const LegacyImportError&) {

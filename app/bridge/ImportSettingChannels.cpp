@@ -24,7 +24,9 @@ using Json = nlohmann::json;
 constexpr const char* kSettingPrefix = "corvelane.setting.";
 
 Json commitRows(BridgeStoreContext& context, const Json& rows) {
-    return Json(context.store.commitReactImportRows(rows, context.workspaceId));
+    // Stamped by the bridge's clock, borrowed for the call.
+    std::shared_ptr<const CorvelaneClock> clock(std::shared_ptr<void>(), &context.gateway.clock());
+    return Json(context.store.commitReactImportRows(rows, context.workspaceId, std::move(clock)));
 }
 
 std::string extensionOf(const std::string& path) {

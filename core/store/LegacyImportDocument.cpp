@@ -11,6 +11,7 @@
 #include "platform/BoundedJSON.h"
 
 #include <cmath>
+#include <stdexcept>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -283,7 +284,9 @@ std::int64_t appendGraph(std::vector<LegacyGraphImport>& graph, const Json* list
 }  // namespace
 
 nlohmann::ordered_json SQLiteTaskStore::commitReactImportRows(const nlohmann::json& rows,
-                                                              const std::string& workspaceId) {
+                                                              const std::string& workspaceId,
+                                                              std::shared_ptr<const CorvelaneClock> clock) {
+    if (!clock) throw std::invalid_argument("The import needs a clock.");
     static const Json kEmpty = Json::object();
     const Json& document = rows.is_object() ? rows : kEmpty;
 
@@ -299,7 +302,7 @@ nlohmann::ordered_json SQLiteTaskStore::commitReactImportRows(const nlohmann::js
     std::int64_t attachedTags = appendGraph(batch.graph, entityTags, "entity_tags");
     std::int64_t links = appendGraph(batch.graph, objectList(document, "links"), "links");
 
-    LegacyImportSummary summary = MigrationGateway(*this).commit(batch, workspaceId);
+    LegacyImportSummary summary = MigrationGateway(*this, std::move(clock)).commit(batch, workspaceId);
 
     nlohmann::ordered_json reply;
     reply["tasks"] = summary.importedTasks;

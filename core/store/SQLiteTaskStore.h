@@ -390,7 +390,9 @@ public:
     // "notes", "attachments", "links", "tags", "entity_tags",
     // "source_identity_map" and their "changed_" twins. Reading never fails;
     // the commit's errors pass through unchanged and leave nothing behind.
-    nlohmann::ordered_json commitReactImportRows(const nlohmann::json& rows, const std::string& workspaceId);
+    // `clock` stamps what the commit writes.
+    nlohmann::ordered_json commitReactImportRows(const nlohmann::json& rows, const std::string& workspaceId,
+                                                 std::shared_ptr<const CorvelaneClock> clock);
 
     // ---- Graph and smart-list reads (GraphReads.cpp) ----------------------
     // Tags, tag attachments, links and smart lists. None opens a transaction;

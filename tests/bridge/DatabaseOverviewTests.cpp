@@ -181,25 +181,34 @@ TEST_F(LegacyChannelTest, DetectCountsCommitImportsAndASecondCommitSkips) {
     EXPECT_EQ(again["skipped_existing"], 6);
 }
 
-// The import stamps what it writes by the bridge's clock, as every other
-// bridge write is.
-TEST_F(LegacyChannelTest, TheImportStampsItsRowsByTheBridgesClock) {
+// Both imports stamp what they write by the bridge's clock, as every other
+// bridge write is: the older database's and the interface's import rows.
+TEST_F(LegacyChannelTest, ImportsStampTheirRowsByTheBridgesClock) {
     {
         LegacyFixture legacy(legacyPath());
         legacy.createImportTables();
         legacy.addTask("t1").addNote("n1");
     }
-    WriteGateway stamping(store, std::make_shared<FixedClock>("2031-07-04T05:06:07Z"),
-                          standardNoteWriteHooks(*test::testEngine()));
-    BridgeStoreContext stamped{*store, stamping, workspace, defaults, bundle, *test::testEngine()};
-    json committed = handleDatabaseChannel(stamped, "commit_legacy_database_import", json::object());
-    ASSERT_EQ(committed["imported_tasks"], 1);
+    const json rows = {{"tasks", {{{"id", "t2"}, {"title", "Task t2"}, {"created_at", "c"}, {"updated_at", "u"}}}}};
+    const std::vector<std::pair<std::string, json>> imports = {
+        {"commit_legacy_database_import", json::object()},
+        {"commit_import_rows_to_database", {{"rows", rows}}},
+    };
     auto& connection = StoreConnection::of(*store);
-    EXPECT_EQ(connection.int64("select count(*) from sync_outbox;"), 2);
-    EXPECT_EQ(connection.int64("select count(*) from sync_outbox where created_at = '2031-07-04T05:06:07Z';"), 2);
-    EXPECT_EQ(connection.int64("select count(*) from workspaces where id = ? and updated_at = '2031-07-04T05:06:07Z';",
-                               {workspace}),
-              1);
+    for (const auto& [channel, payload] : imports) {
+        const std::string stamp = channel == imports.front().first ? "2031-07-04T05:06:07Z" : "2032-08-05T06:07:08Z";
+        WriteGateway stamping(store, std::make_shared<FixedClock>(stamp), standardNoteWriteHooks(*test::testEngine()));
+        BridgeStoreContext stamped{*store, stamping, workspace, defaults, bundle, *test::testEngine()};
+        const std::int64_t before = connection.int64("select count(*) from sync_outbox;");
+        handleDatabaseChannel(stamped, channel, payload);
+        const std::int64_t written = connection.int64("select count(*) from sync_outbox;") - before;
+        EXPECT_GT(written, 0) << channel;
+        EXPECT_EQ(connection.int64("select count(*) from sync_outbox where created_at = ?;", {stamp}), written)
+            << channel;
+        EXPECT_EQ(connection.int64("select count(*) from workspaces where id = ? and updated_at = ?;", {workspace, stamp}),
+                  1)
+            << channel;
+    }
 }
 
 TEST_F(LegacyChannelTest, AnUnreadableOlderDatabaseFailsBothChannels) {

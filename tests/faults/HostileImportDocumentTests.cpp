@@ -27,7 +27,8 @@ TEST_F(HostileImportDocumentTest, deeplyNestedValuesAreCutAtTheBoundInsteadOfExh
                                  R"("updated_at":"2024-01-01T00:00:00Z","revision":0,"extra":)" +
                                  deep + "}]}";
     auto store = open();
-    const nlohmann::ordered_json reply = store->commitReactImportRows(nlohmann::json::parse(document), kFaultWorkspace);
+    const nlohmann::ordered_json reply = store->commitReactImportRows(nlohmann::json::parse(document), kFaultWorkspace,
+                                                                      std::make_shared<SystemClock>());
     EXPECT_EQ(reply.at("tasks"), 2);
     EXPECT_EQ(reply.at("tags"), 1);
     EXPECT_EQ(StoreConnection::of(*store).int64("select count(*) from tags where id = 'tag_deep';"), 1);

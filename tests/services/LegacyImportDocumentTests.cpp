@@ -21,7 +21,7 @@ class LegacyImportDocumentTest : public ::testing::Test {
 protected:
     void SetUp() override { store = std::make_unique<SQLiteTaskStore>(dir.file("store.db")); }
 
-    nlohmann::ordered_json commit(const Json& rows) { return store->commitReactImportRows(rows, kWorkspace); }
+    nlohmann::ordered_json commit(const Json& rows) { return store->commitReactImportRows(rows, kWorkspace, std::make_shared<SystemClock>()); }
     std::string text(const std::string& sql, const SQLiteValues& values = {}) {
         auto statement = StoreConnection::of(*store).prepare(sql, values);
         if (!statement.step()) return "NO ROW";
