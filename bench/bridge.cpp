@@ -80,6 +80,7 @@ int main() {
     services.databaseQueue = databaseQueue;
     services.engine = engine;
     services.defaults = defaults;
+    services.clock = clock;
     services.databaseChannels = [](BridgeStoreContext& context, const std::string& channel,
                                    const nlohmann::json&) -> nlohmann::json {
         if (channel == "bench_empty") return nlohmann::json::array();

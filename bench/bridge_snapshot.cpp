@@ -159,6 +159,7 @@ int main() {
     services.mainQueue = queue;
     services.databaseQueue = databaseQueue;
     services.engine = engine;
+    services.clock = std::make_shared<SystemClock>();
     auto bridge = ReactNativeBridge::create(store, std::string(kWorkspace), services);
 
     auto roundTrip = [&] {

@@ -236,7 +236,7 @@ WritebackFigures measureWriteback(const fs::path& root) {
                             {"external_id", id},
                             {"change", "update_fields"},
                             {"title", title}},
-                           AppleWritebackSeams{makeStore, {}});
+                           AppleWritebackSeams{makeStore, benchNow});
         runs.push_back(millisecondsSince(start));
         if (platform::IcsFolderCalendarStore(folder, benchNow).item(id)->title != title) {
             throw std::runtime_error("a write-back did not read back");
