@@ -25,6 +25,10 @@ inline bool overlaps(TextRange a, TextRange b) {
     return a.location < endOf(b) && b.location < endOf(a) && a.length > 0 && b.length > 0;
 }
 
+// The number of leading (trailing) units the two texts share.
+std::int64_t commonPrefixLength(std::u16string_view a, std::u16string_view b);
+std::int64_t commonSuffixLength(std::u16string_view a, std::u16string_view b);
+
 // The selection clamped to a text of `length` units: start at most the
 // length, length at most what remains; negative values count as 0.
 TextRange clampToText(TextRange range, std::int64_t length);
