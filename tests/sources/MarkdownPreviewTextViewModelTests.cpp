@@ -27,7 +27,7 @@ public:
     std::set<std::int64_t> hiddenMarks;
     MarkdownTaskGlyphs glyphs;
 
-    std::u16string text() const override { return content; }
+    const std::u16string& text() const override { return content; }
     TextRange selection() const override { return caret; }
     bool composing() const override { return composingText; }
     void replaceAllIrreversibly(std::u16string_view text) override {

@@ -136,17 +136,18 @@ void MarkdownPreviewTextView::onInsertText(GtkTextBuffer*, GtkTextIter* location
     auto* self = static_cast<MarkdownPreviewTextView*>(data);
     std::int64_t position = self->surface_->positionOf(*location);
     std::size_t bytes = length < 0 ? std::strlen(text) : static_cast<std::size_t>(length);
-    auto inserted = static_cast<std::int64_t>(markdown::utf16FromUtf8(std::string_view(text, bytes)).size());
-    self->model_->textWillChange({position, 0}, inserted);
-    self->surface_->forgetText();
+    const std::u16string inserted = markdown::utf16FromUtf8(std::string_view(text, bytes));
+    self->model_->textWillChange({position, 0}, static_cast<std::int64_t>(inserted.size()));
+    self->surface_->textWillChange({position, 0}, inserted);
 }
 
 void MarkdownPreviewTextView::onDeleteRange(GtkTextBuffer*, GtkTextIter* start, GtkTextIter* end, gpointer data) {
     auto* self = static_cast<MarkdownPreviewTextView*>(data);
     std::int64_t from = self->surface_->positionOf(*start);
     std::int64_t to = self->surface_->positionOf(*end);
-    self->model_->textWillChange({std::min(from, to), std::max(from, to) - std::min(from, to)}, 0);
-    self->surface_->forgetText();
+    const TextRange deleted{std::min(from, to), std::max(from, to) - std::min(from, to)};
+    self->model_->textWillChange(deleted, 0);
+    self->surface_->textWillChange(deleted, u"");
 }
 
 void MarkdownPreviewTextView::onChanged(GtkTextBuffer*, gpointer data) {

@@ -9,27 +9,10 @@
 namespace corvelane {
 
 using markdown::endOf;
+using markdown::feedLineEnd;
+using markdown::feedLineStart;
 
 namespace {
-
-// The start of the line-feed line holding `position`: just after the last
-// line feed before it, or 0.
-std::int64_t feedLineStart(std::u16string_view text, std::int64_t position) {
-    if (position <= 0) return 0;
-    auto found = text.substr(0, static_cast<std::size_t>(position)).rfind(u'\n');
-    return found == std::u16string_view::npos ? 0 : static_cast<std::int64_t>(found) + 1;
-}
-
-// The end of the line-feed line that `position` is in or starts: `position`
-// itself just after a line feed, else just after the next line feed, or the
-// end of the text.
-std::int64_t feedLineEnd(std::u16string_view text, std::int64_t position) {
-    auto size = static_cast<std::int64_t>(text.size());
-    if (position >= size) return size;
-    if (position > 0 && text[position - 1] == u'\n') return position;
-    auto found = text.find(u'\n', static_cast<std::size_t>(position));
-    return found == std::u16string_view::npos ? size : static_cast<std::int64_t>(found) + 1;
-}
 
 // More than the box pattern's \s can match, never less.
 bool maybeSpace(char16_t unit) {

@@ -36,6 +36,20 @@ std::int64_t lineEnd(std::u16string_view text, std::int64_t position) {
 
 }  // namespace
 
+std::int64_t feedLineStart(std::u16string_view text, std::int64_t position) {
+    if (position <= 0) return 0;
+    auto found = text.substr(0, static_cast<std::size_t>(position)).rfind(u'\n');
+    return found == std::u16string_view::npos ? 0 : static_cast<std::int64_t>(found) + 1;
+}
+
+std::int64_t feedLineEnd(std::u16string_view text, std::int64_t position) {
+    auto size = static_cast<std::int64_t>(text.size());
+    if (position >= size) return size;
+    if (position > 0 && text[position - 1] == u'\n') return position;
+    auto found = text.find(u'\n', static_cast<std::size_t>(position));
+    return found == std::u16string_view::npos ? size : static_cast<std::int64_t>(found) + 1;
+}
+
 namespace {
 // Whole blocks go through memcmp, which is many times faster than a loop
 // over units on texts of megabytes; the unit loop finds the place inside
