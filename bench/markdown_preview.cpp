@@ -3,9 +3,10 @@
 // `taskCheckboxes` against ICU alone matching the block, inline and box
 // patterns over the same text, in the same run; then the median of one
 // typed character through the GTK view's user path, refresh included.
-// Then a generated note of about 5 MB (--large-lines, 111,900 lines): the
-// time to open it (load and the first round of drawing) and the median of
-// one character typed at its very end.
+// Then a generated note of about 6 MB (--large-lines, 111,900 lines): the
+// time to open it (from load to the first painting of the window), to when
+// nothing is left to style or lay out, and the median of one character
+// typed at its very end.
 //   markdown_preview [--lines N] [--runs N] [--keys N] [--large-lines N]
 // Prints keystroke_ms=, large_open_ms=, large_keystroke_ms= and, last,
 // ratio=<plan/ICU>.
@@ -88,17 +89,30 @@ void settle() {
 // end of the text when `line` is negative) and types `keys` characters
 // through the user path, letting GTK lay out and draw between keys as
 // between real keystrokes. The median of one key, refresh included; the
-// time the load and its first drawing took goes to `openMs`.
-double typingMedian(const std::string& note, int line, int offset, int keys, double* openMs = nullptr) {
+// time from the load to its first painting goes to `openMs`, to when the
+// main loop has nothing left to do (all styled and laid out) to `styledMs`.
+double typingMedian(const std::string& note, int line, int offset, int keys, double* openMs = nullptr,
+                    double* styledMs = nullptr) {
     corvelane::MarkdownPreviewTextView view;
     GtkWidget* window = gtk_window_new();
     gtk_window_set_child(GTK_WINDOW(window), view.scrollView());
     gtk_window_present(GTK_WINDOW(window));
     settle();
+    // Open: from load until the window has painted the note once; GTK goes
+    // on laying out the lines below the fold, and the view styling the
+    // lines above it, from idle sources.
+    bool painted = false;
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(window);
+    gulong painting = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](bool* flag) { *flag = true; }),
+                                               &painted);
     auto start = Clock::now();
     view.load(note);
-    settle();
+    gtk_widget_queue_draw(window);
+    while (!painted) g_main_context_iteration(nullptr, TRUE);
     if (openMs) *openMs = millisecondsSince(start);
+    g_signal_handler_disconnect(clock, painting);
+    settle();
+    if (styledMs) *styledMs = millisecondsSince(start);
     GtkTextBuffer* buffer = gtk_text_view_get_buffer(view.textView());
     GtkTextIter at;
     if (line < 0) {
@@ -181,11 +195,14 @@ int main(int argc, char** argv) {
     const std::string large = generateNote(options.largeLines);
     std::printf("large note: %d lines, %zu bytes\n", options.largeLines, large.size());
     double largeOpenMs = 0;
-    const double largeKeystrokeMs = typingMedian(large, -1, 0, std::min(options.keys, 20), &largeOpenMs);
+    double largeSettledMs = 0;
+    const double largeKeystrokeMs =
+        typingMedian(large, -1, 0, std::min(options.keys, 20), &largeOpenMs, &largeSettledMs);
 
     const double ratio = planMs / icuMs;
     std::printf("keystroke_ms=%.2f\n", keystrokeMs);
     std::printf("target keystroke_ms<16: %s\n", keystrokeMs < 16 ? "met" : "missed");
+    std::printf("large_settled_ms=%.1f (all styled and laid out)\n", largeSettledMs);
     std::printf("large_open_ms=%.1f\n", largeOpenMs);
     std::printf("target large_open_ms<1000: %s\n", largeOpenMs < 1000 ? "met" : "missed");
     std::printf("large_keystroke_ms=%.2f\n", largeKeystrokeMs);

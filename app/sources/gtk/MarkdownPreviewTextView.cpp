@@ -102,6 +102,7 @@ MarkdownPreviewTextView::MarkdownPreviewTextView() {
 }
 
 MarkdownPreviewTextView::~MarkdownPreviewTextView() {
+    if (stylingSource_) g_source_remove(stylingSource_);
     reinterpret_cast<CorvelaneMarkdownTextView*>(textView_)->owner = nullptr;
     g_signal_handlers_disconnect_by_data(buffer_, this);
     g_signal_handlers_disconnect_by_data(textView_, this);
@@ -210,7 +211,20 @@ bool MarkdownPreviewTextView::clickAt(std::int64_t position) {
     return model_->clickedOnLink(MarkdownPreviewTextModel::checkboxLink(position), position);
 }
 
-void MarkdownPreviewTextView::load(std::string_view markdown) { model_->load(markdown::utf16FromUtf8(markdown)); }
+void MarkdownPreviewTextView::load(std::string_view markdown) {
+    model_->load(markdown::utf16FromUtf8(markdown));
+    // Below drawing and layout, so the note shows and takes keys first.
+    if (model_->stylingPending() && !stylingSource_) {
+        stylingSource_ = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, onIdleStyling, this, nullptr);
+    }
+}
+
+gboolean MarkdownPreviewTextView::onIdleStyling(gpointer data) {
+    auto* self = static_cast<MarkdownPreviewTextView*>(data);
+    if (self->model_->styleMore()) return G_SOURCE_CONTINUE;
+    self->stylingSource_ = 0;
+    return G_SOURCE_REMOVE;
+}
 
 std::string MarkdownPreviewTextView::text() const { return markdown::utf8FromUtf16(surface_->text()); }
 

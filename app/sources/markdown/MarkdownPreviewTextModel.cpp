@@ -61,15 +61,62 @@ void MarkdownPreviewTextModel::load(std::u16string_view text) {
         hidden_.clear();
         edited_.reset();
         editedDelta_ = 0;
+        unstyledEnd_ = 0;
         surface_.setSelection({static_cast<std::int64_t>(text.size()), 0});
     }
+    loading_ = true;
     refresh();
+    loading_ = false;
+}
+
+bool MarkdownPreviewTextModel::styleMore() {
+    if (unstyledEnd_ <= 0) return false;
+    if (updating_ || surface_.composing() || edited_ || !cachedText_) return true;
+    UpdatingScope scope(updating_);
+    const std::u16string& text = surface_.text();
+    const std::int64_t end = std::min<std::int64_t>(unstyledEnd_, static_cast<std::int64_t>(text.size()));
+    const std::int64_t start = markdown::feedLineStart(text, std::max<std::int64_t>(0, end - firstStretch));
+    const std::vector<TextRange> stretch{{start, end - start}};
+    surface_.restyle(stretch[0], styleRuns(text, stretch[0]));
+    MarkdownPositionSet nowHidden;
+    MarkdownPositionSet nowShown;
+    rehide(stretch, activeLine_, nowHidden, nowShown);
+    updateTaskCheckboxProjection(activeLine_, stretch);
+    std::vector<MarkdownHiddenChange> changes;
+    appendRuns(nowShown, false, static_cast<std::int64_t>(text.size()), changes);
+    appendRuns(nowHidden, true, static_cast<std::int64_t>(text.size()), changes);
+    if (!changes.empty()) surface_.changeHidden(changes);
+    unstyledEnd_ = start;
+    return unstyledEnd_ > 0;
+}
+
+void MarkdownPreviewTextModel::rehide(const std::vector<TextRange>& stretches, TextRange activeLine,
+                                      MarkdownPositionSet& nowHidden, MarkdownPositionSet& nowShown) {
+    MarkdownPositionSet newHidden;
+    newHidden.reserve(hidden_.size());
+    auto rest = hidden_.cbegin();
+    for (const auto& stretch : stretches) {
+        auto first = std::lower_bound(rest, hidden_.cend(), stretch.location);
+        auto last = std::lower_bound(first, hidden_.cend(), endOf(stretch));
+        newHidden.insert(newHidden.end(), rest, first);
+        MarkdownPositionSet fresh = hiddenIn(stretch, activeLine);
+        std::set_difference(fresh.begin(), fresh.end(), first, last, std::back_inserter(nowHidden));
+        std::set_difference(first, last, fresh.begin(), fresh.end(), std::back_inserter(nowShown));
+        newHidden.insert(newHidden.end(), fresh.begin(), fresh.end());
+        rest = last;
+    }
+    newHidden.insert(newHidden.end(), rest, hidden_.cend());
+    hidden_ = std::move(newHidden);
 }
 
 void MarkdownPreviewTextModel::textWillChange(TextRange replaced, std::int64_t insertedLength) {
     if (updating_) return;
     const std::int64_t delta = insertedLength - replaced.length;
     editedDelta_ += delta;
+    // What the edit replaced is restyled by the refresh that follows it.
+    if (unstyledEnd_ > replaced.location) {
+        unstyledEnd_ = unstyledEnd_ >= endOf(replaced) ? unstyledEnd_ + delta : replaced.location;
+    }
     // Positions before the replacement stay where they are.
     auto first = std::lower_bound(hidden_.begin(), hidden_.end(), replaced.location);
     auto last = std::lower_bound(first, hidden_.end(), endOf(replaced));
@@ -254,25 +301,21 @@ void MarkdownPreviewTextModel::refresh() {
     MarkdownPositionSet nowHidden;
     MarkdownPositionSet nowShown;
     std::vector<TextRange> stretches;
-    if (incremental) {
+    if (loading_) {
+        // Only the caret's end of a long note is styled now; styleMore
+        // styles the rest, upwards.
+        const std::int64_t start =
+            markdown::feedLineStart(text, std::max<std::int64_t>(0, activeLine.location - firstStretch));
+        restyleRange = {start, length - start};
+        stretches = {restyleRange};
+        taskGlyphs_.clear();
+        rehide(stretches, activeLine, nowHidden, nowShown);
+        unstyledEnd_ = start;
+    } else if (incremental) {
         dirty.push_back(activeLine_);
         dirty.push_back(activeLine);
         stretches = wholeFeedLines(text, std::move(dirty));
-        MarkdownPositionSet newHidden;
-        newHidden.reserve(hidden_.size());
-        auto rest = hidden_.cbegin();
-        for (const auto& stretch : stretches) {
-            auto first = std::lower_bound(rest, hidden_.cend(), stretch.location);
-            auto last = std::lower_bound(first, hidden_.cend(), endOf(stretch));
-            newHidden.insert(newHidden.end(), rest, first);
-            MarkdownPositionSet fresh = hiddenIn(stretch, activeLine);
-            std::set_difference(fresh.begin(), fresh.end(), first, last, std::back_inserter(nowHidden));
-            std::set_difference(first, last, fresh.begin(), fresh.end(), std::back_inserter(nowShown));
-            newHidden.insert(newHidden.end(), fresh.begin(), fresh.end());
-            rest = last;
-        }
-        newHidden.insert(newHidden.end(), rest, hidden_.cend());
-        hidden_ = std::move(newHidden);
+        rehide(stretches, activeLine, nowHidden, nowShown);
     } else {
         MarkdownPositionSet newHidden = hiddenFor(activeLine, activeLine);
         std::set_difference(newHidden.begin(), newHidden.end(), hidden_.begin(), hidden_.end(),

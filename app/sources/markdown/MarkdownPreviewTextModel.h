@@ -42,9 +42,19 @@ public:
     // present, after every user edit (never after load).
     std::function<void(const std::u16string& text, bool composing)> onChange;
 
-    // Shows another note: not undoable, caret at the end, everything restyled.
+    // Shows another note: not undoable, caret at the end. The lines from
+    // `firstStretch` units above the caret to the end are styled at once;
+    // what lies above them is left to styleMore(), so a long note shows
+    // without first styling what is not shown.
+    static constexpr std::int64_t firstStretch = 1 << 15;
     void load(std::u16string_view text);
     void refresh();
+    // Styles, hides and draws boxes on the next `firstStretch` units (whole
+    // lines) above the styled part that load left; true while some remains.
+    // A host calls it when idle. Does nothing while an input method
+    // composes or an edit awaits its refresh (it is tried again later).
+    bool styleMore();
+    bool stylingPending() const { return unstyledEnd_ > 0; }
 
     // The widget's notifications. textWillChange tells of each replacement
     // the moment it lands (the old text's range, the new text's length):
@@ -69,6 +79,10 @@ private:
     MarkdownPositionSet hiddenIn(TextRange stretch, TextRange activeLine) const;
     std::vector<MarkdownStyleRun> styleRuns(std::u16string_view text, TextRange restyleRange) const;
     void updateTaskCheckboxProjection(TextRange activeLine, const std::vector<TextRange>& stretches);
+    // Hides and shows what changed inside `stretches` (sorted, disjoint,
+    // whole line-feed lines); positions elsewhere keep their state.
+    void rehide(const std::vector<TextRange>& stretches, TextRange activeLine, MarkdownPositionSet& nowHidden,
+                MarkdownPositionSet& nowShown);
 
     MarkdownPreviewSurface& surface_;
     MarkdownPreviewAnalysis analysis_;
@@ -81,6 +95,10 @@ private:
     std::int64_t editedDelta_ = 0;
     // The lines holding the selection at the last refresh.
     TextRange activeLine_;
+    // The text before this position is not styled yet (see styleMore).
+    std::int64_t unstyledEnd_ = 0;
+    // The first refresh after load styles only the caret's end of the text.
+    bool loading_ = false;
     bool updating_ = false;
 };
 
