@@ -213,9 +213,11 @@ bool MarkdownPreviewTextView::clickAt(std::int64_t position) {
 
 void MarkdownPreviewTextView::load(std::string_view markdown) {
     model_->load(markdown::utf16FromUtf8(markdown));
-    // Below drawing and layout, so the note shows and takes keys first.
+    // Below input and drawing, so the note shows and takes keys first, but
+    // above the text view's own layout of the lines off screen (redraw + 5),
+    // which would otherwise lay them out once unstyled and once styled.
     if (model_->stylingPending() && !stylingSource_) {
-        stylingSource_ = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, onIdleStyling, this, nullptr);
+        stylingSource_ = g_idle_add_full(GDK_PRIORITY_REDRAW + 4, onIdleStyling, this, nullptr);
     }
 }
 
