@@ -111,6 +111,22 @@ protected:
                   }());
     }
 
+    // Types one of `pieces` over up to `removable` - 1 units somewhere.
+    template <std::size_t count>
+    void typeAtRandom(std::mt19937& random, const std::u16string (&pieces)[count], int removable) {
+        const auto size = static_cast<std::int64_t>(surface.content.size());
+        std::int64_t at = static_cast<std::int64_t>(random() % (size + 1));
+        std::int64_t removed = std::min<std::int64_t>(static_cast<std::int64_t>(random() % removable), size - at);
+        // Never split a surrogate pair, as no widget does.
+        auto inPair = [&](std::int64_t p) {
+            return p > 0 && p < static_cast<std::int64_t>(surface.content.size()) && surface.content[p] >= 0xDC00 &&
+                   surface.content[p] <= 0xDFFF;
+        };
+        if (inPair(at)) --at;
+        if (inPair(at + removed)) ++removed;
+        surface.type({at, removed}, pieces[random() % count]);
+    }
+
     RecordingSurface surface;
     MarkdownPreviewTextModel model;
     std::vector<std::pair<std::u16string, bool>> changes;
@@ -189,17 +205,7 @@ TEST_F(MarkdownPreviewTextViewModel, MarksStayTrueThroughRandomEdits) {
     std::mt19937 random(7);
     model.load(u"**a** b\n- [x] c\n# d\n`e` ~~f~~");
     for (int step = 0; step < 300; ++step) {
-        const auto size = static_cast<std::int64_t>(surface.content.size());
-        std::int64_t at = static_cast<std::int64_t>(random() % (size + 1));
-        std::int64_t removed = std::min<std::int64_t>(static_cast<std::int64_t>(random() % 4), size - at);
-        // Never split a surrogate pair, as no widget does.
-        auto inPair = [&](std::int64_t p) {
-            return p > 0 && p < static_cast<std::int64_t>(surface.content.size()) && surface.content[p] >= 0xDC00 &&
-                   surface.content[p] <= 0xDFFF;
-        };
-        if (inPair(at)) --at;
-        if (inPair(at + removed)) ++removed;
-        surface.type({at, removed}, pieces[random() % std::size(pieces)]);
+        typeAtRandom(random, pieces, 4);
         if (step % 3 == 0) surface.moveCaret(static_cast<std::int64_t>(random() % (surface.content.size() + 1)));
         ASSERT_NO_FATAL_FAILURE(expectMarksMatchTheModel()) << "step " << step;
         ASSERT_EQ(model.spans(), MarkdownPreviewPlan::spans(surface.content));
@@ -307,16 +313,7 @@ TEST_F(MarkdownPreviewTextViewModel, BoxesGlyphsAndMarksStayWholeThroughRandomEd
     for (int line = 0; line < 60; ++line) start += line % 4 == 0 ? u"- [x] a **b**\n" : u"# h\n`c` d\n";
     model.load(start);
     for (int step = 0; step < 300; ++step) {
-        const auto size = static_cast<std::int64_t>(surface.content.size());
-        std::int64_t at = static_cast<std::int64_t>(random() % (size + 1));
-        std::int64_t removed = std::min<std::int64_t>(static_cast<std::int64_t>(random() % 5), size - at);
-        auto inPair = [&](std::int64_t p) {
-            return p > 0 && p < static_cast<std::int64_t>(surface.content.size()) && surface.content[p] >= 0xDC00 &&
-                   surface.content[p] <= 0xDFFF;
-        };
-        if (inPair(at)) --at;
-        if (inPair(at + removed)) ++removed;
-        surface.type({at, removed}, pieces[random() % std::size(pieces)]);
+        typeAtRandom(random, pieces, 5);
         if (step % 4 == 0) surface.moveCaret(static_cast<std::int64_t>(random() % (surface.content.size() + 1)));
         if (step % 25 == 0 && !surface.undoStack.empty()) surface.undo();
         ASSERT_NO_FATAL_FAILURE(expectMarksMatchTheModel()) << "step " << step;
