@@ -3,8 +3,8 @@
 // XTest edit it and each edit reports the text's new length, for a short
 // note and for one long enough that its upper lines are styled in the
 // background while the keys arrive. Run under xvfb-run -a.
-#include "../desktop/XKeys.h"
-#include "../desktop/XWindows.h"
+#include "desktop/XKeys.h"
+#include "desktop/XWindows.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
