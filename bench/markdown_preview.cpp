@@ -3,14 +3,20 @@
 // `taskCheckboxes` against ICU alone matching the block, inline and box
 // patterns over the same text, in the same run; then the median of one
 // typed character through the GTK view's user path, refresh included.
-//   markdown_preview [--lines N] [--runs N] [--keys N]
-// Prints keystroke_ms= and, last, ratio=<plan/ICU>.
+// Then a generated note of about 6 MB (--large-lines, 111,900 lines): the
+// time to open it (from load to the first painting of the window), to when
+// nothing is left to style or lay out, and the median of one character
+// typed at its very end.
+//   markdown_preview [--lines N] [--runs N] [--keys N] [--large-lines N]
+// Prints keystroke_ms=, large_open_ms=, large_keystroke_ms= and, last,
+// ratio=<plan/ICU>.
 #include "app/sources/gtk/MarkdownPreviewTextView.h"
 #include "app/sources/markdown/MarkdownPreviewPlan.h"
 #include "app/sources/markdown/MarkdownRegex.h"
 #include "app/sources/markdown/Utf16Text.h"
 #include "bench/BenchStats.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +58,7 @@ struct Options {
     int lines = 2000;
     int runs = 30;
     int keys = 60;
+    int largeLines = 111900;
 };
 
 bool parse(int argc, char** argv, Options& options) {
@@ -64,6 +71,8 @@ bool parse(int argc, char** argv, Options& options) {
             options.runs = value;
         } else if (!std::strcmp(argv[i], "--keys")) {
             options.keys = value;
+        } else if (!std::strcmp(argv[i], "--large-lines")) {
+            options.largeLines = value;
         } else {
             return false;
         }
@@ -71,12 +80,67 @@ bool parse(int argc, char** argv, Options& options) {
     return argc % 2 == 1;
 }
 
+void settle() {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
+
+// Opens `note` in a shown view, puts the caret on `line` at `offset` (the
+// end of the text when `line` is negative) and types `keys` characters
+// through the user path, letting GTK lay out and draw between keys as
+// between real keystrokes. The median of one key, refresh included; the
+// time from the load to its first painting goes to `openMs`, to when the
+// main loop has nothing left to do (all styled and laid out) to `styledMs`.
+double typingMedian(const std::string& note, int line, int offset, int keys, double* openMs = nullptr,
+                    double* styledMs = nullptr) {
+    corvelane::MarkdownPreviewTextView view;
+    GtkWidget* window = gtk_window_new();
+    gtk_window_set_child(GTK_WINDOW(window), view.scrollView());
+    gtk_window_present(GTK_WINDOW(window));
+    settle();
+    // Open: from load until the window has painted the note once; GTK goes
+    // on laying out the lines below the fold, and the view styling the
+    // lines above it, from idle sources.
+    bool painted = false;
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(window);
+    gulong painting = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](bool* flag) { *flag = true; }),
+                                               &painted);
+    auto start = Clock::now();
+    view.load(note);
+    gtk_widget_queue_draw(window);
+    while (!painted) g_main_context_iteration(nullptr, TRUE);
+    if (openMs) *openMs = millisecondsSince(start);
+    g_signal_handler_disconnect(clock, painting);
+    settle();
+    if (styledMs) *styledMs = millisecondsSince(start);
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(view.textView());
+    GtkTextIter at;
+    if (line < 0) {
+        gtk_text_buffer_get_end_iter(buffer, &at);
+    } else {
+        gtk_text_buffer_get_iter_at_line_offset(buffer, &at, line, offset);
+    }
+    gtk_text_buffer_place_cursor(buffer, &at);
+    settle();
+    std::vector<double> keyTimes;
+    for (int key = 0; key < keys; ++key) {
+        start = Clock::now();
+        gtk_text_buffer_begin_user_action(buffer);
+        gtk_text_buffer_insert_interactive_at_cursor(buffer, "a", 1, TRUE);
+        gtk_text_buffer_end_user_action(buffer);
+        keyTimes.push_back(millisecondsSince(start));
+        settle();
+    }
+    gtk_window_destroy(GTK_WINDOW(window));
+    return median(keyTimes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: markdown_preview [--lines N] [--runs N] [--keys N]\n");
+        std::fprintf(stderr, "usage: markdown_preview [--lines N] [--runs N] [--keys N] [--large-lines N]\n");
         return 2;
     }
     const std::string note = generateNote(options.lines);
@@ -126,37 +190,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no display: run under xvfb-run -a\n");
         return 1;
     }
-    double keystrokeMs = 0;
-    {
-        corvelane::MarkdownPreviewTextView view;
-        GtkWidget* window = gtk_window_new();
-        gtk_window_set_child(GTK_WINDOW(window), view.scrollView());
-        gtk_window_present(GTK_WINDOW(window));
-        view.load(note);
-        GtkTextBuffer* buffer = gtk_text_view_get_buffer(view.textView());
-        // Into the middle of a plain line, as a user typing in the note.
-        GtkTextIter middle;
-        gtk_text_buffer_get_iter_at_line_offset(buffer, &middle, options.lines / 2 + 6 - (options.lines / 2) % 8, 10);
-        gtk_text_buffer_place_cursor(buffer, &middle);
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        std::vector<double> keyTimes;
-        for (int key = 0; key < options.keys; ++key) {
-            auto start = Clock::now();
-            gtk_text_buffer_begin_user_action(buffer);
-            gtk_text_buffer_insert_interactive_at_cursor(buffer, "a", 1, TRUE);
-            gtk_text_buffer_end_user_action(buffer);
-            keyTimes.push_back(millisecondsSince(start));
-            // Let GTK lay out and draw between keys, as between real keystrokes.
-            while (g_main_context_iteration(nullptr, FALSE)) {
-            }
-        }
-        keystrokeMs = median(keyTimes);
-        gtk_window_destroy(GTK_WINDOW(window));
-    }
+    const double keystrokeMs = typingMedian(note, options.lines / 2 + 6 - (options.lines / 2) % 8, 10, options.keys);
+
+    const std::string large = generateNote(options.largeLines);
+    std::printf("large note: %d lines, %zu bytes\n", options.largeLines, large.size());
+    double largeOpenMs = 0;
+    double largeSettledMs = 0;
+    const double largeKeystrokeMs =
+        typingMedian(large, -1, 0, std::min(options.keys, 20), &largeOpenMs, &largeSettledMs);
+
     const double ratio = planMs / icuMs;
     std::printf("keystroke_ms=%.2f\n", keystrokeMs);
     std::printf("target keystroke_ms<16: %s\n", keystrokeMs < 16 ? "met" : "missed");
+    std::printf("large_settled_ms=%.1f (all styled and laid out)\n", largeSettledMs);
+    std::printf("large_open_ms=%.1f\n", largeOpenMs);
+    std::printf("target large_open_ms<1000: %s\n", largeOpenMs < 1000 ? "met" : "missed");
+    std::printf("large_keystroke_ms=%.2f\n", largeKeystrokeMs);
+    std::printf("target large_keystroke_ms<16: %s\n", largeKeystrokeMs < 16 ? "met" : "missed");
     std::printf("target ratio<=2: %s\n", ratio <= 2.0 ? "met" : "missed");
     std::printf("ratio=%.2f\n", ratio);
     return 0;

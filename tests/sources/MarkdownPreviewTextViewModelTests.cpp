@@ -3,6 +3,7 @@
 // carries none): loading, caret moves, typing, fences, composing and box
 // clicks; and the UTF-16 / code point map the GTK view converts with.
 #include "app/sources/markdown/MarkdownPreviewTextModel.h"
+#include "app/sources/markdown/MarkdownTextLines.h"
 #include "app/sources/markdown/Utf16CodePointMap.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ public:
     std::set<std::int64_t> hiddenMarks;
     MarkdownTaskGlyphs glyphs;
 
-    std::u16string text() const override { return content; }
+    const std::u16string& text() const override { return content; }
     TextRange selection() const override { return caret; }
     bool composing() const override { return composingText; }
     void replaceAllIrreversibly(std::u16string_view text) override {
@@ -110,6 +111,22 @@ protected:
                   }());
     }
 
+    // Types one of `pieces` over up to `removable` - 1 units somewhere.
+    template <std::size_t count>
+    void typeAtRandom(std::mt19937& random, const std::u16string (&pieces)[count], int removable) {
+        const auto size = static_cast<std::int64_t>(surface.content.size());
+        std::int64_t at = static_cast<std::int64_t>(random() % (size + 1));
+        std::int64_t removed = std::min<std::int64_t>(static_cast<std::int64_t>(random() % removable), size - at);
+        // Never split a surrogate pair, as no widget does.
+        auto inPair = [&](std::int64_t p) {
+            return p > 0 && p < static_cast<std::int64_t>(surface.content.size()) && surface.content[p] >= 0xDC00 &&
+                   surface.content[p] <= 0xDFFF;
+        };
+        if (inPair(at)) --at;
+        if (inPair(at + removed)) ++removed;
+        surface.type({at, removed}, pieces[random() % count]);
+    }
+
     RecordingSurface surface;
     MarkdownPreviewTextModel model;
     std::vector<std::pair<std::u16string, bool>> changes;
@@ -188,17 +205,7 @@ TEST_F(MarkdownPreviewTextViewModel, MarksStayTrueThroughRandomEdits) {
     std::mt19937 random(7);
     model.load(u"**a** b\n- [x] c\n# d\n`e` ~~f~~");
     for (int step = 0; step < 300; ++step) {
-        const auto size = static_cast<std::int64_t>(surface.content.size());
-        std::int64_t at = static_cast<std::int64_t>(random() % (size + 1));
-        std::int64_t removed = std::min<std::int64_t>(static_cast<std::int64_t>(random() % 4), size - at);
-        // Never split a surrogate pair, as no widget does.
-        auto inPair = [&](std::int64_t p) {
-            return p > 0 && p < static_cast<std::int64_t>(surface.content.size()) && surface.content[p] >= 0xDC00 &&
-                   surface.content[p] <= 0xDFFF;
-        };
-        if (inPair(at)) --at;
-        if (inPair(at + removed)) ++removed;
-        surface.type({at, removed}, pieces[random() % std::size(pieces)]);
+        typeAtRandom(random, pieces, 4);
         if (step % 3 == 0) surface.moveCaret(static_cast<std::int64_t>(random() % (surface.content.size() + 1)));
         ASSERT_NO_FATAL_FAILURE(expectMarksMatchTheModel()) << "step " << step;
         ASSERT_EQ(model.spans(), MarkdownPreviewPlan::spans(surface.content));
@@ -252,6 +259,77 @@ TEST_F(MarkdownPreviewTextViewModel, HeadingLevelsCountOnlyLeadingNumberSigns) {
     std::vector<int> levels;
     for (const auto& run : surface.lastRuns) levels.push_back(run.headingLevel);
     EXPECT_EQ(levels, (std::vector<int>{1, 6, 1}));
+}
+
+TEST_F(MarkdownPreviewTextViewModel, ALongNoteIsStyledFromTheCaretsEndThenUpwardsToTheSameResult) {
+    // Three first stretches' worth of lines, a fence and boxes among them.
+    std::u16string text;
+    for (int line = 0; text.size() < 3 * MarkdownPreviewTextModel::firstStretch; ++line) {
+        text += line % 50 == 10 ? u"```\ncode **x**\n```\n" : line % 3 == 0 ? u"- [ ] **t** 😀 x\n" : u"## h *i*\n";
+    }
+    text += u"# last";
+    const auto length = static_cast<std::int64_t>(text.size());
+    model.load(text);
+    ASSERT_EQ(surface.restyles.size(), 1u);
+    const TextRange first = surface.restyles[0];
+    EXPECT_EQ(first.location + first.length, length);
+    EXPECT_GT(first.location, 0) << "only the caret's end is styled at once";
+    EXPECT_LE(first.length, MarkdownPreviewTextModel::firstStretch + 64);
+    EXPECT_TRUE(model.stylingPending());
+    EXPECT_EQ(model.spans(), MarkdownPreviewPlan::spans(text)) << "the analysis is whole at once";
+
+    // An edit above the styled part before the rest is styled.
+    surface.type({0, 0}, u"# ");
+    text = surface.content;
+    // The first stretch moved down by the two typed units.
+    std::vector<TextRange> styled{{first.location + 2, first.length}, surface.restyles.back()};
+    int steps = 0;
+    bool more = true;
+    while (more) {
+        ASSERT_LT(++steps, 100);
+        more = model.styleMore();
+        styled.push_back(surface.restyles.back());
+    }
+    EXPECT_FALSE(model.stylingPending());
+    EXPECT_FALSE(model.styleMore());
+    EXPECT_GE(steps, 2);
+    // The restyled stretches cover the whole text.
+    std::sort(styled.begin(), styled.end(), [](TextRange a, TextRange b) { return a.location < b.location; });
+    std::int64_t covered = 0;
+    for (const auto& range : styled) {
+        EXPECT_LE(range.location, covered);
+        covered = std::max(covered, range.location + range.length);
+    }
+    EXPECT_EQ(covered, static_cast<std::int64_t>(text.size()));
+    expectMarksMatchTheModel();
+    EXPECT_EQ(model.taskGlyphs().size(), model.taskCheckboxes().size()) << "the caret's line holds no box";
+}
+
+TEST_F(MarkdownPreviewTextViewModel, BoxesGlyphsAndMarksStayWholeThroughRandomEditsAndCaretMoves) {
+    static const std::u16string pieces[] = {u"```", u"\n", u"- [ ] ", u"- [x] ", u"# ", u"**", u"*", u"😀",
+                                            u"x",   u"\r\n", u"-",      u"\n\n",   u""};
+    std::mt19937 random(5);
+    std::u16string start;
+    for (int line = 0; line < 60; ++line) start += line % 4 == 0 ? u"- [x] a **b**\n" : u"# h\n`c` d\n";
+    model.load(start);
+    for (int step = 0; step < 300; ++step) {
+        typeAtRandom(random, pieces, 5);
+        if (step % 4 == 0) surface.moveCaret(static_cast<std::int64_t>(random() % (surface.content.size() + 1)));
+        if (step % 25 == 0 && !surface.undoStack.empty()) surface.undo();
+        ASSERT_NO_FATAL_FAILURE(expectMarksMatchTheModel()) << "step " << step;
+        ASSERT_EQ(model.spans(), MarkdownPreviewPlan::spans(surface.content)) << "step " << step;
+        ASSERT_EQ(model.taskCheckboxes(), MarkdownPreviewPlan::taskCheckboxes(surface.content)) << "step " << step;
+        MarkdownTaskGlyphs expected;
+        const TextRange active = markdown::lineRange(surface.content, surface.caret);
+        for (const auto& box : model.taskCheckboxes()) {
+            const TextRange token = box.tokenRange;
+            const bool onActive = token.location < active.location + active.length &&
+                                  active.location < token.location + token.length && active.length > 0;
+            if (!onActive) expected[token.location] = box.checked;
+        }
+        ASSERT_EQ(model.taskGlyphs(), expected) << "step " << step;
+        ASSERT_EQ(surface.glyphs, expected) << "step " << step;
+    }
 }
 
 TEST(MarkdownPreviewTextViewModelMap, ConvertsWithoutSplittingSurrogatePairs) {

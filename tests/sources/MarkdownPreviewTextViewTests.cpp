@@ -1,7 +1,8 @@
 // The GTK markdown preview text view on a real display: its widgets, that
 // its hidden and box tags cover exactly what the model decided (surrogate
 // pairs included), styles by tag, the box click and its undo, and the
-// fallback for fonts without ballot boxes. Run under xvfb-run -a.
+// fallback for fonts without ballot boxes, and a long note styled above the
+// caret from the main loop. Run under xvfb-run -a.
 #include "app/sources/gtk/MarkdownPreviewTextView.h"
 
 #include <gtest/gtest.h>
@@ -226,6 +227,26 @@ TEST_F(MarkdownPreviewTextViewWidget, NothingRefreshesWhileAnInputMethodComposes
     g_signal_emit_by_name(view->textView(), "preedit-changed", "");
     EXPECT_TRUE(view->model().hidden().empty()) << "the caret is on the bold line";
     EXPECT_EQ(tagged(MarkdownPreviewTags::hiddenTagName), view->model().hidden());
+}
+
+TEST_F(MarkdownPreviewTextViewWidget, ALongNoteIsStyledAboveTheCaretFromTheMainLoop) {
+    std::string longNote;
+    while (longNote.size() < 3 * MarkdownPreviewTextModel::firstStretch) longNote += "## h 😀\n- [x] **b** t\n";
+    longNote += "end";
+    view->load(longNote);
+    EXPECT_TRUE(view->stylingPending());
+    EXPECT_FALSE(hasTagAt("corvelane-heading-2", 3)) << "the top is not styled before the main loop runs";
+    // "... **b** t\nend": the last bold word, at the caret's end, is styled at once.
+    EXPECT_TRUE(hasTagAt("corvelane-bold", static_cast<std::int64_t>(view->surface().text().size()) - 9));
+    for (int round = 0; round < 200 && view->stylingPending(); ++round) settle();
+    ASSERT_FALSE(view->stylingPending());
+    EXPECT_TRUE(hasTagAt("corvelane-heading-2", 3));
+    EXPECT_TRUE(hasTagAt(MarkdownPreviewTags::hiddenTagName, 0));
+    EXPECT_EQ(tagged(MarkdownPreviewTags::hiddenTagName), view->model().hidden());
+    MarkdownPositionSet boxes;
+    for (const auto& [position, checked] : view->model().taskGlyphs()) boxes.push_back(position);
+    EXPECT_EQ(boxes.size(), view->model().taskCheckboxes().size());
+    EXPECT_EQ(tagged(MarkdownPreviewTags::boxTagName), boxes);
 }
 
 TEST_F(MarkdownPreviewTextViewWidget, WidgetsAHostKeepsOutliveTheEditorSafely) {

@@ -1,15 +1,12 @@
 #include "app/sources/gtk/MarkdownPreviewGtkSurface.h"
 
+#include "app/sources/markdown/MarkdownTextLines.h"
 #include "app/sources/markdown/Utf16Text.h"
 
 namespace corvelane {
 
 MarkdownPreviewGtkSurface::MarkdownPreviewGtkSurface(GtkTextView* view, const MarkdownPreviewTags& tags)
     : view_(view), buffer_(gtk_text_view_get_buffer(view)), tags_(tags) {}
-
-MarkdownPreviewGtkSurface::~MarkdownPreviewGtkSurface() {
-    for (GtkTextMark* mark : boxMarks_) gtk_text_buffer_delete_mark(buffer_, mark);
-}
 
 const MarkdownPreviewGtkSurface::Cache& MarkdownPreviewGtkSurface::cache() const {
     if (!cache_) {
@@ -27,7 +24,26 @@ const MarkdownPreviewGtkSurface::Cache& MarkdownPreviewGtkSurface::cache() const
 
 void MarkdownPreviewGtkSurface::forgetText() { cache_.reset(); }
 
-std::u16string MarkdownPreviewGtkSurface::text() const { return cache().text; }
+void MarkdownPreviewGtkSurface::textWillChange(TextRange replaced, std::u16string_view inserted) {
+    cache();
+    Cache& copy = *cache_;
+    TextRange range = markdown::clampToText(replaced, static_cast<std::int64_t>(copy.text.size()));
+    copy.text.replace(static_cast<std::size_t>(range.location), static_cast<std::size_t>(range.length), inserted);
+    copy.map.replace(range.location, range.length, copy.text);
+    // Deleted brackets take their tag with them; inserted text has none.
+    const std::int64_t delta = static_cast<std::int64_t>(inserted.size()) - range.length;
+    auto after = drawn_.erase(drawn_.lower_bound(range.location), drawn_.lower_bound(range.location + range.length));
+    if (delta == 0) return;
+    MarkdownTaskGlyphs moved;
+    while (after != drawn_.end()) {
+        auto node = drawn_.extract(after++);
+        node.key() += delta;
+        moved.insert(moved.end(), std::move(node));
+    }
+    drawn_.merge(moved);
+}
+
+const std::u16string& MarkdownPreviewGtkSurface::text() const { return cache().text; }
 
 std::int64_t MarkdownPreviewGtkSurface::positionOf(const GtkTextIter& iter) const {
     return cache().map.utf16Position(gtk_text_iter_get_offset(&iter));
@@ -47,8 +63,6 @@ TextRange MarkdownPreviewGtkSurface::selection() const {
 }
 
 void MarkdownPreviewGtkSurface::replaceAllIrreversibly(std::u16string_view text) {
-    for (GtkTextMark* mark : boxMarks_) gtk_text_buffer_delete_mark(buffer_, mark);
-    boxMarks_.clear();
     drawn_.clear();
     std::string utf8 = markdown::utf8FromUtf16(text);
     gtk_text_buffer_begin_irreversible_action(buffer_);
@@ -89,37 +103,39 @@ void MarkdownPreviewGtkSurface::changeHidden(const std::vector<MarkdownHiddenCha
 }
 
 void MarkdownPreviewGtkSurface::showTaskGlyphs(const MarkdownTaskGlyphs& glyphs) {
-    MarkdownTaskGlyphs wanted;
-    for (const auto& [position, checked] : glyphs) {
-        if (!glyphAvailable || glyphAvailable(checked)) wanted[position] = checked;
-    }
-    // Where the marks now sit is where the tag is; unchanged boxes stay.
-    MarkdownTaskGlyphs kept;
-    std::vector<GtkTextMark*> marks;
-    for (GtkTextMark* mark : boxMarks_) {
-        GtkTextIter at;
-        gtk_text_buffer_get_iter_at_mark(buffer_, &at, mark);
-        std::int64_t position = positionOf(at);
-        if (wanted.contains(position) && !kept.contains(position) && gtk_text_iter_has_tag(&at, tags_.box())) {
-            kept[position] = wanted[position];
-            marks.push_back(mark);
-            continue;
-        }
-        GtkTextIter next = at;
-        gtk_text_iter_forward_char(&next);
-        gtk_text_buffer_remove_tag(buffer_, tags_.box(), &at, &next);
-        gtk_text_buffer_delete_mark(buffer_, mark);
-    }
-    for (const auto& [position, checked] : wanted) {
-        if (kept.contains(position)) continue;
+    auto drawable = [this](bool checked) { return !glyphAvailable || glyphAvailable(checked); };
+    const bool ticked = drawable(true);
+    const bool unticked = drawable(false);
+    auto setTag = [this](std::int64_t position, bool on) {
         GtkTextIter at = iterAt(position);
         GtkTextIter next = at;
         gtk_text_iter_forward_char(&next);
-        gtk_text_buffer_apply_tag(buffer_, tags_.box(), &at, &next);
-        marks.push_back(gtk_text_buffer_create_mark(buffer_, nullptr, &at, TRUE));
+        if (on) {
+            gtk_text_buffer_apply_tag(buffer_, tags_.box(), &at, &next);
+        } else {
+            gtk_text_buffer_remove_tag(buffer_, tags_.box(), &at, &next);
+        }
+    };
+    // One walk over both sorted maps: only boxes that come or go touch GTK.
+    auto drawn = drawn_.begin();
+    for (const auto& [position, checked] : glyphs) {
+        if (!(checked ? ticked : unticked)) continue;
+        while (drawn != drawn_.end() && drawn->first < position) {
+            setTag(drawn->first, false);
+            drawn = drawn_.erase(drawn);
+        }
+        if (drawn != drawn_.end() && drawn->first == position) {
+            drawn->second = checked;
+            ++drawn;
+        } else {
+            setTag(position, true);
+            drawn_.emplace_hint(drawn, position, checked);
+        }
     }
-    boxMarks_ = std::move(marks);
-    drawn_ = std::move(wanted);
+    while (drawn != drawn_.end()) {
+        setTag(drawn->first, false);
+        drawn = drawn_.erase(drawn);
+    }
     gtk_widget_queue_draw(GTK_WIDGET(view_));
 }
 

@@ -1,12 +1,15 @@
 // MarkdownPreviewSurface over one GtkTextView and its buffer: the model's
-// UTF-16 positions become the buffer's code point offsets through one
-// Utf16CodePointMap per text (kept until the buffer next changes, so a
-// surrogate pair is never split), its decisions become the tags of
-// MarkdownPreviewTags. Boxes are remembered by marks, so the box tag can be
-// taken off again wherever the text has moved them.
+// UTF-16 positions become the buffer's code point offsets through a
+// Utf16CodePointMap of the text (so a surrogate pair is never split), its
+// decisions become the tags of MarkdownPreviewTags.
+//
+// The surface keeps a UTF-16 copy of the buffer's text and its map, and
+// follows each buffer edit in them (textWillChange), so that neither is
+// built again from the whole buffer on a keystroke. The box tag moves with
+// the characters it is on, so the boxed positions move with the same edits.
 //
 // The view reports input-method composition (GTK keeps preedit text out of
-// the buffer) and every buffer change through forgetText(). Main thread only.
+// the buffer) and every buffer edit before it lands. Main thread only.
 #pragma once
 
 #include "app/sources/gtk/MarkdownPreviewTags.h"
@@ -16,6 +19,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace corvelane {
@@ -23,11 +27,10 @@ namespace corvelane {
 class MarkdownPreviewGtkSurface final : public MarkdownPreviewSurface {
 public:
     MarkdownPreviewGtkSurface(GtkTextView* view, const MarkdownPreviewTags& tags);
-    ~MarkdownPreviewGtkSurface() override;
     MarkdownPreviewGtkSurface(const MarkdownPreviewGtkSurface&) = delete;
     MarkdownPreviewGtkSurface& operator=(const MarkdownPreviewGtkSurface&) = delete;
 
-    std::u16string text() const override;
+    const std::u16string& text() const override;
     TextRange selection() const override;
     bool composing() const override { return composing_; }
     void replaceAllIrreversibly(std::u16string_view text) override;
@@ -38,8 +41,10 @@ public:
     void replaceAsUser(TextRange range, std::u16string_view replacement) override;
 
     void setComposing(bool composing) { composing_ = composing; }
-    // Called before the buffer changes in any way: the cached text and its
-    // map describe the old text until then.
+    // Called before each edit of the buffer lands (the replaced range of the
+    // old text, the inserted text): the copy follows it.
+    void textWillChange(TextRange replaced, std::u16string_view inserted);
+    // Drops the copy; the next use reads the whole buffer again.
     void forgetText();
     // The UTF-16 position of an iterator, and back.
     std::int64_t positionOf(const GtkTextIter& iter) const;
@@ -68,7 +73,7 @@ private:
     mutable std::optional<Cache> cache_;
     bool composing_ = false;
     bool inUserEdit_ = false;
-    std::vector<GtkTextMark*> boxMarks_;
+    // Where the box tag is, in the text the copy holds.
     MarkdownTaskGlyphs drawn_;
 };
 

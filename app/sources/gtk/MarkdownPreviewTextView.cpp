@@ -102,6 +102,7 @@ MarkdownPreviewTextView::MarkdownPreviewTextView() {
 }
 
 MarkdownPreviewTextView::~MarkdownPreviewTextView() {
+    if (stylingSource_) g_source_remove(stylingSource_);
     reinterpret_cast<CorvelaneMarkdownTextView*>(textView_)->owner = nullptr;
     g_signal_handlers_disconnect_by_data(buffer_, this);
     g_signal_handlers_disconnect_by_data(textView_, this);
@@ -136,17 +137,18 @@ void MarkdownPreviewTextView::onInsertText(GtkTextBuffer*, GtkTextIter* location
     auto* self = static_cast<MarkdownPreviewTextView*>(data);
     std::int64_t position = self->surface_->positionOf(*location);
     std::size_t bytes = length < 0 ? std::strlen(text) : static_cast<std::size_t>(length);
-    auto inserted = static_cast<std::int64_t>(markdown::utf16FromUtf8(std::string_view(text, bytes)).size());
-    self->model_->textWillChange({position, 0}, inserted);
-    self->surface_->forgetText();
+    const std::u16string inserted = markdown::utf16FromUtf8(std::string_view(text, bytes));
+    self->model_->textWillChange({position, 0}, static_cast<std::int64_t>(inserted.size()));
+    self->surface_->textWillChange({position, 0}, inserted);
 }
 
 void MarkdownPreviewTextView::onDeleteRange(GtkTextBuffer*, GtkTextIter* start, GtkTextIter* end, gpointer data) {
     auto* self = static_cast<MarkdownPreviewTextView*>(data);
     std::int64_t from = self->surface_->positionOf(*start);
     std::int64_t to = self->surface_->positionOf(*end);
-    self->model_->textWillChange({std::min(from, to), std::max(from, to) - std::min(from, to)}, 0);
-    self->surface_->forgetText();
+    const TextRange deleted{std::min(from, to), std::max(from, to) - std::min(from, to)};
+    self->model_->textWillChange(deleted, 0);
+    self->surface_->textWillChange(deleted, u"");
 }
 
 void MarkdownPreviewTextView::onChanged(GtkTextBuffer*, gpointer data) {
@@ -209,7 +211,22 @@ bool MarkdownPreviewTextView::clickAt(std::int64_t position) {
     return model_->clickedOnLink(MarkdownPreviewTextModel::checkboxLink(position), position);
 }
 
-void MarkdownPreviewTextView::load(std::string_view markdown) { model_->load(markdown::utf16FromUtf8(markdown)); }
+void MarkdownPreviewTextView::load(std::string_view markdown) {
+    model_->load(markdown::utf16FromUtf8(markdown));
+    // Below input and drawing, so the note shows and takes keys first, but
+    // above the text view's own layout of the lines off screen (redraw + 5),
+    // which would otherwise lay them out once unstyled and once styled.
+    if (model_->stylingPending() && !stylingSource_) {
+        stylingSource_ = g_idle_add_full(GDK_PRIORITY_REDRAW + 4, onIdleStyling, this, nullptr);
+    }
+}
+
+gboolean MarkdownPreviewTextView::onIdleStyling(gpointer data) {
+    auto* self = static_cast<MarkdownPreviewTextView*>(data);
+    if (self->model_->styleMore()) return G_SOURCE_CONTINUE;
+    self->stylingSource_ = 0;
+    return G_SOURCE_REMOVE;
+}
 
 std::string MarkdownPreviewTextView::text() const { return markdown::utf8FromUtf16(surface_->text()); }
 

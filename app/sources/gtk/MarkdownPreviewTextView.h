@@ -44,8 +44,11 @@ public:
     std::function<void(const std::string& text, bool composing)> onChange;
 
     // Replaces the text as an action that cannot be undone, caret at the end.
-    // Ill-formed UTF-8 shows as U+FFFD.
+    // Ill-formed UTF-8 shows as U+FFFD. The end of a long note is styled at
+    // once, the rest from an idle source of the main loop, after drawing.
     void load(std::string_view markdown);
+    // True until the idle source has styled all of the loaded text.
+    bool stylingPending() const { return model_->stylingPending(); }
     void refresh() { model_->refresh(); }
     std::string text() const;
 
@@ -75,6 +78,7 @@ private:
     static void onChanged(GtkTextBuffer*, gpointer self);
     static void onMarkSet(GtkTextBuffer*, GtkTextIter*, GtkTextMark* mark, gpointer self);
     static void onPreeditChanged(GtkTextView*, char* preedit, gpointer self);
+    static gboolean onIdleStyling(gpointer self);
     static void onPressed(GtkGestureClick* gesture, int presses, double x, double y, gpointer self);
     static void onReleased(GtkGestureClick* gesture, int presses, double x, double y, gpointer self);
 
@@ -88,6 +92,7 @@ private:
     std::optional<bool> tickedGlyph_;
     std::optional<bool> untickedGlyph_;
     std::optional<std::int64_t> pressedBox_;
+    guint stylingSource_ = 0;
 };
 
 }  // namespace corvelane

@@ -91,54 +91,68 @@ const icu::RegexPattern* sharedCheckboxPattern() {
 
 }  // namespace
 
-std::vector<TextRange> fenceRanges(std::u16string_view text) {
-    std::vector<TextRange> fences;
+std::vector<TextRange> fenceLines(std::u16string_view text, TextRange stretch) {
+    std::vector<TextRange> lines;
+    TextRange clamped = markdown::clampToText(stretch, static_cast<std::int64_t>(text.size()));
     // Most notes hold no fence at all; then no line needs a look.
-    if (text.find(fence) == std::u16string_view::npos) return fences;
-    auto size = static_cast<std::int64_t>(text.size());
-    // The start of the open block's first line, or -1 while none is open.
-    std::int64_t openedAt = -1;
-    std::int64_t position = 0;
-    while (position < size) {
+    if (text.substr(clamped.location, clamped.length).find(fence) == std::u16string_view::npos) return lines;
+    std::int64_t position = clamped.location;
+    while (position < endOf(clamped)) {
         TextRange line = markdown::lineRange(text, {position, 0});
         std::u16string_view content = text.substr(line.location, line.length);
         std::size_t first = 0;
         while (first < content.size() && isBlank(content[first])) ++first;
-        if (startsWith(content.substr(first), fence)) {
-            if (openedAt >= 0) {
-                fences.push_back({openedAt, endOf(line) - openedAt});
-                openedAt = -1;
-            } else {
-                openedAt = line.location;
-            }
-        }
+        if (startsWith(content.substr(first), fence)) lines.push_back(line);
         position = endOf(line);
     }
-    if (openedAt >= 0) fences.push_back({openedAt, size - openedAt});
+    return lines;
+}
+
+std::vector<TextRange> fenceRangesOfLines(const std::vector<TextRange>& lines, std::int64_t textLength) {
+    std::vector<TextRange> fences;
+    for (std::size_t i = 0; i < lines.size(); i += 2) {
+        std::int64_t start = lines[i].location;
+        std::int64_t end = i + 1 < lines.size() ? endOf(lines[i + 1]) : textLength;
+        fences.push_back({start, end - start});
+    }
     return fences;
 }
 
+std::vector<TextRange> fenceRanges(std::u16string_view text) {
+    auto size = static_cast<std::int64_t>(text.size());
+    return fenceRangesOfLines(fenceLines(text, {0, size}), size);
+}
+
 std::vector<MarkdownSpan> spans(std::u16string_view text) {
-    std::vector<TextRange> fences = fenceRanges(text);
+    return spans(text, {0, static_cast<std::int64_t>(text.size())}, fenceRanges(text));
+}
+
+std::vector<MarkdownSpan> spans(std::u16string_view text, TextRange stretch, const std::vector<TextRange>& fences) {
     std::vector<MarkdownSpan> found;
+    TextRange clamped = markdown::clampToText(stretch, static_cast<std::int64_t>(text.size()));
+    const std::u16string_view part = text.substr(clamped.location, clamped.length);
+    const std::int64_t offset = clamped.location;
+    auto shifted = [offset](TextRange range) {
+        return range.location < 0 ? range : TextRange{range.location + offset, range.length};
+    };
     auto block = markdown::compilePattern(blockPattern);
     if (!block) return found;
-    markdown::forEachMatch(*block, text, [&](const markdown::RegexMatch& match) {
-        TextRange range = match.whole();
+    markdown::forEachMatch(*block, part, [&](const markdown::RegexMatch& match) {
+        TextRange range = shifted(match.whole());
         if (overlapsAnyFence(fences, range)) return;
         if (match.group(1).location >= 0) {
-            found.push_back(makeSpan(range, match.group(2), MarkdownSpan::Style::heading));
+            found.push_back(makeSpan(range, shifted(match.group(2)), MarkdownSpan::Style::heading));
         } else if (match.group(3).location < 0) {
-            found.push_back(makeSpan(range, match.group(6), MarkdownSpan::Style::list));
+            found.push_back(makeSpan(range, shifted(match.group(6)), MarkdownSpan::Style::list));
         } else {
-            found.push_back(makeSpan(range, match.group(4), MarkdownSpan::Style::blockquote));
+            found.push_back(makeSpan(range, shifted(match.group(4)), MarkdownSpan::Style::blockquote));
         }
     });
     auto inlines = markdown::compilePattern(inlinePattern);
     if (!inlines) return found;
     std::vector<MarkdownSpan> inlineSpans;
-    markdown::forEachMatch(*inlines, text, [&](const markdown::RegexMatch& match) {
-        TextRange range = match.whole();
+    markdown::forEachMatch(*inlines, part, [&](const markdown::RegexMatch& match) {
+        TextRange range = shifted(match.whole());
         if (overlapsAnyFence(fences, range)) return;
         inlineSpans.push_back(inlineSpan(text, range));
     });
@@ -154,12 +168,19 @@ std::vector<MarkdownSpan> spans(std::u16string_view text) {
 }
 
 std::vector<MarkdownTaskCheckbox> taskCheckboxes(std::u16string_view text) {
+    return taskCheckboxes(text, {0, static_cast<std::int64_t>(text.size())});
+}
+
+std::vector<MarkdownTaskCheckbox> taskCheckboxes(std::u16string_view text, TextRange stretch) {
     std::vector<MarkdownTaskCheckbox> boxes;
     const icu::RegexPattern* pattern = sharedCheckboxPattern();
     if (!pattern) return boxes;
-    markdown::forEachMatch(*pattern, text, [&](const markdown::RegexMatch& match) {
+    TextRange clamped = markdown::clampToText(stretch, static_cast<std::int64_t>(text.size()));
+    const std::u16string_view part = text.substr(clamped.location, clamped.length);
+    markdown::forEachMatch(*pattern, part, [&](const markdown::RegexMatch& match) {
+        TextRange token = match.group(1);
         TextRange mark = match.group(2);
-        boxes.push_back({match.group(1), text[mark.location] != u' '});
+        boxes.push_back({{token.location + clamped.location, token.length}, part[mark.location] != u' '});
     });
     return boxes;
 }
@@ -176,17 +197,38 @@ std::optional<std::u16string> togglingTaskCheckbox(std::u16string_view text, std
 }
 
 TextRange changedLineRange(std::u16string_view oldText, std::u16string_view newText) {
-    auto a = static_cast<std::int64_t>(oldText.size());
-    auto b = static_cast<std::int64_t>(newText.size());
-    std::int64_t p = 0;
-    while (p < a && p < b && oldText[p] == newText[p]) ++p;
-    while (p < a && p < b && oldText[a - 1] == newText[b - 1]) --a, --b;
-    TextRange oldLines = markdown::lineRange(oldText, {p, a - p});
-    TextRange newLines = markdown::lineRange(newText, {p, b - p});
+    return changedLineRange(oldText, newText, textEdit(oldText, newText));
+}
+
+TextRange changedLineRange(std::u16string_view oldText, std::u16string_view newText, const MarkdownTextEdit& edit) {
+    TextRange oldLines = markdown::lineRange(oldText, {edit.location, edit.oldLength});
+    TextRange newLines = markdown::lineRange(newText, {edit.location, edit.newLength});
     bool fenceTouched = oldText.substr(oldLines.location, oldLines.length).find(fence) != std::u16string_view::npos ||
                         newText.substr(newLines.location, newLines.length).find(fence) != std::u16string_view::npos;
     if (fenceTouched) return {newLines.location, static_cast<std::int64_t>(newText.size()) - newLines.location};
     return newLines;
+}
+
+MarkdownTextEdit textEdit(std::u16string_view oldText, std::u16string_view newText, std::optional<TextRange> differing) {
+    auto a = static_cast<std::int64_t>(oldText.size());
+    auto b = static_cast<std::int64_t>(newText.size());
+    // Where the texts are known to agree, they need no comparing.
+    std::int64_t knownPrefix = 0;
+    std::int64_t knownSuffix = 0;
+    if (differing && differing->location >= 0 && differing->length >= 0 && endOf(*differing) <= b &&
+        differing->location <= a && b - endOf(*differing) <= a - differing->location) {
+        knownPrefix = differing->location;
+        knownSuffix = b - endOf(*differing);
+    }
+    std::int64_t p = std::min({knownPrefix, a, b});
+    p += markdown::commonPrefixLength(oldText.substr(p), newText.substr(p));
+    std::int64_t skip = std::min({knownSuffix, a - p, b - p});
+    a -= skip;
+    b -= skip;
+    std::int64_t suffix = markdown::commonSuffixLength(oldText.substr(p, a - p), newText.substr(p, b - p));
+    a -= suffix;
+    b -= suffix;
+    return {p, a - p, b - p};
 }
 
 MarkdownPositionSet hiddenMarkers(const std::vector<MarkdownSpan>& spans, TextRange activeLines) {

@@ -62,6 +62,15 @@ public:
 // A sorted list of distinct UTF-16 positions.
 using MarkdownPositionSet = std::vector<std::int64_t>;
 
+// One replacement between two texts that agree outside it: `oldLength`
+// units of the old text at `location` became `newLength` units.
+struct MarkdownTextEdit {
+    std::int64_t location = 0;
+    std::int64_t oldLength = 0;
+    std::int64_t newLength = 0;
+    bool operator==(const MarkdownTextEdit&) const = default;
+};
+
 namespace MarkdownPreviewPlan {
 
 // The exact pattern texts; every backslash is a character of the pattern.
@@ -76,14 +85,25 @@ inline constexpr std::u16string_view checkboxPattern = uR"((?m)^\s*[-*+]\s+(\[([
 // starts with "```" to the end of the next such line, or to the end of the
 // text when none follows. In text order.
 std::vector<TextRange> fenceRanges(std::u16string_view text);
+// The lines of `stretch` (whole lines of the text) that open or close a
+// fenced block, and the blocks that such lines of a whole text make.
+std::vector<TextRange> fenceLines(std::u16string_view text, TextRange stretch);
+std::vector<TextRange> fenceRangesOfLines(const std::vector<TextRange>& lines, std::int64_t textLength);
 
 // Block spans and inline spans outside fenced blocks, by range location;
 // spans starting at one position keep block-before-inline order.
 std::vector<MarkdownSpan> spans(std::u16string_view text);
+// The spans of `stretch`, which starts after a line feed (or at 0) and ends
+// after one (or at the end): no match crosses a line feed, so they are the
+// whole text's spans that lie there, given the whole text's fences.
+std::vector<MarkdownSpan> spans(std::u16string_view text, TextRange stretch, const std::vector<TextRange>& fences);
 
 // Every box of a list line, fenced or not, in text order. The pattern is
 // compiled once per process.
 std::vector<MarkdownTaskCheckbox> taskCheckboxes(std::u16string_view text);
+// The boxes matched inside `stretch` alone; the whole text's boxes there
+// when no match of the whole text crosses either end of it.
+std::vector<MarkdownTaskCheckbox> taskCheckboxes(std::u16string_view text, TextRange stretch);
 
 // The text with the first box whose token holds `position` flipped ("[ ]" for
 // a ticked box, "[x]" otherwise), of the same length; nothing when no box
@@ -94,6 +114,15 @@ std::optional<std::u16string> togglingTaskCheckbox(std::u16string_view text, std
 // around the edit, or from their start to the end of the new text when the
 // edited lines of either text hold "```".
 TextRange changedLineRange(std::u16string_view oldText, std::u16string_view newText);
+// The same from the edit that textEdit found between the two texts.
+TextRange changedLineRange(std::u16string_view oldText, std::u16string_view newText, const MarkdownTextEdit& edit);
+// The edit changedLineRange reads: the common prefix of the two texts, then
+// the common suffix not reaching into it. `differing`, when given, is a
+// stretch of the new text outside which the two are known to agree; then
+// only the units inside it are compared. A stretch that cannot hold (out of
+// the texts' bounds) is ignored.
+MarkdownTextEdit textEdit(std::u16string_view oldText, std::u16string_view newText,
+                          std::optional<TextRange> differing = std::nullopt);
 
 // Every image, fenced or not; URLs holding "://" or starting with "data:"
 // are never given to the resolver.

@@ -38,7 +38,8 @@ class MarkdownPreviewSurface {
 public:
     virtual ~MarkdownPreviewSurface() = default;
 
-    virtual std::u16string text() const = 0;
+    // The whole text; valid until the text next changes.
+    virtual const std::u16string& text() const = 0;
     virtual TextRange selection() const = 0;
     // True while an input method holds uncommitted text (kept out of text()).
     virtual bool composing() const = 0;

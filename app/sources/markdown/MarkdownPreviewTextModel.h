@@ -7,10 +7,15 @@
 //
 // Invariants: `updating` is set only inside load and refresh and blocks
 // both refresh and onChange; nothing is refreshed while an input method
-// composes; a caret move with an unchanged text restyles nothing.
+// composes; a caret move with an unchanged text restyles nothing. spans()
+// and taskCheckboxes() always equal the plan's whole-text results, but an
+// edit the surface told of re-analyses, re-hides and re-projects only the
+// lines it can reach (with the lines the caret left and entered), so a
+// keystroke costs its lines, not the note.
 // Main thread only, like its surface.
 #pragma once
 
+#include "app/sources/markdown/MarkdownPreviewAnalysis.h"
 #include "app/sources/markdown/MarkdownPreviewSurface.h"
 
 #include <functional>
@@ -37,9 +42,19 @@ public:
     // present, after every user edit (never after load).
     std::function<void(const std::u16string& text, bool composing)> onChange;
 
-    // Shows another note: not undoable, caret at the end, everything restyled.
+    // Shows another note: not undoable, caret at the end. The lines from
+    // `firstStretch` units above the caret to the end are styled at once;
+    // what lies above them is left to styleMore(), so a long note shows
+    // without first styling what is not shown.
+    static constexpr std::int64_t firstStretch = 1 << 15;
     void load(std::u16string_view text);
     void refresh();
+    // Styles, hides and draws boxes on the next `firstStretch` units (whole
+    // lines) above the styled part that load left; true while some remains.
+    // A host calls it when idle. Does nothing while an input method
+    // composes or an edit awaits its refresh (it is tried again later).
+    bool styleMore();
+    bool stylingPending() const { return unstyledEnd_ > 0; }
 
     // The widget's notifications. textWillChange tells of each replacement
     // the moment it lands (the old text's range, the new text's length):
@@ -53,24 +68,37 @@ public:
     // True when the link was a box's and its toggle was applied.
     bool clickedOnLink(std::string_view link, std::int64_t position);
 
-    const std::vector<MarkdownSpan>& spans() const { return spans_; }
-    const std::vector<MarkdownTaskCheckbox>& taskCheckboxes() const { return taskCheckboxes_; }
+    const std::vector<MarkdownSpan>& spans() const { return analysis_.spans(); }
+    const std::vector<MarkdownTaskCheckbox>& taskCheckboxes() const { return analysis_.taskCheckboxes(); }
     const MarkdownTaskGlyphs& taskGlyphs() const { return taskGlyphs_; }
     const MarkdownPositionSet& hidden() const { return hidden_; }
 
 private:
     MarkdownPositionSet hiddenFor(TextRange markerLines, TextRange activeLine) const;
+    // The hidden positions inside `stretch` (whole line-feed lines).
+    MarkdownPositionSet hiddenIn(TextRange stretch, TextRange activeLine) const;
     std::vector<MarkdownStyleRun> styleRuns(std::u16string_view text, TextRange restyleRange) const;
-    void updateTaskCheckboxProjection(TextRange activeLine);
+    void updateTaskCheckboxProjection(TextRange activeLine, const std::vector<TextRange>& stretches);
+    // Hides and shows what changed inside `stretches` (sorted, disjoint,
+    // whole line-feed lines); positions elsewhere keep their state.
+    void rehide(const std::vector<TextRange>& stretches, TextRange activeLine, MarkdownPositionSet& nowHidden,
+                MarkdownPositionSet& nowShown);
 
     MarkdownPreviewSurface& surface_;
-    std::vector<MarkdownSpan> spans_;
-    std::vector<MarkdownTaskCheckbox> taskCheckboxes_;
+    MarkdownPreviewAnalysis analysis_;
     MarkdownTaskGlyphs taskGlyphs_;
     std::optional<std::u16string> cachedText_;
     MarkdownPositionSet hidden_;
-    // Where edits landed since the last refresh, in the current text.
+    // Where edits landed since the last refresh, in the current text, and
+    // the change in length they made.
     std::optional<TextRange> edited_;
+    std::int64_t editedDelta_ = 0;
+    // The lines holding the selection at the last refresh.
+    TextRange activeLine_;
+    // The text before this position is not styled yet (see styleMore).
+    std::int64_t unstyledEnd_ = 0;
+    // The first refresh after load styles only the caret's end of the text.
+    bool loading_ = false;
     bool updating_ = false;
 };
 

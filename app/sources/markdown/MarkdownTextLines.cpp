@@ -1,6 +1,7 @@
 #include "app/sources/markdown/MarkdownTextLines.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace corvelane::markdown {
 
@@ -34,6 +35,46 @@ std::int64_t lineEnd(std::u16string_view text, std::int64_t position) {
 }
 
 }  // namespace
+
+std::int64_t feedLineStart(std::u16string_view text, std::int64_t position) {
+    if (position <= 0) return 0;
+    auto found = text.substr(0, static_cast<std::size_t>(position)).rfind(u'\n');
+    return found == std::u16string_view::npos ? 0 : static_cast<std::int64_t>(found) + 1;
+}
+
+std::int64_t feedLineEnd(std::u16string_view text, std::int64_t position) {
+    auto size = static_cast<std::int64_t>(text.size());
+    if (position >= size) return size;
+    if (position > 0 && text[position - 1] == u'\n') return position;
+    auto found = text.find(u'\n', static_cast<std::size_t>(position));
+    return found == std::u16string_view::npos ? size : static_cast<std::int64_t>(found) + 1;
+}
+
+namespace {
+// Whole blocks go through memcmp, which is many times faster than a loop
+// over units on texts of megabytes; the unit loop finds the place inside
+// the first block that differs.
+constexpr std::size_t block = 2048;
+}  // namespace
+
+std::int64_t commonPrefixLength(std::u16string_view a, std::u16string_view b) {
+    std::size_t limit = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    while (i + block <= limit && std::memcmp(a.data() + i, b.data() + i, block * sizeof(char16_t)) == 0) i += block;
+    while (i < limit && a[i] == b[i]) ++i;
+    return static_cast<std::int64_t>(i);
+}
+
+std::int64_t commonSuffixLength(std::u16string_view a, std::u16string_view b) {
+    std::size_t limit = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    while (i + block <= limit &&
+           std::memcmp(a.data() + a.size() - i - block, b.data() + b.size() - i - block, block * sizeof(char16_t)) == 0) {
+        i += block;
+    }
+    while (i < limit && a[a.size() - 1 - i] == b[b.size() - 1 - i]) ++i;
+    return static_cast<std::int64_t>(i);
+}
 
 TextRange clampToText(TextRange range, std::int64_t length) {
     std::int64_t start = std::clamp<std::int64_t>(range.location, 0, length);

@@ -25,6 +25,19 @@ inline bool overlaps(TextRange a, TextRange b) {
     return a.location < endOf(b) && b.location < endOf(a) && a.length > 0 && b.length > 0;
 }
 
+// The start of the line-feed line holding `position`: just after the last
+// line feed before it, or 0. No match of the preview's block and inline
+// patterns crosses a line feed, so these lines can be analysed apart.
+std::int64_t feedLineStart(std::u16string_view text, std::int64_t position);
+// The end of the line-feed line that `position` is in or starts: `position`
+// itself just after a line feed, else just after the next line feed, or the
+// end of the text.
+std::int64_t feedLineEnd(std::u16string_view text, std::int64_t position);
+
+// The number of leading (trailing) units the two texts share.
+std::int64_t commonPrefixLength(std::u16string_view a, std::u16string_view b);
+std::int64_t commonSuffixLength(std::u16string_view a, std::u16string_view b);
+
 // The selection clamped to a text of `length` units: start at most the
 // length, length at most what remains; negative values count as 0.
 TextRange clampToText(TextRange range, std::int64_t length);

@@ -3,7 +3,8 @@
 // Built once per text; only surrogate pairs make the two counts differ, so
 // the map keeps just their places. A UTF-16 position inside a pair maps to
 // the pair's start: a pair is never split. A lone surrogate counts as one
-// unit and one code point. Immutable after construction; any thread.
+// unit and one code point. One thread at a time; replace() follows an edit
+// of the text without looking at more than the units around it.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,9 @@ public:
     std::int64_t codePointOffset(std::int64_t utf16Position) const;
     // Code point offset (0 ... code points) to UTF-16 position.
     std::int64_t utf16Position(std::int64_t codePointOffset) const;
+
+    // Follows the edit of `oldLength` units at `location` that made `text`.
+    void replace(std::int64_t location, std::int64_t oldLength, std::u16string_view text);
 
     std::int64_t utf16Length() const { return units_; }
     std::int64_t codePointLength() const { return units_ - static_cast<std::int64_t>(pairs_.size()); }
