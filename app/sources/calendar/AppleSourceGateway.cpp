@@ -1,5 +1,6 @@
 #include "app/sources/calendar/AppleSourceGateway.h"
 
+#include "core/store/Records.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/sync/SyncV1Change.h"
 
@@ -13,28 +14,102 @@ JSONValue optionalText(const std::optional<std::string>& text) {
     return text ? JSONValue::string(*text) : JSONValue::null();
 }
 
-bool changesTask(const AppleImportRow& row, const TaskRecord& task) {
+// What the import compares an item with: the columns it owns, and what the
+// soft deletion of vanished tasks needs. Listing whole task records costs
+// more than parsing the calendar files themselves, and an unchanged pull
+// needs no more than this.
+struct KnownTask {
+    std::string id;
+    std::string source;
+    std::string title;
+    TaskStatus status = TaskStatus::open;
+    std::string sourceRef;
+    std::optional<std::string> startAt;
+    std::optional<std::string> dueAt;
+    bool deleted = false;
+    std::int64_t revision = 0;
+};
+
+KnownTask knownFrom(const TaskRecord& task) {
+    return {task.id,     task.source, task.title, task.status, task.sourceRef,
+            task.startAt, task.dueAt, task.deletedAt.has_value(), task.revision};
+}
+
+// The tasks listTasks(workspaceId, true) gives, in these columns; like that
+// read, a status the task reader cannot read fails the whole import before
+// anything is written.
+std::vector<KnownTask> knownTasks(SQLiteTaskStore& store, const std::string& workspaceId) {
+    // A workspace usually holds most of the table: reading it in table order
+    // ("+" keeps SQLite off the workspace index) is cheaper than an index.
+    static const std::string sql =
+        "select id,source,title,status,source_ref,start_at,due_at,deleted_at is not null,revision from tasks "
+        "where +workspace_id = ? and purged_at is null;";
+    std::vector<KnownTask> tasks;
+    auto statement = store.reads().prepare(sql, {workspaceId});
+    while (statement.step()) {
+        auto status = taskStatusFromRawValue(statement.text(3));
+        if (!status) throw SQLiteTaskStoreError::sqlite("Unknown task status.");
+        tasks.push_back({statement.text(0), statement.text(1), statement.text(2), *status, statement.text(4),
+                         statement.optionalText(5), statement.optionalText(6), statement.int64(7) != 0,
+                         statement.int64(8)});
+    }
+    return tasks;
+}
+
+bool changesTask(const AppleImportRow& row, const KnownTask& task) {
     if (row.title != task.title || row.status != toRawValue(task.status) || row.sourceRef != task.sourceRef ||
         row.startAt != task.startAt || row.dueAt != task.dueAt) {
         return true;
     }
-    return task.deletedAt.has_value();
+    return task.deleted;
 }
 
 enum class Outcome { inserted, updated, unchanged };
 
-// Writes one row when it changes the task, and brings `known` (the listed
-// tasks by id) up to what the store now holds, so that a second record with
-// the same id is compared against the first one's result.
+// The store's tasks as the import sees them: the listed state, overlaid with
+// the rows this import wrote, so that a second record with the same id is
+// compared against the first one's result.
+class KnownTasks {
+public:
+    explicit KnownTasks(const std::vector<KnownTask>& listed) {
+        listed_.reserve(listed.size());
+        for (const auto& task : listed) listed_.emplace(task.id, &task);
+    }
+    // Absent when the store holds no (unpurged) task with that id.
+    std::optional<KnownTask> find(const std::string& id) const {
+        if (auto found = written_.find(id); found != written_.end()) return knownFrom(found->second);
+        if (auto found = listed_.find(id); found != listed_.end()) return *found->second;
+        return std::nullopt;
+    }
+    // The whole record: what this import wrote, else the stored row.
+    TaskRecord record(const std::string& id, const std::string& workspaceId, SQLiteTaskStore& store) const {
+        if (auto found = written_.find(id); found != written_.end()) return found->second;
+        return store.task(id, workspaceId);
+    }
+    void wrote(TaskRecord task) {
+        std::string id = task.id;
+        written_.insert_or_assign(std::move(id), std::move(task));
+    }
+
+private:
+    std::unordered_map<std::string_view, const KnownTask*> listed_;
+    std::unordered_map<std::string, TaskRecord> written_;
+};
+
+// Writes one row when it changes the task, and brings `known` up to what the
+// store now holds.
 Outcome apply(const AppleImportRow& row, const std::string& source, const std::string& workspaceId,
-           SQLiteTaskStore& store, const CorvelaneClock& clock, std::unordered_map<std::string, TaskRecord>& known) {
-    auto found = known.find(row.id);
-    const TaskRecord* existing = found == known.end() ? nullptr : &found->second;
-    if (existing && existing->source != source) throw SQLiteTaskStoreError::invalidField("external_id");
+              SQLiteTaskStore& store, const CorvelaneClock& clock, KnownTasks& known) {
+    const std::optional<KnownTask> found = known.find(row.id);
+    if (found && found->source != source) throw SQLiteTaskStoreError::invalidField("external_id");
     // Unchanged: the store would refuse the equal revision anyway, so the
     // change is not even built.
-    if (existing && !changesTask(row, *existing)) return Outcome::unchanged;
-    const Outcome outcome = existing ? Outcome::updated : Outcome::inserted;
+    if (found && !changesTask(row, *found)) return Outcome::unchanged;
+    const Outcome outcome = found ? Outcome::updated : Outcome::inserted;
+    // Only a changed task is read whole: its other columns must survive.
+    const std::optional<TaskRecord> stored =
+        found ? std::optional<TaskRecord>(known.record(row.id, workspaceId, store)) : std::nullopt;
+    const TaskRecord* existing = stored ? &*stored : nullptr;
 
     const std::string now = clock.nowISO8601();
     TaskRecord next = existing ? *existing : TaskRecord{};
@@ -81,11 +156,11 @@ Outcome apply(const AppleImportRow& row, const std::string& source, const std::s
         {"parent_id", optionalText(next.parentId)},
     };
     store.applyRemote(SyncV1Change{"task", row.id, "upsert", std::move(payload), std::nullopt}, workspaceId);
-    known.insert_or_assign(row.id, std::move(next));
+    known.wrote(std::move(next));
     return outcome;
 }
 
-void remove(const TaskRecord& task, const std::string& workspaceId, SQLiteTaskStore& store,
+void remove(const KnownTask& task, const std::string& workspaceId, SQLiteTaskStore& store,
             const CorvelaneClock& clock) {
     const std::string now = clock.nowISO8601();
     JSONValue::Object payload{
@@ -106,10 +181,8 @@ AppleImportCounts importRecords(const std::vector<AppleImportRow>& rows, const s
     AppleImportCounts counts;
     if (rows.empty()) return counts;
 
-    const std::vector<TaskRecord> listed = store.listTasks(workspaceId, true);
-    std::unordered_map<std::string, TaskRecord> known;
-    known.reserve(listed.size());
-    for (const auto& task : listed) known.emplace(task.id, task);
+    const std::vector<KnownTask> listed = knownTasks(store, workspaceId);
+    KnownTasks known(listed);
 
     std::unordered_set<std::string> pulled;
     pulled.reserve(rows.size());
@@ -123,7 +196,7 @@ AppleImportCounts importRecords(const std::vector<AppleImportRow>& rows, const s
     }
     if (vanished == AppleVanishedTasks::keep) return counts;
     for (const auto& task : listed) {
-        if (task.source != source || task.deletedAt || pulled.count(task.id) != 0) continue;
+        if (task.source != source || task.deleted || pulled.count(task.id) != 0) continue;
         remove(task, workspaceId, store, clock);
     }
     return counts;
