@@ -35,23 +35,21 @@ KnownTask knownFrom(const TaskRecord& task) {
             task.startAt, task.dueAt, task.deletedAt.has_value(), task.revision};
 }
 
-// The tasks listTasks(workspaceId, true) gives, in these columns; like that
-// read, a status the task reader cannot read fails the whole import before
-// anything is written.
-std::vector<KnownTask> knownTasks(SQLiteTaskStore& store, const std::string& workspaceId) {
-    // A workspace usually holds most of the table: reading it in table order
-    // ("+" keeps SQLite off the workspace index) is cheaper than an index.
+// The source's tasks of the workspace (those listTasks(workspaceId, true)
+// gives), in these columns, through the workspace and source index; a status
+// the task reader cannot read fails the import before anything is written.
+std::vector<KnownTask> knownTasks(SQLiteTaskStore& store, const std::string& workspaceId, const std::string& source) {
     static const std::string sql =
-        "select id,source,title,status,source_ref,start_at,due_at,deleted_at is not null,revision from tasks "
-        "where +workspace_id = ? and purged_at is null;";
+        "select id,title,status,source_ref,start_at,due_at,deleted_at is not null,revision from tasks "
+        "where workspace_id = ? and source = ? and purged_at is null;";
     std::vector<KnownTask> tasks;
-    auto statement = store.reads().prepare(sql, {workspaceId});
+    auto statement = store.reads().prepare(sql, {workspaceId, source});
     while (statement.step()) {
-        auto status = taskStatusFromRawValue(statement.text(3));
+        auto status = taskStatusFromRawValue(statement.text(2));
         if (!status) throw SQLiteTaskStoreError::sqlite("Unknown task status.");
-        tasks.push_back({statement.text(0), statement.text(1), statement.text(2), *status, statement.text(4),
-                         statement.optionalText(5), statement.optionalText(6), statement.int64(7) != 0,
-                         statement.int64(8)});
+        tasks.push_back({statement.text(0), source, statement.text(1), *status, statement.text(3),
+                         statement.optionalText(4), statement.optionalText(5), statement.int64(6) != 0,
+                         statement.int64(7)});
     }
     return tasks;
 }
@@ -66,12 +64,15 @@ bool changesTask(const AppleImportRow& row, const KnownTask& task) {
 
 enum class Outcome { inserted, updated, unchanged };
 
-// The store's tasks as the import sees them: the listed state, overlaid with
-// the rows this import wrote, so that a second record with the same id is
-// compared against the first one's result.
+// The store's tasks as the import sees them: the source's listed tasks,
+// overlaid with the rows this import wrote, so that a second record with the
+// same id is compared against the first one's result. An id the listing does
+// not hold is looked up alone: only a new item, or one that clashes with
+// another source's task, gets there.
 class KnownTasks {
 public:
-    explicit KnownTasks(const std::vector<KnownTask>& listed) {
+    KnownTasks(const std::vector<KnownTask>& listed, SQLiteTaskStore& store, const std::string& workspaceId)
+        : store_(store), workspaceId_(workspaceId) {
         listed_.reserve(listed.size());
         for (const auto& task : listed) listed_.emplace(task.id, &task);
     }
@@ -79,12 +80,14 @@ public:
     std::optional<KnownTask> find(const std::string& id) const {
         if (auto found = written_.find(id); found != written_.end()) return knownFrom(found->second);
         if (auto found = listed_.find(id); found != listed_.end()) return *found->second;
-        return std::nullopt;
+        static const std::string sql = "select 1 from tasks where id = ? and workspace_id = ? and purged_at is null;";
+        if (!store_.reads().prepare(sql, {id, workspaceId_}).step()) return std::nullopt;
+        return knownFrom(store_.task(id, workspaceId_));
     }
     // The whole record: what this import wrote, else the stored row.
-    TaskRecord record(const std::string& id, const std::string& workspaceId, SQLiteTaskStore& store) const {
+    TaskRecord record(const std::string& id) const {
         if (auto found = written_.find(id); found != written_.end()) return found->second;
-        return store.task(id, workspaceId);
+        return store_.task(id, workspaceId_);
     }
     void wrote(TaskRecord task) {
         std::string id = task.id;
@@ -92,6 +95,8 @@ public:
     }
 
 private:
+    SQLiteTaskStore& store_;
+    const std::string& workspaceId_;
     std::unordered_map<std::string_view, const KnownTask*> listed_;
     std::unordered_map<std::string, TaskRecord> written_;
 };
@@ -108,7 +113,7 @@ Outcome apply(const AppleImportRow& row, const std::string& source, const std::s
     const Outcome outcome = found ? Outcome::updated : Outcome::inserted;
     // Only a changed task is read whole: its other columns must survive.
     const std::optional<TaskRecord> stored =
-        found ? std::optional<TaskRecord>(known.record(row.id, workspaceId, store)) : std::nullopt;
+        found ? std::optional<TaskRecord>(known.record(row.id)) : std::nullopt;
     const TaskRecord* existing = stored ? &*stored : nullptr;
 
     const std::string now = clock.nowISO8601();
@@ -181,8 +186,8 @@ AppleImportCounts importRecords(const std::vector<AppleImportRow>& rows, const s
     AppleImportCounts counts;
     if (rows.empty()) return counts;
 
-    const std::vector<KnownTask> listed = knownTasks(store, workspaceId);
-    KnownTasks known(listed);
+    const std::vector<KnownTask> listed = knownTasks(store, workspaceId, source);
+    KnownTasks known(listed, store, workspaceId);
 
     std::unordered_set<std::string> pulled;
     pulled.reserve(rows.size());
@@ -196,7 +201,7 @@ AppleImportCounts importRecords(const std::vector<AppleImportRow>& rows, const s
     }
     if (vanished == AppleVanishedTasks::keep) return counts;
     for (const auto& task : listed) {
-        if (task.source != source || task.deleted || pulled.count(task.id) != 0) continue;
+        if (task.deleted || pulled.count(task.id) != 0) continue;
         remove(task, workspaceId, store, clock);
     }
     return counts;
