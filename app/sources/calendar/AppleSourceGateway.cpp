@@ -4,6 +4,7 @@
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/sync/SyncV1Change.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -64,25 +65,51 @@ bool changesTask(const AppleImportRow& row, const KnownTask& task) {
 
 enum class Outcome { inserted, updated, unchanged };
 
-// The store's tasks as the import sees them: the source's listed tasks,
-// overlaid with the rows this import wrote, so that a second record with the
-// same id is compared against the first one's result. An id the listing does
-// not hold is looked up alone: only a new item, or one that clashes with
-// another source's task, gets there.
+// The pulled ids the source's listing does not hold that the workspace has
+// (unpurged) all the same: tasks of another source. One query for every 500
+// ids rather than one each, since a first import has nothing but such ids.
+std::unordered_set<std::string> heldElsewhere(const std::vector<AppleImportRow>& rows,
+                                              const std::unordered_map<std::string_view, const KnownTask*>& listed,
+                                              SQLiteTaskStore& store, const std::string& workspaceId) {
+    constexpr std::size_t kChunk = 500;
+    std::vector<std::string_view> unlisted;
+    for (const auto& row : rows) {
+        if (listed.count(row.id) == 0) unlisted.push_back(row.id);
+    }
+    std::unordered_set<std::string> held;
+    for (std::size_t from = 0; from < unlisted.size(); from += kChunk) {
+        const std::size_t count = std::min(kChunk, unlisted.size() - from);
+        std::string sql = "select id from tasks where workspace_id = ? and purged_at is null and id in (?";
+        for (std::size_t i = 1; i < count; ++i) sql += ",?";
+        sql += ");";
+        SQLiteValues values{workspaceId};
+        values.reserve(count + 1);
+        for (std::size_t i = 0; i < count; ++i) values.emplace_back(std::string(unlisted[from + i]));
+        auto statement = store.reads().prepare(sql, values);
+        while (statement.step()) held.insert(statement.text(0));
+    }
+    return held;
+}
+
+// The store's tasks as the import sees them: the source's listed tasks and
+// the other sources' tasks the pull names, overlaid with the rows this
+// import wrote, so that a second record with the same id is compared
+// against the first one's result.
 class KnownTasks {
 public:
-    KnownTasks(const std::vector<KnownTask>& listed, SQLiteTaskStore& store, const std::string& workspaceId)
+    KnownTasks(const std::vector<KnownTask>& listed, const std::vector<AppleImportRow>& rows, SQLiteTaskStore& store,
+               const std::string& workspaceId)
         : store_(store), workspaceId_(workspaceId) {
         listed_.reserve(listed.size());
         for (const auto& task : listed) listed_.emplace(task.id, &task);
+        elsewhere_ = heldElsewhere(rows, listed_, store, workspaceId);
     }
     // Absent when the store holds no (unpurged) task with that id.
     std::optional<KnownTask> find(const std::string& id) const {
         if (auto found = written_.find(id); found != written_.end()) return knownFrom(found->second);
         if (auto found = listed_.find(id); found != listed_.end()) return *found->second;
-        static const std::string sql = "select 1 from tasks where id = ? and workspace_id = ? and purged_at is null;";
-        if (!store_.reads().prepare(sql, {id, workspaceId_}).step()) return std::nullopt;
-        return knownFrom(store_.task(id, workspaceId_));
+        if (elsewhere_.count(id) != 0) return knownFrom(store_.task(id, workspaceId_));
+        return std::nullopt;
     }
     // The whole record: what this import wrote, else the stored row.
     TaskRecord record(const std::string& id) const {
@@ -98,6 +125,7 @@ private:
     SQLiteTaskStore& store_;
     const std::string& workspaceId_;
     std::unordered_map<std::string_view, const KnownTask*> listed_;
+    std::unordered_set<std::string> elsewhere_;
     std::unordered_map<std::string, TaskRecord> written_;
 };
 
@@ -187,7 +215,7 @@ AppleImportCounts importRecords(const std::vector<AppleImportRow>& rows, const s
     if (rows.empty()) return counts;
 
     const std::vector<KnownTask> listed = knownTasks(store, workspaceId, source);
-    KnownTasks known(listed, store, workspaceId);
+    KnownTasks known(listed, rows, store, workspaceId);
 
     std::unordered_set<std::string> pulled;
     pulled.reserve(rows.size());
