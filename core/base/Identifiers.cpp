@@ -1,8 +1,11 @@
 #include "core/base/Identifiers.h"
 
+#include <pthread.h>
 #include <sys/random.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace corvelane {
@@ -25,11 +28,40 @@ void fillRandom(unsigned char* out, std::size_t count) {
 
 namespace {
 
+// Bumped in the child of every fork, so that a child never hands out the
+// identifiers its parent's buffers still hold.
+std::atomic<unsigned> forkGeneration{0};
+
+void afterForkInChild() { forkGeneration.fetch_add(1, std::memory_order_relaxed); }
+
+// An import draws two identifiers a row, a few hundred thousand in one
+// transaction; one system call for every 32 of them instead of one each.
+// The bytes still come from the secure source; identifiers are no secret,
+// so holding a few of them ahead costs nothing.
+void identifierBytes(unsigned char (&out)[16]) {
+    static const int registered = ::pthread_atfork(nullptr, nullptr, afterForkInChild);
+    (void)registered;
+    struct Pool {
+        unsigned char bytes[512];
+        std::size_t used = sizeof bytes;
+        unsigned generation = 0;
+    };
+    thread_local Pool pool;
+    const unsigned generation = forkGeneration.load(std::memory_order_relaxed);
+    if (pool.used + sizeof out > sizeof pool.bytes || pool.generation != generation) {
+        fillRandom(pool.bytes, sizeof pool.bytes);
+        pool.used = 0;
+        pool.generation = generation;
+    }
+    std::memcpy(out, pool.bytes + pool.used, sizeof out);
+    pool.used += sizeof out;
+}
+
 // A version 4 UUID in the 8-4-4-4-12 form with the given hex digits; called
 // for every outbox and audit row, so no printf.
 std::string uuidText(const char* digits) {
     unsigned char b[16];
-    fillRandom(b, sizeof b);
+    identifierBytes(b);
     b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
     b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
     std::string out(36, '-');

@@ -32,8 +32,11 @@ void commitKeyedRows(SQLiteTaskStore& store, const char* table, const std::vecto
 // A large import writes tasks, notes, outbox and audit rows with random
 // identifiers into five tables at once; with SQLite's default page cache of
 // about 2 MiB their indexes keep falling out of memory and every insert reads
-// pages back. The commit raises this connection's cache to 64 MiB (pages are
-// only allocated as they are used) and restores the previous setting after.
+// pages back; and once the cache is full of changed pages, SQLite writes them
+// out mid-transaction and again at the commit. The commit raises this
+// connection's cache to 256 MiB, about what 100,000 tasks with their outbox
+// and audit rows fill (pages are only allocated as they are used), and
+// restores the previous setting after.
 class LargerPageCache {
 public:
     explicit LargerPageCache(SQLiteDatabase& database) : database_(database) {
@@ -57,7 +60,7 @@ public:
     LargerPageCache& operator=(const LargerPageCache&) = delete;
 
 private:
-    static constexpr std::int64_t kKiB = 65536;
+    static constexpr std::int64_t kKiB = 262144;
     SQLiteDatabase& database_;
     std::int64_t previous_ = 0;
     bool raised_ = false;

@@ -210,6 +210,21 @@ TEST_F(CalendarImport, TaskOfAnotherSourceStopsTheImportBeforeAnyDeletion) {
     EXPECT_EQ(task("r9").title, "Other");
 }
 
+// Ids the source does not hold are checked against the other sources in
+// batches; a clash far into a large first pull must stop it all the same.
+TEST_F(CalendarImport, TaskOfAnotherSourceIsFoundFarIntoALargePull) {
+    reminders({{"clash", "Inbox", "Other", false, std::nullopt}});
+    std::vector<AppleCalendarRecord> pull;
+    for (int i = 0; i < 1200; ++i) {
+        pull.push_back({"e" + std::to_string(i), "Work", "Event", "2026-03-01T09:00:00Z", "2026-03-01T10:00:00Z"});
+    }
+    pull[1100].id = "clash";
+    EXPECT_THROW(events(pull), SQLiteTaskStoreError);
+    EXPECT_EQ(task("clash").title, "Other");
+    EXPECT_EQ(task("clash").source, "apple-reminders");
+    EXPECT_EQ(task("e1099").title, "Event") << "the rows before the clash are kept";
+}
+
 TEST_F(CalendarImport, PurgedTaskIsNeitherRecreatedNorDeletedAgain) {
     events({{"e1", "Work", "A", "2026-03-01T09:00:00Z", "2026-03-01T09:00:00Z"},
             {"e2", "Work", "B", "2026-03-02T09:00:00Z", "2026-03-02T09:00:00Z"}});

@@ -12,6 +12,9 @@
 #include <regex>
 #include <set>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace corvelane;
 
 TEST(CanonicalJSON, WritesTheSharedForm) {
@@ -123,6 +126,41 @@ TEST(Identifiers, PrefixedLowerCaseUUIDsAreUnique) {
     }
     EXPECT_GT(firstDigits.size(), 8u) << "the digits come from random bytes";
     for (int i = 0; i < 100; ++i) EXPECT_LT(secureRandomBelow(1000000), 1000000u);
+}
+
+// Identifiers are drawn ahead in batches; a forked child that went on from
+// its parent's batch would repeat the parent's next identifiers.
+TEST(Identifiers, ForkedChildDrawsItsOwn) {
+    (void)uuidLowercase();  // the batch is filled before the fork
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string ids;
+        for (int i = 0; i < 4; ++i) ids += uuidLowercase();
+        const ssize_t written = ::write(pipeEnds[1], ids.data(), ids.size());
+        ::_exit(written == static_cast<ssize_t>(ids.size()) ? 0 : 1);
+    }
+    ::close(pipeEnds[1]);
+    std::set<std::string> parent;
+    for (int i = 0; i < 4; ++i) parent.insert(uuidLowercase());
+    std::string received(4 * 36, '\0');
+    std::size_t got = 0;
+    while (got < received.size()) {
+        const ssize_t n = ::read(pipeEnds[0], received.data() + got, received.size() - got);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(got, received.size());
+    for (int i = 0; i < 4; ++i) {
+        const std::string id = received.substr(static_cast<std::size_t>(i) * 36, 36);
+        EXPECT_EQ(parent.count(id), 0u) << "the child repeated its parent's identifier " << id;
+    }
 }
 
 TEST(TextHelpers, PrefixGraphemesKeepsWholeClusters) {
