@@ -189,4 +189,18 @@ void appendJSONQuoted(std::string& out, std::string_view text) { appendQuoted(ou
 
 void appendJSONNumber(std::string& out, double value) { appendDouble(out, value, false); }
 
+void appendJSONQuoted(std::string& out, std::string_view text, JSONWriteOptions options) {
+    appendQuoted(out, text, options.repairText);
+}
+
+void appendJSONNumber(std::string& out, double value, JSONWriteOptions options) {
+    appendDouble(out, value, options.nonFiniteAsNull);
+}
+
+void appendJSONInteger(std::string& out, std::int64_t value) { appendInteger(out, value); }
+
+void appendJSON(std::string& out, const nlohmann::json& value, JSONWriteOptions options) {
+    append(out, value, 1, value, options);
+}
+
 }  // namespace corvelane
