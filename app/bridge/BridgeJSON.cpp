@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <locale.h>
 #include <stdexcept>
 
@@ -189,10 +190,10 @@ void appendReplyJSON(std::string& out, const nlohmann::json& value) { appendJSON
 ReplyObjectWriter::ReplyObjectWriter(std::string& out) : out_(out) { out_.push_back('{'); }
 
 void ReplyObjectWriter::key(const char* name) {
-    // std::string_view compares bytes as unsigned, as the std::map of
-    // nlohmann::json orders its keys.
+    // strcmp compares bytes as unsigned, as the std::map of nlohmann::json
+    // orders its keys.
     if (lastKey_ != nullptr) {
-        if (std::string_view(name) <= std::string_view(lastKey_)) {
+        if (std::strcmp(name, lastKey_) <= 0) {
             throw std::logic_error(std::string("Reply object keys out of order: ") + name);
         }
         out_.push_back(',');

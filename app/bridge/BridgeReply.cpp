@@ -3,6 +3,8 @@
 #include "app/bridge/BridgeErrorText.h"
 #include "app/bridge/BridgeJSON.h"
 
+#include <algorithm>
+
 namespace corvelane {
 
 SerializedReply serializedReply(const std::string& id, const nlohmann::json& result,
@@ -56,7 +58,11 @@ std::string replyScript(const SerializedReply& reply) {
 std::optional<std::string> writtenReplyScript(const std::string& id,
                                               const std::function<bool(std::string& out)>& writeResult) noexcept {
     try {
+        // Room for a reply like the thread's last one, so a long list is not
+        // copied again and again as its text grows.
+        thread_local std::size_t lastLength = 0;
         std::string script;
+        script.reserve(std::max<std::size_t>(lastLength + lastLength / 8, 256));
         script += kScriptOpening;
         appendReplyJSON(script, nlohmann::json(id));
         script += ',';
@@ -70,6 +76,7 @@ std::optional<std::string> writtenReplyScript(const std::string& id,
             appendReplyJSON(script, nlohmann::json(bridgeErrorText(std::current_exception())));
             script += ");";
         }
+        lastLength = script.size();
         return script;
     } catch (...) {
         return std::nullopt;
