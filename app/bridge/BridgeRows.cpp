@@ -54,10 +54,29 @@ struct Preview {
     bool truncated = false;
 };
 
+// The preview of a body whose first `length` clusters are ASCII, without
+// the segmenter (most bodies, and the snapshot previews thousands): there
+// every character is a cluster of its own but CR LF, which is one, and a
+// cut before an ASCII character or at the end is a cluster boundary. Absent
+// when a byte from 0x80 comes first, or right after the cut, where it could
+// still join the last character (a combining accent).
+std::optional<Preview> asciiPreviewOf(const std::string& body, std::size_t length) {
+    std::size_t end = 0;
+    for (std::size_t count = 0; count < length && end < body.size(); ++count) {
+        const auto byte = static_cast<unsigned char>(body[end]);
+        if (byte >= 0x80) return std::nullopt;
+        end += byte == '\r' && end + 1 < body.size() && body[end + 1] == '\n' ? 2 : 1;
+    }
+    if (end == body.size()) return Preview{body, false};
+    if (static_cast<unsigned char>(body[end]) >= 0x80) return std::nullopt;
+    return Preview{body.substr(0, end), true};
+}
+
 // The first `length` grapheme clusters of the (repaired) text and whether
 // more follow, in one pass: lists build this for every note, so the
 // segmenter is made once per thread and walks no further than needed.
 Preview previewOf(const std::string& body, std::size_t length) {
+    if (auto ascii = asciiPreviewOf(body, length)) return std::move(*ascii);
     // A cluster is at least one byte: a short body is whole whatever it holds.
     const bool wellFormed = isValidUTF8(body);
     if (wellFormed && body.size() <= length) return {body, false};

@@ -135,6 +135,30 @@ TEST(BridgeRows, PreviewCountsUserPerceivedCharacters) {
     const std::string joined = std::string(400, 'a') + "\xCC\x81";
     EXPECT_EQ(BridgeRows::noteRow(noteWithBody(joined), false)["body_truncated"], false);
     EXPECT_EQ(BridgeRows::noteRow(noteWithBody(joined), false)["body_preview"], joined);
+
+    // Plain ASCII bodies: CR LF is one character, a lone CR or LF one each,
+    // and a combining accent anywhere after the cut cannot change the cut.
+    const std::string lines = std::string(398, 'a') + "\r\nbc";
+    const std::string lone = std::string(398, 'a') + "\n\rbc";
+    const std::string accented = std::string(401, 'a') + "e\xCC\x81";
+    struct AsciiCase {
+        std::string body;
+        std::string preview;
+        bool truncated;
+    };
+    const std::vector<AsciiCase> asciiCases = {
+        {lines, std::string(398, 'a') + "\r\nb", true},
+        {std::string(399, 'a') + "\r\n", std::string(399, 'a') + "\r\n", false},
+        {lone, std::string(398, 'a') + "\n\r", true},
+        {accented, std::string(400, 'a'), true},
+        {std::string(400, 'a') + "\r", std::string(400, 'a'), true},
+        {std::string(401, 'a'), std::string(400, 'a'), true},
+    };
+    for (const auto& c : asciiCases) {
+        json row = BridgeRows::noteRow(noteWithBody(c.body), false);
+        EXPECT_EQ(row["body_preview"], c.preview) << c.body.size();
+        EXPECT_EQ(row["body_truncated"], c.truncated) << c.body.size();
+    }
 }
 
 TEST(BridgeRows, TaskMentionsDecodedOnceInFirstOrder) {
