@@ -192,15 +192,31 @@ ReplyObjectWriter::ReplyObjectWriter(std::string& out) : out_(out) { out_.push_b
 void ReplyObjectWriter::key(const char* name) {
     // strcmp compares bytes as unsigned, as the std::map of nlohmann::json
     // orders its keys.
-    if (lastKey_ != nullptr) {
-        if (std::strcmp(name, lastKey_) <= 0) {
-            throw std::logic_error(std::string("Reply object keys out of order: ") + name);
-        }
-        out_.push_back(',');
+    const bool first = lastKey_ == nullptr;
+    if (!first && std::strcmp(name, lastKey_) <= 0) {
+        throw std::logic_error(std::string("Reply object keys out of order: ") + name);
     }
     lastKey_ = name;
-    appendJSONQuoted(out_, name, kReplyOptions);
-    out_.push_back(':');
+    // The rows' keys are short plain names: their members' opening goes in
+    // as one piece; any other key is quoted by the writer.
+    char opening[48];
+    std::size_t length = 0;
+    if (!first) opening[length++] = ',';
+    opening[length++] = '"';
+    for (const char* c = name; *c != '\0'; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (length + 3 > sizeof opening || byte < 0x20 || byte >= 0x7f || byte == '"' || byte == '\\' ||
+            byte == '/') {
+            if (!first) out_.push_back(',');
+            appendJSONQuoted(out_, name, kReplyOptions);
+            out_.push_back(':');
+            return;
+        }
+        opening[length++] = *c;
+    }
+    opening[length++] = '"';
+    opening[length++] = ':';
+    out_.append(opening, length);
 }
 
 ReplyObjectWriter& ReplyObjectWriter::add(const char* name, std::string_view text) {

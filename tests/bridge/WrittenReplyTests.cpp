@@ -201,6 +201,7 @@ TEST(WrittenReplies, ObjectWriterWritesReplyJSONsBytes) {
         json value;
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::string longKey(60, 'z');
     const double infinity = std::numeric_limits<double>::infinity();
     const std::vector<Case> cases = {
         {"ill-formed text", [](ReplyObjectWriter& w) { w.add("a", std::string_view("x\xff\xc0\xafy\xe2\x82")); },
@@ -221,6 +222,9 @@ TEST(WrittenReplies, ObjectWriterWritesReplyJSONsBytes) {
              w.optional("a", std::optional<std::string>()).optional("b", std::optional<double>(1.5));
          },
          {{"a", nullptr}, {"b", 1.5}}},
+        {"keys to quote and a long key",
+         [&](ReplyObjectWriter& w) { w.add("a/\"\x01\xff", true).add(longKey.c_str(), false); },
+         {{"a/\"\x01\xff", true}, {longKey, false}}},
         {"values and written members",
          [](ReplyObjectWriter& w) {
              w.add("a", json{{"z", 1}, {"b", {nullptr, "\xff"}}}).written("b", [](std::string& out) { out += "[]"; });
