@@ -10,6 +10,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -60,10 +61,16 @@ std::vector<std::string> taskMentionIds(std::string_view bodyMarkdown) {
     if (bodyMarkdown.find("task/") == std::string_view::npos && bodyMarkdown.find("event/") == std::string_view::npos) {
         return ids;
     }
+    // The next place of each prefix at or after `at`, searched again only
+    // once `at` has passed it.
+    std::size_t next[std::size(kPrefixes)];
+    for (std::size_t k = 0; k < std::size(kPrefixes); ++k) next[k] = bodyMarkdown.find(kPrefixes[k]);
     std::size_t at = 0;
-    while (at < bodyMarkdown.size()) {
-        // Both prefixes begin with a letter found nowhere else in the search.
-        const std::size_t candidate = bodyMarkdown.find_first_of("pc", at);
+    while (true) {
+        for (std::size_t k = 0; k < std::size(kPrefixes); ++k) {
+            if (next[k] != std::string_view::npos && next[k] < at) next[k] = bodyMarkdown.find(kPrefixes[k], at);
+        }
+        const std::size_t candidate = std::min(next[0], next[1]);
         if (candidate == std::string_view::npos) break;
         const std::size_t start = idStart(bodyMarkdown, candidate);
         if (start == std::string_view::npos) {
