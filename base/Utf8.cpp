@@ -1,5 +1,8 @@
 #include "base/Utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace corvelane {
 
 UTF8Scalar scalarAt(std::string_view text, std::size_t at) {
@@ -46,6 +49,15 @@ namespace {
 // The offset of the first ill-formed sequence at or after `at`, or the size.
 std::size_t wellFormedUntil(std::string_view bytes, std::size_t at) {
     while (at < bytes.size()) {
+        // ASCII runs, the common case of every stored text, eight bytes at a time.
+        std::uint64_t word;
+        if (at + sizeof word <= bytes.size()) {
+            std::memcpy(&word, bytes.data() + at, sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                at += sizeof word;
+                continue;
+            }
+        }
         if (static_cast<unsigned char>(bytes[at]) < 0x80) {
             ++at;
             continue;

@@ -5,10 +5,15 @@
 // 1. 10,000 round trips of a database handler that returns [] (the spine
 //    alone): spine_median_us=<median µs>.
 // 2. 2,000 round trips of "list_database_tasks" over 100 tasks of a file
-//    database, against the same channel called directly on this thread
-//    through the dispatcher, alternating, in the same run:
-//    ratio=<bridge/direct> of the medians.
-// Targets: spine median under 100 µs, ratio at most 1.5.
+//    database, against, alternating in the same run on a second connection
+//    on this thread: the same channel called directly through the
+//    dispatcher for its value (list_direct_median_us), the dispatcher's
+//    reply text of it, the work the bridge itself does
+//    (list_written_median_us), and the store's read of the tasks alone
+//    (store_read_median_us). ratio=<bridge/direct> and
+//    written_ratio=<bridge/written> of the medians.
+// Targets: spine median under 100 µs; the direct list under 300 µs, the
+// list through the bridge under 400 µs, ratio at most 1.3.
 #include "BenchEngine.h"
 #include "BenchFolder.h"
 #include "BenchStats.h"
@@ -86,6 +91,8 @@ int main() {
         if (channel == "bench_empty") return nlohmann::json::array();
         return handleDatabaseChannel(context, channel, nlohmann::json::object());
     };
+    // As the program's root sets it beside the standard channels.
+    services.databaseReplyWriter = writeDatabaseReply;
     auto bridge = ReactNativeBridge::create(store, "bench", services);
 
     // Short replies are awaited by polling (without the lock, with pause
@@ -114,22 +121,37 @@ int main() {
     for (int i = 0; i < 10000; ++i) spine.push_back(roundTrip(spineMessage));
 
     const std::string listMessage = R"({"id":"b2","channel":"list_database_tasks","payload":{}})";
-    std::vector<double> throughBridge, direct;
+    std::vector<double> throughBridge, direct, written, storeRead;
     std::size_t directBytes = 0;
+    std::size_t writtenBytes = 0;
+    std::size_t readRows = 0;
+    const nlohmann::json noPayload = nlohmann::json::object();
     for (int i = 0; i < 100; ++i) roundTrip(listMessage, true);
     for (int i = 0; i < 2000; ++i) {
         throughBridge.push_back(roundTrip(listMessage, true));
-        const auto start = Clock::now();
+        auto start = Clock::now();
         {
             // The result is dropped inside the timing, as the bridge drops its own.
-            nlohmann::json rows = handleDatabaseChannel(directContext, "list_database_tasks", nlohmann::json::object());
+            nlohmann::json rows = handleDatabaseChannel(directContext, "list_database_tasks", noPayload);
             directBytes = rows.size();
         }
         direct.push_back(microsecondsSince(start));
+        start = Clock::now();
+        {
+            std::string text;
+            writeDatabaseReply(directContext, "list_database_tasks", noPayload, text);
+            writtenBytes = text.size();
+        }
+        written.push_back(microsecondsSince(start));
+        start = Clock::now();
+        readRows = directStore->listTasks(benchWorkspace, false).size();
+        storeRead.push_back(microsecondsSince(start));
     }
     const double spineMedian = bench::median(spine);
     const double bridgeMedian = bench::median(throughBridge);
     const double directMedian = bench::median(direct);
+    const double writtenMedian = bench::median(written);
+    const double storeReadMedian = bench::median(storeRead);
 
     bridge.reset();
     databaseQueue->sync([] {});
@@ -137,13 +159,18 @@ int main() {
     std::error_code ignored;
     fs::remove_all(folder, ignored);
 
-    std::printf("round_trips=%zu list_round_trips=%zu tasks_listed=%zu reply_bytes=%zu\n", spine.size(),
-                throughBridge.size(), directBytes, replyBytes);
+    std::printf("round_trips=%zu list_round_trips=%zu tasks_listed=%zu tasks_read=%zu reply_bytes=%zu "
+                "written_bytes=%zu\n",
+                spine.size(), throughBridge.size(), directBytes, readRows, replyBytes, writtenBytes);
     std::printf("list_handler=list_database_tasks\n");
+    std::printf("targets: list_direct_median_us < 300, list_bridge_median_us < 400, ratio <= 1.3\n");
+    std::printf("store_read_median_us=%.1f\n", storeReadMedian);
+    std::printf("list_written_median_us=%.1f\n", writtenMedian);
     std::printf("list_direct_median_us=%.1f\n", directMedian);
     std::printf("list_bridge_median_us=%.1f\n", bridgeMedian);
     std::printf("elapsed_s=%.2f\n", bench::secondsSince(started));
     std::printf("spine_median_us=%.1f\n", spineMedian);
+    std::printf("written_ratio=%.3f\n", bridgeMedian / writtenMedian);
     std::printf("ratio=%.3f\n", bridgeMedian / directMedian);
     return 0;
 }

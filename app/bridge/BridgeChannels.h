@@ -50,6 +50,14 @@ struct BridgeStoreContext {
 using DatabaseChannelHandler =
     std::function<nlohmann::json(BridgeStoreContext& context, const std::string& channel, const nlohmann::json& payload)>;
 
+// For the channels whose results are long lists: appends the channel's
+// result to `out` as its reply text (the bytes the reply writer gives the
+// handler's value) and returns true; returns false, with nothing written,
+// for a channel it leaves to the DatabaseChannelHandler. A failure is the
+// channel's failure, with `out` left in any state.
+using DatabaseReplyWriter = std::function<bool(BridgeStoreContext& context, const std::string& channel,
+                                               const nlohmann::json& payload, std::string& out)>;
+
 // The handler used when none is given: every name is unsupported.
 nlohmann::json unsupportedDatabaseChannel(BridgeStoreContext& context, const std::string& channel,
                                           const nlohmann::json& payload);

@@ -183,28 +183,40 @@ void ReactNativeBridge::routeDatabaseChannel(std::string channel, nlohmann::json
     databaseQueue().async([self = shared_from_this(), channel = std::move(channel), payload = std::move(payload),
                            id = std::move(id), target = std::move(target)]() mutable {
         nlohmann::json result;
-        std::optional<std::string> error;
-        try {
-            BridgeStoreContext context = self->storeContext();
-            result = self->services_.databaseChannels(context, channel, payload);
-        } catch (...) {
-            result = nullptr;
-            error = bridgeErrorText(std::current_exception());
+        std::optional<std::string> script;
+        if (const auto& writer = self->services_.databaseReplyWriter) {
+            // Long lists are written straight from their records into the
+            // script. Should that give up for want of memory, the channel
+            // (a read) runs once more and is answered as a value.
+            script = writtenReplyScript(id, [&](std::string& out) {
+                BridgeStoreContext context = self->storeContext();
+                return writer(context, channel, payload, out);
+            });
         }
-        SerializedReply reply = serializedReply(id, result, error);
+        if (!script) {
+            std::optional<std::string> error;
+            try {
+                BridgeStoreContext context = self->storeContext();
+                result = self->services_.databaseChannels(context, channel, payload);
+            } catch (...) {
+                result = nullptr;
+                error = bridgeErrorText(std::current_exception());
+            }
+            script = replyScript(serializedReply(id, result, error));
+        }
         std::shared_ptr<MainQueue> mainQueue = self->services_.mainQueue;
         std::shared_ptr<WebViewRegistry> registry = self->services_.registry;
         std::weak_ptr<ReactNativeBridge> weak = self;
         // Let go before the hop is posted, so that a bridge released
         // meanwhile is gone by the time the hop runs.
         self.reset();
-        mainQueue->post([weak = std::move(weak), reply = std::move(reply), target = std::move(target),
+        mainQueue->post([weak = std::move(weak), script = std::move(*script), target = std::move(target),
                          registry = std::move(registry)] {
             if (weak.expired()) return;
-            deliver(reply, target, *registry);
+            deliverScript(script, target, *registry);
         });
-        // A large result (the snapshot) takes a while to free: that happens
-        // here, on this queue, while the page already has its reply.
+        // A large result takes a while to free: that happens here, on this
+        // queue, while the page already has its reply.
         result = nullptr;
         payload = nullptr;
     });

@@ -7,7 +7,9 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <locale.h>
+#include <stdexcept>
 
 namespace corvelane {
 
@@ -175,8 +177,95 @@ std::optional<MessageDocument> parseMessageJSON(std::string_view text) {
     return MessageDocument{std::move(read.value), std::move(read.deepPath)};
 }
 
-std::string replyJSON(const nlohmann::json& value) {
-    return canonicalJSON(value, JSONWriteOptions{.repairText = true, .nonFiniteAsNull = true});
+namespace {
+
+constexpr JSONWriteOptions kReplyOptions{.repairText = true, .nonFiniteAsNull = true};
+
+}  // namespace
+
+std::string replyJSON(const nlohmann::json& value) { return canonicalJSON(value, kReplyOptions); }
+
+void appendReplyJSON(std::string& out, const nlohmann::json& value) { appendJSON(out, value, kReplyOptions); }
+
+ReplyObjectWriter::ReplyObjectWriter(std::string& out) : out_(out) { out_.push_back('{'); }
+
+void ReplyObjectWriter::key(const char* name) {
+    // strcmp compares bytes as unsigned, as the std::map of nlohmann::json
+    // orders its keys.
+    const bool first = lastKey_ == nullptr;
+    if (!first && std::strcmp(name, lastKey_) <= 0) {
+        throw std::logic_error(std::string("Reply object keys out of order: ") + name);
+    }
+    lastKey_ = name;
+    // The rows' keys are short plain names: their members' opening goes in
+    // as one piece; any other key is quoted by the writer.
+    char opening[48];
+    std::size_t length = 0;
+    if (!first) opening[length++] = ',';
+    opening[length++] = '"';
+    for (const char* c = name; *c != '\0'; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (length + 3 > sizeof opening || byte < 0x20 || byte >= 0x7f || byte == '"' || byte == '\\' ||
+            byte == '/') {
+            if (!first) out_.push_back(',');
+            appendJSONQuoted(out_, name, kReplyOptions);
+            out_.push_back(':');
+            return;
+        }
+        opening[length++] = *c;
+    }
+    opening[length++] = '"';
+    opening[length++] = ':';
+    out_.append(opening, length);
 }
+
+ReplyObjectWriter& ReplyObjectWriter::add(const char* name, std::string_view text) {
+    key(name);
+    appendJSONQuoted(out_, text, kReplyOptions);
+    return *this;
+}
+
+ReplyObjectWriter& ReplyObjectWriter::add(const char* name, bool value) {
+    key(name);
+    out_ += value ? "true" : "false";
+    return *this;
+}
+
+ReplyObjectWriter& ReplyObjectWriter::add(const char* name, std::int64_t value) {
+    key(name);
+    appendJSONInteger(out_, value);
+    return *this;
+}
+
+ReplyObjectWriter& ReplyObjectWriter::add(const char* name, double value) {
+    key(name);
+    appendJSONNumber(out_, value, kReplyOptions);
+    return *this;
+}
+
+ReplyObjectWriter& ReplyObjectWriter::add(const char* name, const std::vector<std::string>& texts) {
+    key(name);
+    out_.push_back('[');
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0) out_.push_back(',');
+        appendJSONQuoted(out_, texts[i], kReplyOptions);
+    }
+    out_.push_back(']');
+    return *this;
+}
+
+ReplyObjectWriter& ReplyObjectWriter::add(const char* name, const nlohmann::json& value) {
+    key(name);
+    appendReplyJSON(out_, value);
+    return *this;
+}
+
+ReplyObjectWriter& ReplyObjectWriter::null(const char* name) {
+    key(name);
+    out_ += "null";
+    return *this;
+}
+
+void ReplyObjectWriter::finish() { out_.push_back('}'); }
 
 }  // namespace corvelane

@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,8 +40,18 @@ SerializedReply serializedReply(const std::string& id, const nlohmann::json& res
 
 std::string replyScript(const SerializedReply& reply);
 
+// The reply script with the result written straight into it, the one copy of
+// a long reply's text: `writeResult(out)` appends the result's reply text
+// and returns true, or returns false having written nothing, and then this
+// is absent (the result is answered as a value). A failure of `writeResult`
+// is answered as the channel's failure would be: null and its error text.
+// Absent too should memory run out.
+std::optional<std::string> writtenReplyScript(const std::string& id,
+                                              const std::function<bool(std::string& out)>& writeResult) noexcept;
+
 // Evaluates the reply in the target's view; when that is gone or closed, in
 // the registry's current view; with neither the reply is dropped.
 void deliver(const SerializedReply& reply, const ReplyTarget& target, const WebViewRegistry& registry);
+void deliverScript(const std::string& script, const ReplyTarget& target, const WebViewRegistry& registry);
 
 }  // namespace corvelane

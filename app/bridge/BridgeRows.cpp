@@ -1,5 +1,6 @@
 #include "app/bridge/BridgeRows.h"
 
+#include "app/bridge/BridgeJSON.h"
 #include "app/bridge/PayloadReaders.h"
 #include "core/base/Text.h"
 #include "core/services/CustomerMessageOperations.h"
@@ -37,6 +38,10 @@ public:
         members_.emplace_hint(members_.end(), key, orNull(value));
         return *this;
     }
+    RowBuilder& null(const char* key) {
+        members_.emplace_hint(members_.end(), key, nullptr);
+        return *this;
+    }
     nlohmann::json take() { return std::move(row_); }
 
 private:
@@ -49,10 +54,29 @@ struct Preview {
     bool truncated = false;
 };
 
+// The preview of a body whose first `length` clusters are ASCII, without
+// the segmenter (most bodies, and the snapshot previews thousands): there
+// every character is a cluster of its own but CR LF, which is one, and a
+// cut before an ASCII character or at the end is a cluster boundary. Absent
+// when a byte from 0x80 comes first, or right after the cut, where it could
+// still join the last character (a combining accent).
+std::optional<Preview> asciiPreviewOf(const std::string& body, std::size_t length) {
+    std::size_t end = 0;
+    for (std::size_t count = 0; count < length && end < body.size(); ++count) {
+        const auto byte = static_cast<unsigned char>(body[end]);
+        if (byte >= 0x80) return std::nullopt;
+        end += byte == '\r' && end + 1 < body.size() && body[end + 1] == '\n' ? 2 : 1;
+    }
+    if (end == body.size()) return Preview{body, false};
+    if (static_cast<unsigned char>(body[end]) >= 0x80) return std::nullopt;
+    return Preview{body.substr(0, end), true};
+}
+
 // The first `length` grapheme clusters of the (repaired) text and whether
 // more follow, in one pass: lists build this for every note, so the
 // segmenter is made once per thread and walks no further than needed.
 Preview previewOf(const std::string& body, std::size_t length) {
+    if (auto ascii = asciiPreviewOf(body, length)) return std::move(*ascii);
     // A cluster is at least one byte: a short body is whole whatever it holds.
     const bool wellFormed = isValidUTF8(body);
     if (wellFormed && body.size() <= length) return {body, false};
@@ -86,12 +110,12 @@ Preview previewOf(const std::string& body, std::size_t length) {
     return {std::move(out), cut};
 }
 
-}  // namespace
-
-nlohmann::json taskRow(const TaskRecord& task) {
-    // Keys in ascending order (see RowBuilder).
-    return RowBuilder()
-        .optional("completed_at", task.completedAt)
+// Each row's members, once, for both forms: the value (RowBuilder) and the
+// reply text written straight from the record (ReplyObjectWriter). Keys go
+// in ascending byte order, which both forms rely on.
+template <typename Row>
+void taskFields(Row& row, const TaskRecord& task) {
+    row.optional("completed_at", task.completedAt)
         .add("created_at", task.createdAt)
         .optional("deleted_at", task.deletedAt)
         .optional("description", task.description)
@@ -113,18 +137,17 @@ nlohmann::json taskRow(const TaskRecord& task) {
         .add("status", task.status == TaskStatus::completed ? "completed" : "open")
         .add("title", task.title)
         .add("updated_at", task.updatedAt)
-        .add("workspace_id", task.workspaceId)
-        .take();
+        .add("workspace_id", task.workspaceId);
 }
 
-nlohmann::json noteRow(const NoteRecord& note, bool includeBody) {
+template <typename Row>
+void noteFields(Row& row, const NoteRecord& note, bool includeBody) {
     Preview preview = previewOf(note.bodyMarkdown, kNotePreviewLength);
-    RowBuilder row;
     if (includeBody) row.add("body_markdown", note.bodyMarkdown);
-    return row.add("body_preview", std::move(preview.text))
+    row.add("body_preview", std::move(preview.text))
         .add("body_truncated", preview.truncated)
         .add("created_at", note.createdAt)
-        .add("created_by_type", note.createdByType.value_or("user"))
+        .add("created_by_type", note.createdByType ? *note.createdByType : std::string_view("user"))
         .optional("created_via", note.createdVia)
         .optional("deleted_at", note.deletedAt)
         .add("external_id", "")
@@ -136,47 +159,116 @@ nlohmann::json noteRow(const NoteRecord& note, bool includeBody) {
         .add("task_mention_ids", taskMentionIds(note.bodyMarkdown))
         .add("title", note.title)
         .add("updated_at", note.updatedAt)
-        .add("workspace_id", note.workspaceId)
-        .take();
+        .add("workspace_id", note.workspaceId);
 }
 
-nlohmann::json tagRow(const TagRecord& tag) {
-    return {{"id", tag.id},
-            {"workspace_id", tag.workspaceId},
-            {"name", tag.name},
-            {"color", orNull(tag.color)},
-            {"revision", tag.revision}};
+template <typename Row>
+void tagFields(Row& row, const TagRecord& tag) {
+    row.optional("color", tag.color)
+        .add("id", tag.id)
+        .add("name", tag.name)
+        .add("revision", tag.revision)
+        .add("workspace_id", tag.workspaceId);
 }
 
-nlohmann::json linkRow(const LinkRecord& link) {
-    return {{"id", link.id},         {"workspace_id", link.workspaceId},
-            {"from_type", link.fromType}, {"from_id", link.fromId},
-            {"to_type", link.toType},     {"to_id", link.toId},
-            {"relation_type", link.relationType}, {"created_at", link.createdAt},
-            {"revision", link.revision}};
+template <typename Row>
+void linkFields(Row& row, const LinkRecord& link) {
+    row.add("created_at", link.createdAt)
+        .add("from_id", link.fromId)
+        .add("from_type", link.fromType)
+        .add("id", link.id)
+        .add("relation_type", link.relationType)
+        .add("revision", link.revision)
+        .add("to_id", link.toId)
+        .add("to_type", link.toType)
+        .add("workspace_id", link.workspaceId);
 }
 
-nlohmann::json smartListRow(const SmartListRecord& list) {
+template <typename Row>
+void smartListFields(Row& row, const SmartListRecord& list) {
     const std::string filters = list.effectiveFiltersJSON();
-    return {
-        {"id", list.id},
-        {"workspace_id", list.workspaceId},
-        {"name", list.name},
-        {"filters", filters},
-        {"filters_json", filters},
-        {"operator", list.op == SmartListOperator::or_ ? "or" : "and"},
-        {"pinned", list.pinned},
-        {"pinned_at", list.pinned ? nlohmann::json(list.updatedAt) : nlohmann::json(nullptr)},
-        {"archived", list.archived},
-        {"manual_order", list.order},
-        {"parent_id", orNull(list.parentId)},
-        {"icon_key", orNull(list.iconKey)},
-        {"note_filters", orNull(list.noteFilters)},
-        {"color", orNull(list.color)},
-        {"color_priority", orNull(list.colorPriority)},
-        {"created_at", list.createdAt},
-        {"updated_at", list.updatedAt},
-    };
+    row.add("archived", list.archived)
+        .optional("color", list.color)
+        .optional("color_priority", list.colorPriority)
+        .add("created_at", list.createdAt)
+        .add("filters", filters)
+        .add("filters_json", filters)
+        .optional("icon_key", list.iconKey)
+        .add("id", list.id)
+        .add("manual_order", list.order)
+        .add("name", list.name)
+        .optional("note_filters", list.noteFilters)
+        .add("operator", list.op == SmartListOperator::or_ ? "or" : "and")
+        .optional("parent_id", list.parentId)
+        .add("pinned", list.pinned);
+    if (list.pinned) {
+        row.add("pinned_at", list.updatedAt);
+    } else {
+        row.null("pinned_at");
+    }
+    row.add("updated_at", list.updatedAt).add("workspace_id", list.workspaceId);
+}
+
+template <typename Row>
+void memberFields(Row& row, const std::string& listId, const std::string& taskId, bool excluded,
+                  const std::optional<double>& manualOrder, const std::string& createdAt) {
+    row.add("created_at", createdAt)
+        .null("deleted_at")
+        .add("excluded", excluded)
+        .add("id", listId + ":" + taskId)
+        .add("list_id", listId)
+        .optional("manual_order", manualOrder)
+        .add("task_id", taskId);
+}
+
+// The value form of a row.
+template <typename Fields, typename... Args>
+nlohmann::json valueRow(Fields fields, const Args&... args) {
+    RowBuilder row;
+    fields(row, args...);
+    return row.take();
+}
+
+// The text form of a row, appended to a reply text.
+template <typename Fields, typename... Args>
+void writtenRow(std::string& out, Fields fields, const Args&... args) {
+    ReplyObjectWriter row(out);
+    fields(row, args...);
+    row.finish();
+}
+
+}  // namespace
+
+nlohmann::json taskRow(const TaskRecord& task) { return valueRow(taskFields<RowBuilder>, task); }
+
+nlohmann::json noteRow(const NoteRecord& note, bool includeBody) {
+    return valueRow(noteFields<RowBuilder>, note, includeBody);
+}
+
+nlohmann::json tagRow(const TagRecord& tag) { return valueRow(tagFields<RowBuilder>, tag); }
+
+nlohmann::json linkRow(const LinkRecord& link) { return valueRow(linkFields<RowBuilder>, link); }
+
+nlohmann::json smartListRow(const SmartListRecord& list) { return valueRow(smartListFields<RowBuilder>, list); }
+
+void writeTaskRow(std::string& out, const TaskRecord& task) { writtenRow(out, taskFields<ReplyObjectWriter>, task); }
+
+void writeNoteRow(std::string& out, const NoteRecord& note, bool includeBody) {
+    writtenRow(out, noteFields<ReplyObjectWriter>, note, includeBody);
+}
+
+void writeTagRow(std::string& out, const TagRecord& tag) { writtenRow(out, tagFields<ReplyObjectWriter>, tag); }
+
+void writeLinkRow(std::string& out, const LinkRecord& link) { writtenRow(out, linkFields<ReplyObjectWriter>, link); }
+
+void writeSmartListRow(std::string& out, const SmartListRecord& list) {
+    writtenRow(out, smartListFields<ReplyObjectWriter>, list);
+}
+
+void writeSmartListMemberRow(std::string& out, const SmartListRecord& list, const SmartListMembership& membership) {
+    const std::string& createdAt = membership.createdAt ? *membership.createdAt : list.createdAt;
+    writtenRow(out, memberFields<ReplyObjectWriter>, list.id, membership.taskId, membership.excluded,
+               membership.manualOrder, createdAt);
 }
 
 nlohmann::json customerRow(const CustomerRecord& customer) { return nlohmann::json(customerReactRow(customer)); }
@@ -203,29 +295,15 @@ nlohmann::json entityTagRow(SQLiteTaskStore& store, const std::string& workspace
             {"revision", 0}};
 }
 
-namespace {
-
-nlohmann::json memberRow(const std::string& listId, const std::string& taskId, bool excluded,
-                         const std::optional<double>& manualOrder, std::string createdAt) {
-    return {{"id", listId + ":" + taskId},
-            {"list_id", listId},
-            {"task_id", taskId},
-            {"excluded", excluded},
-            {"manual_order", orNull(manualOrder)},
-            {"created_at", std::move(createdAt)},
-            {"deleted_at", nullptr}};
-}
-
-}  // namespace
-
 nlohmann::json smartListMemberRow(const std::string& listId, const std::string& taskId, bool excluded,
                                   const std::optional<double>& manualOrder, const CorvelaneClock& clock) {
-    return memberRow(listId, taskId, excluded, manualOrder, clock.nowISO8601());
+    return valueRow(memberFields<RowBuilder>, listId, taskId, excluded, manualOrder, clock.nowISO8601());
 }
 
 nlohmann::json smartListMemberRow(const SmartListRecord& list, const SmartListMembership& membership) {
-    return memberRow(list.id, membership.taskId, membership.excluded, membership.manualOrder,
-                     membership.createdAt.value_or(list.createdAt));
+    const std::string& createdAt = membership.createdAt ? *membership.createdAt : list.createdAt;
+    return valueRow(memberFields<RowBuilder>, list.id, membership.taskId, membership.excluded,
+                    membership.manualOrder, createdAt);
 }
 
 std::vector<nlohmann::json> smartListMemberRows(SQLiteTaskStore& store, const std::string& workspaceId,

@@ -45,6 +45,29 @@ nlohmann::json smartListRow(const SmartListRecord& list);
 nlohmann::json customerRow(const CustomerRecord& customer);
 nlohmann::json messageRow(const MessageRecord& message);
 
+// The same rows written straight into a reply text, in the bytes the
+// bridge's reply writer (replyJSON) gives the rows above, so long lists are
+// written without building their values first.
+void writeTaskRow(std::string& out, const TaskRecord& task);
+void writeNoteRow(std::string& out, const NoteRecord& note, bool includeBody);
+void writeTagRow(std::string& out, const TagRecord& tag);
+void writeLinkRow(std::string& out, const LinkRecord& link);
+void writeSmartListRow(std::string& out, const SmartListRecord& list);
+void writeSmartListMemberRow(std::string& out, const SmartListRecord& list, const SmartListMembership& membership);
+
+// A JSON array of the records' rows, each written by `write(out, record)`.
+template <typename Records, typename Write>
+void writeRows(std::string& out, const Records& records, Write write) {
+    out.push_back('[');
+    bool first = true;
+    for (const auto& record : records) {
+        if (!first) out.push_back(',');
+        first = false;
+        write(out, record);
+    }
+    out.push_back(']');
+}
+
 // The task ids a note body mentions by deep link or path, percent-decoded
 // (the captured text as it is when it does not decode to UTF-8), in order of
 // first mention, each once.

@@ -13,6 +13,20 @@ void DatabaseChannelTable::add(const std::string& channel, Handler handler) {
     }
 }
 
+void DatabaseChannelTable::add(const std::string& channel, Handler handler, Writer writer) {
+    if (!writer) throw std::invalid_argument("A written database channel needs a writer: " + channel);
+    add(channel, std::move(handler));
+    writers_.emplace(channel, std::move(writer));
+}
+
+bool DatabaseChannelTable::writeReply(BridgeStoreContext& context, const std::string& channel,
+                                      const nlohmann::json& payload, std::string& out) const {
+    auto found = writers_.find(channel);
+    if (found == writers_.end()) return false;
+    found->second(context, channel, payload, out);
+    return true;
+}
+
 nlohmann::json DatabaseChannelTable::handle(BridgeStoreContext& context, const std::string& channel,
                                             const nlohmann::json& payload) const {
     auto found = handlers_.find(channel);
@@ -41,6 +55,11 @@ const DatabaseChannelTable& standardDatabaseChannels() {
 nlohmann::json handleDatabaseChannel(BridgeStoreContext& context, const std::string& channel,
                                      const nlohmann::json& payload) {
     return standardDatabaseChannels().handle(context, channel, payload);
+}
+
+bool writeDatabaseReply(BridgeStoreContext& context, const std::string& channel, const nlohmann::json& payload,
+                        std::string& out) {
+    return standardDatabaseChannels().writeReply(context, channel, payload, out);
 }
 
 }  // namespace corvelane

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -23,17 +24,27 @@ namespace corvelane {
 class DatabaseChannelTable {
 public:
     using Handler = DatabaseChannelHandler;
+    // Appends the reply text of the channel's result (DatabaseReplyWriter).
+    using Writer = std::function<void(BridgeStoreContext& context, const std::string& channel,
+                                      const nlohmann::json& payload, std::string& out)>;
 
     // Throws std::invalid_argument for a name already in the table.
     void add(const std::string& channel, Handler handler);
+    // A channel whose reply is written straight from its records by
+    // `writer`, with `handler` giving the same result as a value.
+    void add(const std::string& channel, Handler handler, Writer writer);
     bool has(const std::string& channel) const { return handlers_.count(channel) != 0; }
     std::size_t size() const { return handlers_.size(); }
 
     nlohmann::json handle(BridgeStoreContext& context, const std::string& channel,
                           const nlohmann::json& payload) const;
+    // As DatabaseReplyWriter: false for a name without a writer.
+    bool writeReply(BridgeStoreContext& context, const std::string& channel, const nlohmann::json& payload,
+                    std::string& out) const;
 
 private:
     std::unordered_map<std::string, Handler> handlers_;
+    std::unordered_map<std::string, Writer> writers_;
 };
 
 // The families built so far, each adding its names.
@@ -71,5 +82,9 @@ const DatabaseChannelTable& standardDatabaseChannels();
 // database handler of a bridge.
 nlohmann::json handleDatabaseChannel(BridgeStoreContext& context, const std::string& channel,
                                      const nlohmann::json& payload);
+// The reply writer over the same table; the default reply writer of a bridge
+// whose database handler is the default.
+bool writeDatabaseReply(BridgeStoreContext& context, const std::string& channel, const nlohmann::json& payload,
+                        std::string& out);
 
 }  // namespace corvelane

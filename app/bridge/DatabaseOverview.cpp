@@ -1,5 +1,6 @@
 #include "app/bridge/DatabaseOverview.h"
 
+#include "app/bridge/BridgeJSON.h"
 #include "app/bridge/BridgeRows.h"
 #include "app/bridge/LegacyDatabaseDiscovery.h"
 #include "app/bridge/NativeIntegrationStore.h"
@@ -16,6 +17,7 @@
 #include "platform/UserDefaults.h"
 
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -41,11 +43,6 @@ nlohmann::json rowList(const Records& records, Builder build) {
     return list;
 }
 
-nlohmann::json rawSetting(const UserDefaults& defaults, const char* key) {
-    auto stored = defaults.stringForKey(std::string(BridgeRows::kSettingKeyPrefix) + key);
-    return stored ? nlohmann::json(*stored) : nlohmann::json(nullptr);
-}
-
 }  // namespace
 
 nlohmann::json databaseStatus(BridgeStoreContext& context) {
@@ -64,55 +61,161 @@ nlohmann::json databaseStatus(BridgeStoreContext& context) {
             {"pending_versions", nlohmann::json::array()}};
 }
 
-nlohmann::json snapshot(BridgeStoreContext& context) {
+namespace {
+
+struct ListMemberships {
+    const SmartListRecord* list;
+    std::vector<SmartListMembership> memberships;
+};
+
+// Everything the snapshot shows, read in one read transaction.
+struct SnapshotReads {
+    std::vector<TaskRecord> tasks;
+    std::vector<NoteRecord> notes;
+    std::vector<SmartListRecord> lists;
+    std::vector<ListMemberships> memberships;
+    std::optional<std::string> appleColors;
+    std::optional<std::string> calendarNames;
+    std::optional<std::string> colorOverrides;
+    SQLiteTaskStore::ArchivedCounts counts;
+    std::vector<TagRecord> tags;
+    std::vector<nlohmann::json> entityTags;
+    std::vector<LinkRecord> links;
+    std::vector<nlohmann::json> noteMembers;
+    std::vector<nlohmann::json> noteExclusions;
+    std::vector<nlohmann::json> atomRefs;
+    std::vector<nlohmann::ordered_json> quadrants;
+};
+
+std::optional<std::string> rawSettingText(const UserDefaults& defaults, const char* key) {
+    return defaults.stringForKey(std::string(BridgeRows::kSettingKeyPrefix) + key);
+}
+
+SnapshotReads snapshotReads(BridgeStoreContext& context) {
     SQLiteTaskStore& store = context.store;
     const std::string& workspace = context.workspaceId;
     StoreReadTransaction reading(store);
+    SnapshotReads reads;
+    reads.tasks = store.listTasks(workspace, false);
+    reads.notes = store.listNotes(workspace, false);
+    reads.lists = store.listSmartLists(workspace, false);
+    reads.memberships.reserve(reads.lists.size());
+    for (const auto& list : reads.lists) {
+        reads.memberships.push_back({&list, smartListMemberships(store, list.id, workspace)});
+    }
+    reads.appleColors = rawSettingText(context.defaults, "appleSourceColors");
+    reads.calendarNames = rawSettingText(context.defaults, "appleCalendarNames");
+    reads.colorOverrides = rawSettingText(context.defaults, "sourceColorOverrides");
+    reads.counts = store.archivedCounts(workspace);
+    reads.tags = store.listTags(workspace);
+    reads.entityTags = store.listEntityTags(workspace);
+    reads.links = store.listLinks(workspace, std::nullopt, std::nullopt, false);
+    reads.noteMembers = listReactSmartListNoteMembers(store, workspace);
+    reads.noteExclusions = listReactSmartListNoteExclusions(store, workspace);
+    reads.atomRefs = listReactSmartListAtomRefs(store, workspace);
+    reads.quadrants = listReactTaskQuadrants(store, workspace);
+    reading.finish();
+    return reads;
+}
 
-    const auto tasks = store.listTasks(workspace, false);
-    const auto notes = store.listNotes(workspace, false);
-    const auto lists = store.listSmartLists(workspace, false);
-    nlohmann::json members = nlohmann::json::array();
-    nlohmann::json exclusions = nlohmann::json::array();
-    for (const auto& list : lists) {
-        for (const auto& membership : smartListMemberships(store, list.id, workspace)) {
-            nlohmann::json row = BridgeRows::smartListMemberRow(list, membership);
-            if (membership.excluded) exclusions.push_back(row);
-            members.push_back(std::move(row));
+nlohmann::json orNull(const std::optional<std::string>& text) {
+    return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
+}
+
+// The memberships' rows, all of them or only the exclusions.
+template <typename Emit>
+void eachMemberRow(const SnapshotReads& reads, bool exclusionsOnly, Emit emit) {
+    for (const auto& [list, memberships] : reads.memberships) {
+        for (const auto& membership : memberships) {
+            if (!exclusionsOnly || membership.excluded) emit(*list, membership);
         }
     }
-    nlohmann::json appleColors = rawSetting(context.defaults, "appleSourceColors");
-    nlohmann::json calendarNames = rawSetting(context.defaults, "appleCalendarNames");
-    nlohmann::json colorOverrides = rawSetting(context.defaults, "sourceColorOverrides");
-    const auto counts = store.archivedCounts(workspace);
-    const auto tags = store.listTags(workspace);
-    auto entityTags = store.listEntityTags(workspace);
-    const auto links = store.listLinks(workspace, std::nullopt, std::nullopt, false);
-    auto noteMembers = listReactSmartListNoteMembers(store, workspace);
-    auto noteExclusions = listReactSmartListNoteExclusions(store, workspace);
-    auto atomRefs = listReactSmartListAtomRefs(store, workspace);
-    auto quadrants = listReactTaskQuadrants(store, workspace);
-    reading.finish();
+}
 
+template <typename Values>
+void writeValues(std::string& out, const Values& values) {
+    // Quadrant rows are built in reply order, yet the value form sorts them
+    // like every other object; the text is written from that sorted form.
+    BridgeRows::writeRows(out, values, [](std::string& text, const auto& value) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, nlohmann::json>) {
+            appendReplyJSON(text, value);
+        } else {
+            appendReplyJSON(text, nlohmann::json(value));
+        }
+    });
+}
+
+void writeMembers(std::string& out, const SnapshotReads& reads, bool exclusionsOnly) {
+    out.push_back('[');
+    bool first = true;
+    eachMemberRow(reads, exclusionsOnly, [&](const SmartListRecord& list, const SmartListMembership& membership) {
+        if (!first) out.push_back(',');
+        first = false;
+        BridgeRows::writeSmartListMemberRow(out, list, membership);
+    });
+    out.push_back(']');
+}
+
+}  // namespace
+
+nlohmann::json snapshot(BridgeStoreContext& context) {
+    SnapshotReads reads = snapshotReads(context);
+    nlohmann::json members = nlohmann::json::array();
+    nlohmann::json exclusions = nlohmann::json::array();
+    eachMemberRow(reads, false, [&](const SmartListRecord& list, const SmartListMembership& membership) {
+        nlohmann::json row = BridgeRows::smartListMemberRow(list, membership);
+        if (membership.excluded) exclusions.push_back(row);
+        members.push_back(std::move(row));
+    });
     return {
-        {"archived_task_count", counts.tasks},
-        {"archived_note_count", counts.notes},
-        {"tasks", rowList(tasks, BridgeRows::taskRow)},
-        {"notes", rowList(notes, [](const NoteRecord& note) { return BridgeRows::noteRow(note, false); })},
-        {"tags", rowList(tags, BridgeRows::tagRow)},
-        {"entity_tags", jsonList(entityTags)},
-        {"links", rowList(links, BridgeRows::linkRow)},
-        {"smart_lists", rowList(lists, BridgeRows::smartListRow)},
+        {"archived_task_count", reads.counts.tasks},
+        {"archived_note_count", reads.counts.notes},
+        {"tasks", rowList(reads.tasks, BridgeRows::taskRow)},
+        {"notes", rowList(reads.notes, [](const NoteRecord& note) { return BridgeRows::noteRow(note, false); })},
+        {"tags", rowList(reads.tags, BridgeRows::tagRow)},
+        {"entity_tags", jsonList(reads.entityTags)},
+        {"links", rowList(reads.links, BridgeRows::linkRow)},
+        {"smart_lists", rowList(reads.lists, BridgeRows::smartListRow)},
         {"smart_list_members", std::move(members)},
         {"smart_list_exclusions", std::move(exclusions)},
-        {"smart_list_note_members", jsonList(noteMembers)},
-        {"smart_list_note_exclusions", jsonList(noteExclusions)},
-        {"smart_list_atom_refs", jsonList(atomRefs)},
-        {"task_quadrants", jsonList(quadrants)},
-        {"apple_colors_raw", std::move(appleColors)},
-        {"calendar_names_raw", std::move(calendarNames)},
-        {"color_overrides_raw", std::move(colorOverrides)},
+        {"smart_list_note_members", jsonList(reads.noteMembers)},
+        {"smart_list_note_exclusions", jsonList(reads.noteExclusions)},
+        {"smart_list_atom_refs", jsonList(reads.atomRefs)},
+        {"task_quadrants", jsonList(reads.quadrants)},
+        {"apple_colors_raw", orNull(reads.appleColors)},
+        {"calendar_names_raw", orNull(reads.calendarNames)},
+        {"color_overrides_raw", orNull(reads.colorOverrides)},
     };
+}
+
+void writeSnapshot(BridgeStoreContext& context, std::string& out) {
+    const SnapshotReads reads = snapshotReads(context);
+    // Keys in ascending order, as the value form sorts them.
+    ReplyObjectWriter snapshot(out);
+    snapshot.optional("apple_colors_raw", reads.appleColors)
+        .add("archived_note_count", reads.counts.notes)
+        .add("archived_task_count", reads.counts.tasks)
+        .optional("calendar_names_raw", reads.calendarNames)
+        .optional("color_overrides_raw", reads.colorOverrides)
+        .written("entity_tags", [&](std::string& text) { writeValues(text, reads.entityTags); })
+        .written("links", [&](std::string& text) { BridgeRows::writeRows(text, reads.links, BridgeRows::writeLinkRow); })
+        .written("notes",
+                 [&](std::string& text) {
+                     BridgeRows::writeRows(text, reads.notes, [](std::string& row, const NoteRecord& note) {
+                         BridgeRows::writeNoteRow(row, note, false);
+                     });
+                 })
+        .written("smart_list_atom_refs", [&](std::string& text) { writeValues(text, reads.atomRefs); })
+        .written("smart_list_exclusions", [&](std::string& text) { writeMembers(text, reads, true); })
+        .written("smart_list_members", [&](std::string& text) { writeMembers(text, reads, false); })
+        .written("smart_list_note_exclusions", [&](std::string& text) { writeValues(text, reads.noteExclusions); })
+        .written("smart_list_note_members", [&](std::string& text) { writeValues(text, reads.noteMembers); })
+        .written("smart_lists",
+                 [&](std::string& text) { BridgeRows::writeRows(text, reads.lists, BridgeRows::writeSmartListRow); })
+        .written("tags", [&](std::string& text) { BridgeRows::writeRows(text, reads.tags, BridgeRows::writeTagRow); })
+        .written("task_quadrants", [&](std::string& text) { writeValues(text, reads.quadrants); })
+        .written("tasks", [&](std::string& text) { BridgeRows::writeRows(text, reads.tasks, BridgeRows::writeTaskRow); });
+    snapshot.finish();
 }
 
 nlohmann::json legacyImportResult(BridgeStoreContext& context, const std::string& channel,

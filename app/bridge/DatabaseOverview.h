@@ -27,6 +27,9 @@ nlohmann::json databaseStatus(BridgeStoreContext& context);
 // connection's write lands wholly before or wholly after it; the first
 // failing read fails it whole.
 nlohmann::json snapshot(BridgeStoreContext& context);
+// The same snapshot appended to `out` as its reply text, written straight
+// from the records (the bytes the reply writer gives `snapshot`'s value).
+void writeSnapshot(BridgeStoreContext& context, std::string& out);
 
 // "detect_legacy_database" counts what the older database holds; any other
 // channel commits it into the workspace. Without `overridePath` the file is

@@ -23,7 +23,10 @@ void fillDefaults(BridgeServices& services) {
     if (!services.registry) services.registry = std::make_shared<WebViewRegistry>();
     if (!services.mainThreadChannels) services.mainThreadChannels = std::make_shared<MainThreadChannels>();
     if (!services.taskChannels) services.taskChannels = std::make_shared<TaskChannels>();
-    if (!services.databaseChannels) services.databaseChannels = handleDatabaseChannel;
+    if (!services.databaseChannels) {
+        services.databaseChannels = handleDatabaseChannel;
+        if (!services.databaseReplyWriter) services.databaseReplyWriter = writeDatabaseReply;
+    }
     if (!services.maintenance.clock) services.maintenance.clock = services.clock;
     if (!services.defaults) {
         services.defaults =

@@ -93,6 +93,10 @@ struct BridgeServices {
     std::shared_ptr<const MainThreadChannels> mainThreadChannels;
     std::shared_ptr<const TaskChannels> taskChannels;
     DatabaseChannelHandler databaseChannels;
+    // Writes the replies of the channels it has a writer for straight into
+    // the reply text; the others are answered through `databaseChannels`.
+    // The standard writer when `databaseChannels` is the default, else none.
+    DatabaseReplyWriter databaseReplyWriter;
     LocalGatewayHooks localGateway;
     // Called last while the bridge is made, with the bridge held weakly: the
     // global hot-key centre sends its keys to the most recent bridge.

@@ -51,6 +51,21 @@ std::vector<Record> archivedOnly(std::vector<Record> records) {
 }
 
 Json noteRowWithoutBody(const NoteRecord& note) { return BridgeRows::noteRow(note, false); }
+void writeNoteRowWithoutBody(std::string& out, const NoteRecord& note) { BridgeRows::writeNoteRow(out, note, false); }
+
+// A list channel of one store read: its value is the records' rows, its
+// reply text those rows written straight from the records.
+template <typename Read, typename Build, typename Write>
+void addList(DatabaseChannelTable& table, const std::string& channel, Read read, Build build, Write write) {
+    table.add(
+        channel,
+        [read, build](BridgeStoreContext& context, const std::string&, const Json& payload) -> Json {
+            return rows(read(context, inputPayload(payload)), build);
+        },
+        [read, write](BridgeStoreContext& context, const std::string&, const Json& payload, std::string& out) {
+            BridgeRows::writeRows(out, read(context, inputPayload(payload)), write);
+        });
+}
 
 Json loadNoteBody(BridgeStoreContext& context, const Json& input) {
     const std::string noteId = BridgePayload::string(input, "note_id");
@@ -85,23 +100,27 @@ DatabaseChannelHandler fromInput(Read read) {
 }  // namespace
 
 void addReadChannels(DatabaseChannelTable& table) {
-    table.add("list_database_tasks", fromInput([](BridgeStoreContext& c, const Json&) {
-                  return rows(c.store.listTasks(c.workspaceId, false), BridgeRows::taskRow);
-              }));
-    table.add("list_database_archived_tasks", fromInput([](BridgeStoreContext& c, const Json&) {
-                  return rows(archivedOnly(c.store.listTasks(c.workspaceId, true)), BridgeRows::taskRow);
-              }));
-    table.add("list_database_notes", fromInput([](BridgeStoreContext& c, const Json&) {
-                  return rows(c.store.listNotes(c.workspaceId, false), noteRowWithoutBody);
-              }));
+    addList(
+        table, "list_database_tasks",
+        [](BridgeStoreContext& c, const Json&) { return c.store.listTasks(c.workspaceId, false); },
+        BridgeRows::taskRow, BridgeRows::writeTaskRow);
+    addList(
+        table, "list_database_archived_tasks",
+        [](BridgeStoreContext& c, const Json&) { return archivedOnly(c.store.listTasks(c.workspaceId, true)); },
+        BridgeRows::taskRow, BridgeRows::writeTaskRow);
+    addList(
+        table, "list_database_notes",
+        [](BridgeStoreContext& c, const Json&) { return c.store.listNotes(c.workspaceId, false); },
+        noteRowWithoutBody, writeNoteRowWithoutBody);
     table.add("load_note_body", fromInput(loadNoteBody));
     table.add("search_notes", fromInput([](BridgeStoreContext& c, const Json& input) {
                   const auto limit = BridgePayload::optionalInt(input, "limit").value_or(kDefaultSearchLimit);
                   return Json(c.store.searchNoteIds(c.workspaceId, BridgePayload::string(input, "query"), limit));
               }));
-    table.add("list_database_archived_notes", fromInput([](BridgeStoreContext& c, const Json&) {
-                  return rows(archivedOnly(c.store.listNotes(c.workspaceId, true)), noteRowWithoutBody);
-              }));
+    addList(
+        table, "list_database_archived_notes",
+        [](BridgeStoreContext& c, const Json&) { return archivedOnly(c.store.listNotes(c.workspaceId, true)); },
+        noteRowWithoutBody, writeNoteRowWithoutBody);
     table.add("list_database_customers", fromInput([](BridgeStoreContext& c, const Json&) {
                   return rows(c.store.listCustomers(c.workspaceId, false), BridgeRows::customerRow);
               }));
@@ -111,13 +130,15 @@ void addReadChannels(DatabaseChannelTable& table) {
     table.add("list_database_entity_tags", fromInput([](BridgeStoreContext& c, const Json&) {
                   return objects(c.store.listEntityTags(c.workspaceId));
               }));
-    table.add("list_database_tags", fromInput([](BridgeStoreContext& c, const Json&) {
-                  return rows(c.store.listTags(c.workspaceId), BridgeRows::tagRow);
-              }));
-    table.add("list_database_note_links", fromInput([](BridgeStoreContext& c, const Json& input) {
-                  return rows(c.store.linksTouching(BridgePayload::string(input, "note_id"), c.workspaceId),
-                              BridgeRows::linkRow);
-              }));
+    addList(
+        table, "list_database_tags", [](BridgeStoreContext& c, const Json&) { return c.store.listTags(c.workspaceId); },
+        BridgeRows::tagRow, BridgeRows::writeTagRow);
+    addList(
+        table, "list_database_note_links",
+        [](BridgeStoreContext& c, const Json& input) {
+            return c.store.linksTouching(BridgePayload::string(input, "note_id"), c.workspaceId);
+        },
+        BridgeRows::linkRow, BridgeRows::writeLinkRow);
     table.add("list_database_note_entity_tags", fromInput([](BridgeStoreContext& c, const Json& input) {
                   return objects(c.store.entityTags("note", BridgePayload::string(input, "note_id"), c.workspaceId));
               }));
@@ -125,13 +146,16 @@ void addReadChannels(DatabaseChannelTable& table) {
                   return objects(
                       reactSmartListAtomRefs(c.store, BridgePayload::string(input, "note_id"), c.workspaceId));
               }));
-    table.add("list_database_links", fromInput([](BridgeStoreContext& c, const Json&) {
-                  return rows(c.store.listLinks(c.workspaceId, std::nullopt, std::nullopt, false),
-                              BridgeRows::linkRow);
-              }));
-    table.add("list_database_smart_lists", fromInput([](BridgeStoreContext& c, const Json&) {
-                  return rows(c.store.listSmartLists(c.workspaceId, false), BridgeRows::smartListRow);
-              }));
+    addList(
+        table, "list_database_links",
+        [](BridgeStoreContext& c, const Json&) {
+            return c.store.listLinks(c.workspaceId, std::nullopt, std::nullopt, false);
+        },
+        BridgeRows::linkRow, BridgeRows::writeLinkRow);
+    addList(
+        table, "list_database_smart_lists",
+        [](BridgeStoreContext& c, const Json&) { return c.store.listSmartLists(c.workspaceId, false); },
+        BridgeRows::smartListRow, BridgeRows::writeSmartListRow);
     table.add("list_database_smart_list_members", fromInput([](BridgeStoreContext& c, const Json& input) {
                   return objects(BridgeRows::smartListMemberRows(c.store, c.workspaceId,
                                                                  BridgePayload::string(input, "list_id"), std::nullopt));
@@ -164,11 +188,13 @@ void addReadChannels(DatabaseChannelTable& table) {
     table.add("list_database_all_smart_list_atom_refs", fromInput([](BridgeStoreContext& c, const Json&) {
                   return objects(listReactSmartListAtomRefs(c.store, c.workspaceId));
               }));
-    table.add("list_database_backlinks", fromInput([](BridgeStoreContext& c, const Json& input) {
-                  return rows(c.store.listLinks(c.workspaceId, BridgePayload::string(input, "target_type"),
-                                                BridgePayload::string(input, "target_id"), false),
-                              BridgeRows::linkRow);
-              }));
+    addList(
+        table, "list_database_backlinks",
+        [](BridgeStoreContext& c, const Json& input) {
+            return c.store.listLinks(c.workspaceId, BridgePayload::string(input, "target_type"),
+                                     BridgePayload::string(input, "target_id"), false);
+        },
+        BridgeRows::linkRow, BridgeRows::writeLinkRow);
 }
 
 }  // namespace corvelane

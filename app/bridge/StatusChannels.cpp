@@ -43,9 +43,12 @@ void addStatusChannels(DatabaseChannelTable& table) {
     table.add("get_database_status", status);
     table.add("get_schema_migrations",
               [](BridgeStoreContext&, const std::string&, const Json&) { return Json::array(); });
-    table.add("load_database_snapshot", [](BridgeStoreContext& context, const std::string&, const Json&) {
-        return DatabaseOverview::snapshot(context);
-    });
+    table.add(
+        "load_database_snapshot",
+        [](BridgeStoreContext& context, const std::string&, const Json&) { return DatabaseOverview::snapshot(context); },
+        [](BridgeStoreContext& context, const std::string&, const Json&, std::string& out) {
+            DatabaseOverview::writeSnapshot(context, out);
+        });
     table.add("detect_legacy_database", legacy);
     table.add("commit_legacy_database_import", legacy);
 }

@@ -5,51 +5,86 @@
 #include "core/base/PercentDecoding.h"
 #include "core/base/Text.h"
 
-#include <unicode/regex.h>
-#include <unicode/unistr.h>
+#include "base/Utf8.h"
+
+#include <unicode/uchar.h>
 
 #include <algorithm>
-#include <memory>
+#include <iterator>
+#include <string>
+#include <utility>
 
 namespace corvelane::BridgeRows {
 
 namespace {
 
-// Compiled once; a pattern makes matchers on any thread. Null when it does
-// not compile, and then no body mentions anything.
-const icu::RegexPattern* mentionPattern() {
-    static const std::unique_ptr<icu::RegexPattern> pattern = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        UParseError parseError;
-        std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(
-            icu::UnicodeString(u"(?:pavrone://|corvelane/)(?:task|event)/([^)\\s\\]]+)"), 0, parseError, status));
-        if (U_FAILURE(status)) compiled.reset();
-        return compiled;
-    }();
-    return pattern.get();
+// A mention is one of the two prefixes, "task/" or "event/", and an id of
+// at least one character up to a ")", a "]", white space (Unicode's
+// White_Space) or the end. Matched by hand over the UTF-8 text, without a
+// regular expression over a UTF-16 copy: the snapshot reads thousands of
+// bodies. Ill-formed sequences stand for U+FFFD, in the id as everywhere.
+constexpr std::string_view kPrefixes[] = {"pavrone://", "corvelane/"};
+constexpr std::string_view kKinds[] = {"task/", "event/"};
+
+// Where the id of a mention starting at `at` begins, or npos.
+std::size_t idStart(std::string_view body, std::size_t at) {
+    for (std::string_view prefix : kPrefixes) {
+        if (body.compare(at, prefix.size(), prefix) != 0) continue;
+        for (std::string_view kind : kKinds) {
+            if (body.compare(at + prefix.size(), kind.size(), kind) == 0) return at + prefix.size() + kind.size();
+        }
+    }
+    return std::string_view::npos;
+}
+
+// The id that starts at `at` (empty when none) and where it ends.
+std::pair<std::string, std::size_t> idAt(std::string_view body, std::size_t at) {
+    std::string id;
+    while (at < body.size()) {
+        const UTF8Scalar next = scalarAt(body, at);
+        if (next.scalar == U')' || next.scalar == U']' || u_isUWhiteSpace(static_cast<UChar32>(next.scalar))) break;
+        if (next.wellFormed) {
+            id.append(body.substr(at, next.length));
+        } else {
+            id += kReplacementUTF8;
+        }
+        at += next.length;
+    }
+    return {std::move(id), at};
 }
 
 }  // namespace
 
 std::vector<std::string> taskMentionIds(std::string_view bodyMarkdown) {
     std::vector<std::string> ids;
-    // Most bodies mention nothing; they need no matcher.
+    // Most bodies mention nothing.
     if (bodyMarkdown.find("task/") == std::string_view::npos && bodyMarkdown.find("event/") == std::string_view::npos) {
         return ids;
     }
-    const icu::RegexPattern* pattern = mentionPattern();
-    if (!pattern) return ids;
-    const icu::UnicodeString body = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(bodyMarkdown.data(), static_cast<int32_t>(bodyMarkdown.size())));
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(body, status));
-    if (U_FAILURE(status)) return ids;
-    while (matcher->find(status) && U_SUCCESS(status)) {
-        std::string captured;
-        matcher->group(1, status).toUTF8String(captured);
-        if (U_FAILURE(status)) break;
+    // The next place of each prefix at or after `at`, searched again only
+    // once `at` has passed it.
+    std::size_t next[std::size(kPrefixes)];
+    for (std::size_t k = 0; k < std::size(kPrefixes); ++k) next[k] = bodyMarkdown.find(kPrefixes[k]);
+    std::size_t at = 0;
+    while (true) {
+        for (std::size_t k = 0; k < std::size(kPrefixes); ++k) {
+            if (next[k] != std::string_view::npos && next[k] < at) next[k] = bodyMarkdown.find(kPrefixes[k], at);
+        }
+        const std::size_t candidate = std::min(next[0], next[1]);
+        if (candidate == std::string_view::npos) break;
+        const std::size_t start = idStart(bodyMarkdown, candidate);
+        if (start == std::string_view::npos) {
+            at = candidate + 1;
+            continue;
+        }
+        auto [captured, end] = idAt(bodyMarkdown, start);
+        if (captured.empty()) {
+            at = candidate + 1;
+            continue;
+        }
         std::string id = percentDecoded(captured).value_or(captured);
         if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(std::move(id));
+        at = end;
     }
     return ids;
 }

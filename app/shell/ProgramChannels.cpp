@@ -15,6 +15,7 @@ void addProgramChannels(BridgeServices& services, const ProgramChannelSources& s
     auto tasks = services.taskChannels ? std::make_shared<TaskChannels>(*services.taskChannels)
                                        : std::make_shared<TaskChannels>();
     services.databaseChannels = handleDatabaseChannel;
+    services.databaseReplyWriter = writeDatabaseReply;
     LocalGatewayChannels::registerChannels(*mainThread);
     services.localGateway = LocalGatewayChannels::hooks(sources.gatewayPort);
     addFetchURLChannel(*tasks, sources.urlSession ? sources.urlSession : std::make_shared<platform::CurlURLSession>());

@@ -13,23 +13,38 @@ namespace corvelane {
 
 namespace {
 
+// Bytes that go out as they stand: printable ASCII but the quote, the
+// backslash and the solidus, and (unless repairs are asked for) every byte
+// from 0x80, whose sequences are then copied unchecked.
+struct PlainBytes {
+    bool plain[2][256] = {};
+    constexpr PlainBytes() {
+        for (int repair = 0; repair < 2; ++repair) {
+            for (int byte = 0x20; byte < 0x100; ++byte) {
+                plain[repair][byte] = byte != '"' && byte != '\\' && byte != '/' && (byte < 0x80 || repair == 0);
+            }
+        }
+    }
+};
+constexpr PlainBytes kPlainBytes;
+
 // One pass over a text: plain runs are copied whole (replies and stored
 // payloads can be large), the writer's escapes applied and, when asked,
 // ill-formed UTF-8 replaced.
 void appendQuoted(std::string& out, std::string_view text, bool repairText) {
     static constexpr char kHex[] = "0123456789abcdef";
+    const bool* plain = kPlainBytes.plain[repairText ? 1 : 0];
     out.push_back('"');
     std::size_t runStart = 0;
     const auto flush = [&](std::size_t end) {
         if (end > runStart) out.append(text.data() + runStart, end - runStart);
     };
     for (std::size_t i = 0; i < text.size();) {
+        while (i < text.size() && plain[static_cast<unsigned char>(text[i])]) ++i;
+        if (i == text.size()) break;
         const auto byte = static_cast<unsigned char>(text[i]);
         if (byte >= 0x80) {
-            if (!repairText) {
-                ++i;
-                continue;
-            }
+            // Only with repairs asked for: well-formed sequences stay in the run.
             const UTF8Scalar next = scalarAt(text, i);
             if (!next.wellFormed) {
                 flush(i);
@@ -50,10 +65,6 @@ void appendQuoted(std::string& out, std::string_view text, bool repairText) {
             case '\r': escape = "\\r"; break;
             case '\t': escape = "\\t"; break;
             default: break;
-        }
-        if (escape == nullptr && byte >= 0x20) {
-            ++i;
-            continue;
         }
         flush(i);
         if (escape != nullptr) {
@@ -188,5 +199,19 @@ std::string jsonQuoted(std::string_view text) {
 void appendJSONQuoted(std::string& out, std::string_view text) { appendQuoted(out, text, false); }
 
 void appendJSONNumber(std::string& out, double value) { appendDouble(out, value, false); }
+
+void appendJSONQuoted(std::string& out, std::string_view text, JSONWriteOptions options) {
+    appendQuoted(out, text, options.repairText);
+}
+
+void appendJSONNumber(std::string& out, double value, JSONWriteOptions options) {
+    appendDouble(out, value, options.nonFiniteAsNull);
+}
+
+void appendJSONInteger(std::string& out, std::int64_t value) { appendInteger(out, value); }
+
+void appendJSON(std::string& out, const nlohmann::json& value, JSONWriteOptions options) {
+    append(out, value, 1, value, options);
+}
 
 }  // namespace corvelane

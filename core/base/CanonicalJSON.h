@@ -14,6 +14,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -43,5 +44,14 @@ std::string jsonQuoted(std::string_view text);
 // std::invalid_argument, as canonicalJSON does).
 void appendJSONQuoted(std::string& out, std::string_view text);
 void appendJSONNumber(std::string& out, double value);
+
+// The same forms under `options`, and a whole value, for writers that put
+// one long text together from many pieces (the bridge's list replies):
+// each appends exactly what canonicalJSON writes for that piece. A refused
+// value (too deep, not finite without the option) leaves part of it written.
+void appendJSONQuoted(std::string& out, std::string_view text, JSONWriteOptions options);
+void appendJSONNumber(std::string& out, double value, JSONWriteOptions options);
+void appendJSONInteger(std::string& out, std::int64_t value);
+void appendJSON(std::string& out, const nlohmann::json& value, JSONWriteOptions options);
 
 }  // namespace corvelane

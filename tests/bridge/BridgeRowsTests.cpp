@@ -135,6 +135,30 @@ TEST(BridgeRows, PreviewCountsUserPerceivedCharacters) {
     const std::string joined = std::string(400, 'a') + "\xCC\x81";
     EXPECT_EQ(BridgeRows::noteRow(noteWithBody(joined), false)["body_truncated"], false);
     EXPECT_EQ(BridgeRows::noteRow(noteWithBody(joined), false)["body_preview"], joined);
+
+    // Plain ASCII bodies: CR LF is one character, a lone CR or LF one each,
+    // and a combining accent anywhere after the cut cannot change the cut.
+    const std::string lines = std::string(398, 'a') + "\r\nbc";
+    const std::string lone = std::string(398, 'a') + "\n\rbc";
+    const std::string accented = std::string(401, 'a') + "e\xCC\x81";
+    struct AsciiCase {
+        std::string body;
+        std::string preview;
+        bool truncated;
+    };
+    const std::vector<AsciiCase> asciiCases = {
+        {lines, std::string(398, 'a') + "\r\nb", true},
+        {std::string(399, 'a') + "\r\n", std::string(399, 'a') + "\r\n", false},
+        {lone, std::string(398, 'a') + "\n\r", true},
+        {accented, std::string(400, 'a'), true},
+        {std::string(400, 'a') + "\r", std::string(400, 'a'), true},
+        {std::string(401, 'a'), std::string(400, 'a'), true},
+    };
+    for (const auto& c : asciiCases) {
+        json row = BridgeRows::noteRow(noteWithBody(c.body), false);
+        EXPECT_EQ(row["body_preview"], c.preview) << c.body.size();
+        EXPECT_EQ(row["body_truncated"], c.truncated) << c.body.size();
+    }
 }
 
 TEST(BridgeRows, TaskMentionsDecodedOnceInFirstOrder) {
@@ -151,6 +175,20 @@ TEST(BridgeRows, TaskMentionsDecodedOnceInFirstOrder) {
         {"[a](pavrone://task/a%zz) corvelane/task/b%FF pavrone://task/c%4", {"a%zz", "b%FF", "c%4"}},
         {"[pavrone://task/in]brackets] pavrone://task/x\ty pavrone://note/n1 pavrone://task/", {"in", "x"}},
         {"corvelane/task/tsk%2Fslash", {"tsk/slash"}},
+        // Any Unicode white space ends an id (no-break space, line separator,
+        // next line, vertical tab, ideographic space); a zero-width space
+        // does not.
+        {"pavrone://task/a\xC2\xA0" "b pavrone://task/c\xE2\x80\xA8" "d pavrone://task/e\xC2\x85" "f",
+         {"a", "c", "e"}},
+        {"pavrone://task/g\x0Bh pavrone://task/i\xE3\x80\x80j pavrone://task/k\xE2\x80\x8Bl",
+         {"g", "i", "k\xE2\x80\x8Bl"}},
+        // Ill-formed bytes are U+FFFD in the id, as in every text the rows give.
+        {"pavrone://task/a\xFF\xC0" "b)", {"a\xEF\xBF\xBD\xEF\xBF\xBD" "b"}},
+        // An empty id is none; a prefix inside an id is part of it.
+        {"pavrone://task/) pavrone://task/] corvelane/task/pavrone://task/x corvelane/event/e1",
+         {"pavrone://task/x", "e1"}},
+        {"Pavrone://task/no corvelane/tasks/no corvelane/task//slash pavrone:/task/no corvelane/eventx/no",
+         {"/slash"}},
     };
     for (const auto& c : cases) EXPECT_EQ(BridgeRows::taskMentionIds(c.body), c.ids) << c.body;
     json row = BridgeRows::noteRow(noteWithBody(cases[2].body), false);
