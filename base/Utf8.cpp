@@ -49,15 +49,16 @@ namespace {
 // The offset of the first ill-formed sequence at or after `at`, or the size.
 std::size_t wellFormedUntil(std::string_view bytes, std::size_t at) {
     while (at < bytes.size()) {
-        // ASCII runs, the common case of every stored text, eight bytes at a time.
+        // Most stored text is ASCII: eight bytes at a time while none has
+        // its high bit set.
+        constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
         std::uint64_t word;
-        if (at + sizeof word <= bytes.size()) {
+        while (bytes.size() - at >= sizeof word) {
             std::memcpy(&word, bytes.data() + at, sizeof word);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                at += sizeof word;
-                continue;
-            }
+            if (word & kHighBits) break;
+            at += sizeof word;
         }
+        if (at >= bytes.size()) break;
         if (static_cast<unsigned char>(bytes[at]) < 0x80) {
             ++at;
             continue;

@@ -15,10 +15,11 @@ namespace {
 
 using Json = nlohmann::json;
 
+// The task the workspace's list (archived ones included) holds under `id`,
+// read by its key: a batch of edits then costs one row read per edit, not a
+// read of the whole list.
 TaskRecord storedTask(SQLiteTaskStore& store, const std::string& workspaceId, const std::string& id) {
-    for (auto& task : store.listTasks(workspaceId, true)) {
-        if (task.id == id) return std::move(task);
-    }
+    if (auto task = store.listedTask(id, workspaceId)) return std::move(*task);
     throw SQLiteTaskStoreError::invalidField("id");
 }
 

@@ -184,9 +184,7 @@ std::optional<std::string> LocalToolGateway::engineRoundTripDatetime(const std::
 }
 
 TaskRecord LocalToolGateway::findTask(const std::string& id, const std::string& workspaceId) {
-    for (auto& task : store_->listTasks(workspaceId, true)) {
-        if (task.id == id) return std::move(task);
-    }
+    if (auto task = store_->listedTask(id, workspaceId)) return std::move(*task);
     throw Error::notFound();
 }
 

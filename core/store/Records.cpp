@@ -39,36 +39,43 @@ std::optional<TaskStatus> taskStatusFromRawValue(const std::string& raw) {
 
 namespace {
 
-// One reading of a task row for statement columns and function arguments.
+// One reading of a task row for statement columns and function arguments,
+// into a record the caller may reuse row after row (every field is set, so
+// nothing of the row before is left).
 template <typename Row>
-TaskRecord taskRecordFrom(const Row& s, int o) {
+void fillTaskRecord(const Row& s, int o, TaskRecord& task) {
     auto status = taskStatusFromRawValue(s.text(o + 3));
     if (!status) throw SQLiteTaskStoreError::sqlite("Unknown task status.");
-    TaskRecord task;
     task.status = *status;
-    task.id = s.text(o);
-    task.workspaceId = s.text(o + 1);
-    task.title = s.text(o + 2);
-    task.createdAt = s.text(o + 4);
-    task.updatedAt = s.text(o + 5);
-    task.completedAt = s.optionalText(o + 6);
+    s.readText(o, task.id);
+    s.readText(o + 1, task.workspaceId);
+    s.readText(o + 2, task.title);
+    s.readText(o + 4, task.createdAt);
+    s.readText(o + 5, task.updatedAt);
+    s.readOptionalText(o + 6, task.completedAt);
     task.revision = s.int64(o + 7);
-    task.source = s.text(o + 8);
-    task.sourceRef = s.text(o + 9);
-    task.description = s.optionalText(o + 10);
-    task.priority = s.optionalText(o + 11);
-    task.startAt = s.optionalText(o + 12);
-    task.scheduledAt = s.optionalText(o + 13);
-    task.dueAt = s.optionalText(o + 14);
-    task.recurrence = s.optionalText(o + 15);
-    task.parentId = s.optionalText(o + 16);
-    task.externalId = s.optionalText(o + 17);
-    task.deletedAt = s.optionalText(o + 18);
+    s.readText(o + 8, task.source);
+    s.readText(o + 9, task.sourceRef);
+    s.readOptionalText(o + 10, task.description);
+    s.readOptionalText(o + 11, task.priority);
+    s.readOptionalText(o + 12, task.startAt);
+    s.readOptionalText(o + 13, task.scheduledAt);
+    s.readOptionalText(o + 14, task.dueAt);
+    s.readOptionalText(o + 15, task.recurrence);
+    s.readOptionalText(o + 16, task.parentId);
+    s.readOptionalText(o + 17, task.externalId);
+    s.readOptionalText(o + 18, task.deletedAt);
     task.reminderEnabled = s.optionalInt64(o + 19);
-    task.reminderAnchor = s.optionalText(o + 20);
+    s.readOptionalText(o + 20, task.reminderAnchor);
     task.reminderOffsetMinutes = s.optionalInt64(o + 21);
     task.manualOrder = s.optionalDouble(o + 22);
-    task.location = s.optionalText(o + 23);
+    s.readOptionalText(o + 23, task.location);
+}
+
+template <typename Row>
+TaskRecord taskRecordFrom(const Row& s, int o) {
+    TaskRecord task;
+    fillTaskRecord(s, o, task);
     return task;
 }
 
@@ -91,6 +98,10 @@ std::string prefixedTaskColumns() {
 TaskRecord readTaskRecord(const SQLiteStatement& statement, int offset) { return taskRecordFrom(statement, offset); }
 
 TaskRecord readTaskRecord(const SQLiteArguments& arguments, int offset) { return taskRecordFrom(arguments, offset); }
+
+void readTaskRecord(const SQLiteArguments& arguments, TaskRecord& into, int offset) {
+    fillTaskRecord(arguments, offset, into);
+}
 
 NoteRecord readNoteRecord(const SQLiteStatement& s, int o) {
     return {s.text(o),     s.text(o + 1),         s.text(o + 2),         s.text(o + 3),

@@ -191,6 +191,8 @@ std::string prefixedTaskColumns();
 TaskRecord readTaskRecord(const SQLiteStatement& statement, int offset = 0);
 // The same reading of a task passed to a row filter as kTaskColumns.
 TaskRecord readTaskRecord(const SQLiteArguments& arguments, int offset = 0);
+// The same, into a record a filter reuses for every row it is asked about.
+void readTaskRecord(const SQLiteArguments& arguments, TaskRecord& into, int offset = 0);
 NoteRecord readNoteRecord(const SQLiteStatement& statement, int offset = 0);
 CustomerRecord readCustomerRecord(const SQLiteStatement& statement);
 MessageRecord readMessageRecord(const SQLiteStatement& statement);

@@ -32,6 +32,27 @@ public:
         return text(index);
     }
 
+    // The same two reads into strings the caller keeps: a reader that goes
+    // over many rows reuses their storage instead of allocating per row.
+    void readText(int index, std::string& out) const {
+        const std::optional<std::string_view> bytes = source().columnBytes(index);
+        if (!bytes) {
+            out.clear();
+        } else if (isValidUTF8(*bytes)) {
+            out.assign(bytes->data(), bytes->size());
+        } else {
+            out = repairUTF8(*bytes);
+        }
+    }
+    void readOptionalText(int index, std::optional<std::string>& out) const {
+        if (isNull(index)) {
+            out.reset();
+            return;
+        }
+        if (!out) out.emplace();
+        readText(index, *out);
+    }
+
     std::int64_t int64(int index) const { return source().columnInt64(index); }
     std::optional<std::int64_t> optionalInt64(int index) const {
         if (isNull(index)) return std::nullopt;

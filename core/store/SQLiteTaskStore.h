@@ -165,6 +165,10 @@ public:
                                       const std::function<bool(const TaskRecord&)>& accepts);
     // Throws taskNotFound(id) when the workspace has no such row.
     TaskRecord task(const std::string& id, const std::string& workspaceId);
+    // The one task of listTasks(workspaceId, true) with this id (archived
+    // ones included, purged ones not), read by its key; absent when that
+    // list holds none.
+    std::optional<TaskRecord> listedTask(const std::string& id, const std::string& workspaceId);
     // Newest update first; equal times newest-inserted first.
     std::vector<NoteRecord> listNotes(const std::string& workspaceId, bool includeArchived);
     // Throws noteNotFound(id); a soft-deleted note only with includeArchived.

@@ -74,7 +74,13 @@ std::vector<TaskRecord> SQLiteTaskStore::listTasks(const std::string& workspaceI
                                    " from tasks where +workspace_id = ? and (? = 1 or deleted_at is null) and "
                                    "purged_at is null and corvelane_row_filter(" + kTaskColumns + ")" +
                                    taskListOrder();
-    SQLiteRowFilter filter(*database_, [&](const SQLiteArguments& row) { return accepts(readTaskRecord(row)); });
+    // One record serves every row the test is asked about: its strings keep
+    // their storage, so testing a row allocates nothing.
+    TaskRecord candidate;
+    SQLiteRowFilter filter(*database_, [&](const SQLiteArguments& row) {
+        readTaskRecord(row, candidate);
+        return accepts(candidate);
+    });
     try {
         return readAll<TaskRecord>(*database_, sql, {workspaceId, flag(includeArchived)},
                                    [](const SQLiteStatement& s) { return readTaskRecord(s); });
@@ -91,6 +97,14 @@ TaskRecord SQLiteTaskStore::task(const std::string& id, const std::string& works
                                     [](const SQLiteStatement& s) { return readTaskRecord(s); });
     if (rows.empty()) throw SQLiteTaskStoreError::taskNotFound(id);
     return rows.front();
+}
+
+std::optional<TaskRecord> SQLiteTaskStore::listedTask(const std::string& id, const std::string& workspaceId) {
+    static const std::string sql = std::string("select ") + kTaskColumns +
+                                   " from tasks where id = ? and workspace_id = ? and purged_at is null limit 1;";
+    auto statement = database_->prepare(sql, {id, workspaceId});
+    if (!statement.step()) return std::nullopt;
+    return readTaskRecord(statement);
 }
 
 std::vector<NoteRecord> SQLiteTaskStore::listNotes(const std::string& workspaceId, bool includeArchived) {

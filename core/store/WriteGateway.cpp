@@ -21,10 +21,15 @@ std::string WriteGateway::outboxOperation(const std::string& operation) {
 
 void WriteGateway::recordTaskWrite(const TaskRecord& task, const std::string& operation, const std::string& now,
                                    RecordOrder order) {
-    store_->recordChange({task.workspaceId, "task", task.id, outboxOperation(operation), operation}, syncPayload(task),
-                         now,
-                         order == RecordOrder::auditFirst ? SQLiteTaskStore::ChangeOrder::auditFirst
-                                                          : SQLiteTaskStore::ChangeOrder::outboxFirst);
+    SQLiteTaskStore::Change change{task.workspaceId, "task", task.id, outboxOperation(operation), operation};
+    // A creation records the row its own transaction has just inserted,
+    // which holds no server sequence yet: no need to look for one.
+    change.mayHaveServerSequence = operation != "create";
+    // The payload written straight as its canonical text (the same bytes as
+    // the canonical form of syncPayload), without building the object first.
+    store_->recordChangeText(change, syncPayloadText(task), now,
+                             order == RecordOrder::auditFirst ? SQLiteTaskStore::ChangeOrder::auditFirst
+                                                              : SQLiteTaskStore::ChangeOrder::outboxFirst);
 }
 
 }  // namespace corvelane

@@ -31,6 +31,33 @@ TEST(Utf8Repair, Table) {
     for (const auto& row : rows) EXPECT_EQ(isValidUTF8(row.in), row.in == row.out) << row.in;
 }
 
+// The check reads ASCII runs several bytes at a time: a broken or a
+// multi-byte sequence is found wherever it falls in or across such a run,
+// and at the very end of the text.
+TEST(Utf8Repair, SequencesAtEveryOffsetOfALongASCIIRun) {
+    const std::string r = "\xEF\xBF\xBD";
+    struct Row {
+        std::string sequence;
+        std::string repaired;
+    };
+    const std::vector<Row> rows = {
+        {"\xFF", r},
+        {"\xC3\xA9", "\xC3\xA9"},
+        {"\xE2\x82", r},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+    };
+    for (const auto& row : rows) {
+        for (std::size_t before = 0; before <= 19; ++before) {
+            for (std::size_t after : {std::size_t{0}, std::size_t{1}, std::size_t{9}}) {
+                const std::string text = std::string(before, 'a') + row.sequence + std::string(after, 'b');
+                const std::string wanted = std::string(before, 'a') + row.repaired + std::string(after, 'b');
+                EXPECT_EQ(repairUTF8(text), wanted) << before << " " << after;
+                EXPECT_EQ(isValidUTF8(text), row.sequence == row.repaired) << before << " " << after;
+            }
+        }
+    }
+}
+
 // Each step of a walk: the scalar, or U+FFFD with the subpart it stands for.
 TEST(Utf8Repair, ScalarsOfAWalk) {
     struct Row {
