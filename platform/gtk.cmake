@@ -10,6 +10,7 @@ if(CORVELANE_GTK_FOUND)
     ${CMAKE_CURRENT_LIST_DIR}/webkit/WebKitScriptMessages.cpp
     ${CMAKE_CURRENT_LIST_DIR}/webkit/WebKitURIScheme.cpp
     ${CMAKE_CURRENT_LIST_DIR}/webkit/WebKitViewHandle.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/pdf/PdfFile.cpp
     ${CMAKE_CURRENT_LIST_DIR}/pdf/PdfGlyphText.cpp
     ${CMAKE_CURRENT_LIST_DIR}/pdf/PdfPages.cpp
   )

@@ -1,7 +1,8 @@
-// PDF page work over poppler and cairo: redrawing pages at a fixed page size
-// into one document, and reading documents back. Output documents are
-// written by cairo, which embeds only the glyphs used. Sizes are in PDF
-// points. No display needed; an object is used by one thread at a time (any
+// PDF page work: setting pages at a fixed page size into one document (qpdf
+// copies each page with its own content, fonts and text maps, so nothing is
+// redrawn and copying or searching the output gives the text the pages
+// give), and reading documents back or drawing their pages (poppler and
+// cairo). Sizes are in PDF points. No display needed; an object is used by one thread at a time (any
 // thread), free functions on any thread.
 #pragma once
 
@@ -23,14 +24,15 @@ public:
     PdfDocumentBuilder& operator=(const PdfDocumentBuilder&) = delete;
 
     // Appends a white page of `width` x `height` with the first page of
-    // `pdf` drawn on it, scaled by the smaller of the two ratios and kept at
-    // the lower left. False (document unchanged) when the data is not a
-    // readable PDF with a page, when drawing fails, or once the document has
-    // been finished.
+    // `pdf` (its crop box, as a viewer shows it) set on it, scaled by the
+    // smaller of the two ratios and kept at the lower left; the page's
+    // annotations are not carried over. False (document unchanged) when the
+    // data is not a readable PDF with a page, or once the document has been
+    // finished.
     bool appendPage(std::string_view pdf, double width, double height);
     std::int64_t pageCount() const { return pages_; }
     // Writes the document and returns its bytes; nothing when there is no
-    // page or cairo fails. Later calls return nothing.
+    // page or writing fails. Later calls return nothing.
     std::optional<std::string> finish();
 
     struct Output;
