@@ -317,6 +317,11 @@ std::optional<PdfFile::Object> PdfFile::object(int number) const {
     return object;
 }
 
+bool PdfFile::listed(int number) const {
+    return number >= 0 && static_cast<std::size_t>(number) < offsets_.size() &&
+           offsets_[static_cast<std::size_t>(number)] != npos;
+}
+
 std::optional<std::string_view> PdfFile::resolve(std::string_view value) const {
     const auto number = pdfsyntax::reference(value);
     if (!number) return value;

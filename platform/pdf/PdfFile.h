@@ -60,6 +60,8 @@ public:
     // Object `number`, or nothing when the table lists no such object or its
     // bytes are not where the table says.
     std::optional<Object> object(int number) const;
+    // Whether the table lists object `number` as in use.
+    bool listed(int number) const;
     // `value` itself, or the value of the object it refers to.
     std::optional<std::string_view> resolve(std::string_view value) const;
     // The value for `key` ("/Name") in a dictionary (resolved when it is a

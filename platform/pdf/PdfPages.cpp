@@ -244,7 +244,9 @@ public:
         if (depth_ > 200) return std::nullopt;
         const auto object = file_.object(number);
         if (!object) {
-            // A reference to no object is null.
+            // A reference to no object is null; one the table lists but
+            // that is not where it says ends the copy.
+            if (file_.listed(number)) return std::nullopt;
             return out_.add("null", true);
         }
         open_[number] = 0;
