@@ -9,6 +9,7 @@
 #include "platform/pdf/PdfPages.h"
 
 #include "BridgeFixture.h"
+#include "PrintBridge.h"
 #include "PrintJobSupport.h"
 #include "PrintFakes.h"
 #include "fakes/TestBridgeRoot.h"
@@ -149,16 +150,7 @@ TEST(PrintChannelWebKit, ExportedTitlesReadBackExactly) {
     auto view = std::make_shared<test::FakeWebView>();
     auto dialogs = std::make_shared<test::FakeDialogs>();
     auto channels = std::make_shared<PrintChannels>(sharedJobs(), dialogs, queue);
-    auto mainThread = std::make_shared<MainThreadChannels>();
-    auto tasks = std::make_shared<TaskChannels>();
-    channels->registerChannels(*mainThread, *tasks);
-    BridgeServices services;
-    services.mainQueue = queue;
-    test::lendTestRoot(services);
-    services.mainThreadChannels = mainThread;
-    services.taskChannels = tasks;
-    auto bridge = ReactNativeBridge::create(std::make_shared<SQLiteTaskStore>(folders.dir().file("p.sqlite3")),
-                                            "wsp_test", services);
+    auto bridge = test::printChannelBridge(channels, queue, folders.dir().file("p.sqlite3"));
     int serial = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
@@ -187,16 +179,7 @@ TEST(PrintChannelWebKit, PreviewOfThreeItemsGivesPagesOfTwiceTheA4Width) {
     auto queue = std::make_shared<test::ManualMainQueue>();
     auto view = std::make_shared<test::FakeWebView>();
     auto channels = std::make_shared<PrintChannels>(sharedJobs(), std::make_shared<test::FakeDialogs>(), queue);
-    auto mainThread = std::make_shared<MainThreadChannels>();
-    auto tasks = std::make_shared<TaskChannels>();
-    channels->registerChannels(*mainThread, *tasks);
-    BridgeServices services;
-    services.mainQueue = queue;
-    test::lendTestRoot(services);
-    services.mainThreadChannels = mainThread;
-    services.taskChannels = tasks;
-    auto bridge = ReactNativeBridge::create(std::make_shared<SQLiteTaskStore>(folders.dir().file("p.sqlite3")),
-                                            "wsp_test", services);
+    auto bridge = test::printChannelBridge(channels, queue, folders.dir().file("p.sqlite3"));
     bridge->receive(test::message("pv", "print_preview", PrintSelfTest::sampleRequest("2026-03-01")), view);
     test::drain(*queue);
     const auto replies = test::decodedReplies(*view);
