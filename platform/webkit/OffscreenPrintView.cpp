@@ -129,7 +129,7 @@ public:
         g_object_set(settings_, "gtk-print-backends", "file", nullptr);
     }
     ~OnlyFilePrinter() {
-        if (!settings_) return;
+        if (!settings_ || !previous_) return;
         g_object_set(settings_, "gtk-print-backends", previous_, nullptr);
         g_free(previous_);
     }
