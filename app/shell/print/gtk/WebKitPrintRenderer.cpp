@@ -85,8 +85,8 @@ platform::OffscreenPrintView::Options viewOptions(std::chrono::milliseconds time
     // CJK fonts' CFF faces, which also cover Latin text in one design.
     options.sansSerifFamily = "Noto Sans CJK SC";
     options.monospaceFamily = "Noto Sans Mono CJK SC";
-    // The sheets' line patterns, as images that survive the printer and the
-    // redraw (see VectorPatternStyleSheet.h).
+    // The sheets' line patterns, as images that survive the printer and
+    // every reader (see VectorPatternStyleSheet.h).
     options.userStyleSheet = vectorPatternStyleSheet();
     return options;
 }
