@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
 
     std::printf("pages=%d pdf_bytes=%zu\n", pages, pdf.size());
     std::printf("warm_up_ms=%.1f (GTK, web process, first sheet)\n", warmMs);
-    std::printf("html_ms=%.1f print_ms=%.1f redraw_ms=%.1f (overlaps printing) finish_ms=%.1f\n", htmlMs,
+    std::printf("html_ms=%.1f print_ms=%.1f redraw_ms=%.1f (setting sheets into the output, overlaps printing) finish_ms=%.1f\n", htmlMs,
                 timed.renderMs, timed.redrawMs, timed.finishMs);
     std::map<std::string, std::pair<double, int>> byKind;
     for (std::size_t i = 0; i < timed.sheetMs.size() && i < job.size(); ++i) {

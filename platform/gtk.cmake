@@ -1,7 +1,7 @@
 # Layers over GTK 4, WebKitGTK 6.0, poppler and cairo, in a library of their
 # own so that the core and its tests build and run without a display. Built
 # only where the libraries are installed.
-pkg_check_modules(CORVELANE_GTK IMPORTED_TARGET gtk4 webkitgtk-6.0 poppler-glib cairo)
+pkg_check_modules(CORVELANE_GTK IMPORTED_TARGET gtk4 webkitgtk-6.0 poppler-glib cairo fontconfig freetype2 zlib icu-uc)
 if(CORVELANE_GTK_FOUND)
   add_library(corvelane_platform_gtk STATIC
     ${CMAKE_CURRENT_LIST_DIR}/webkit/GLibError.cpp
@@ -10,6 +10,8 @@ if(CORVELANE_GTK_FOUND)
     ${CMAKE_CURRENT_LIST_DIR}/webkit/WebKitScriptMessages.cpp
     ${CMAKE_CURRENT_LIST_DIR}/webkit/WebKitURIScheme.cpp
     ${CMAKE_CURRENT_LIST_DIR}/webkit/WebKitViewHandle.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/pdf/PdfFile.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/pdf/PdfGlyphText.cpp
     ${CMAKE_CURRENT_LIST_DIR}/pdf/PdfPages.cpp
   )
   target_include_directories(corvelane_platform_gtk PUBLIC ${PROJECT_SOURCE_DIR})

@@ -1,8 +1,11 @@
-// PDF page work over poppler and cairo: redrawing pages at a fixed page size
-// into one document, and reading documents back. Output documents are
-// written by cairo, which embeds only the glyphs used. Sizes are in PDF
-// points. No display needed; an object is used by one thread at a time (any
-// thread), free functions on any thread.
+// PDF page work: setting pages at a fixed page size into one document, and
+// reading documents back or drawing their pages (poppler and cairo). A page
+// is set into the output as it stands: its content, fonts and text maps are
+// copied (PdfFile), not redrawn, so copying or searching the output gives
+// the text the page gives, and objects that several pages share byte for
+// byte are written once. Sizes are in PDF points. No display needed; an
+// object is used by one thread at a time (any thread), free functions on
+// any thread.
 #pragma once
 
 #include <cstdint>
@@ -23,14 +26,16 @@ public:
     PdfDocumentBuilder& operator=(const PdfDocumentBuilder&) = delete;
 
     // Appends a white page of `width` x `height` with the first page of
-    // `pdf` drawn on it, scaled by the smaller of the two ratios and kept at
-    // the lower left. False (document unchanged) when the data is not a
-    // readable PDF with a page, when drawing fails, or once the document has
-    // been finished.
+    // `pdf` (its crop box, as a viewer shows it) set on it, scaled by the
+    // smaller of the two ratios and kept at the lower left; the page's
+    // annotations are not carried over. A page whose file PdfFile cannot
+    // follow is redrawn by poppler and cairo first. False (document
+    // unchanged) when the data is not a readable PDF with a page, or once
+    // the document has been finished.
     bool appendPage(std::string_view pdf, double width, double height);
     std::int64_t pageCount() const { return pages_; }
     // Writes the document and returns its bytes; nothing when there is no
-    // page or cairo fails. Later calls return nothing.
+    // page. Later calls return nothing.
     std::optional<std::string> finish();
 
     struct Output;

@@ -119,6 +119,28 @@ void await(Wait& wait, std::chrono::milliseconds timeout) {
     if (!wait.timedOut) g_source_remove(timer);
 }
 
+// Limits GTK's printer lookups to the file printer while it lives, then
+// restores the backends the process had.
+class OnlyFilePrinter {
+public:
+    OnlyFilePrinter() : settings_(gtk_settings_get_default()) {
+        if (!settings_) return;
+        g_object_get(settings_, "gtk-print-backends", &previous_, nullptr);
+        g_object_set(settings_, "gtk-print-backends", "file", nullptr);
+    }
+    ~OnlyFilePrinter() {
+        if (!settings_ || !previous_) return;
+        g_object_set(settings_, "gtk-print-backends", previous_, nullptr);
+        g_free(previous_);
+    }
+    OnlyFilePrinter(const OnlyFilePrinter&) = delete;
+    OnlyFilePrinter& operator=(const OnlyFilePrinter&) = delete;
+
+private:
+    GtkSettings* settings_;
+    gchar* previous_ = nullptr;
+};
+
 // Marks the view in use for one call; refuses a second, nested call.
 class BusyGuard {
 public:
@@ -246,7 +268,15 @@ void OffscreenPrintView::printToPdf(const std::filesystem::path& pdfFile, bool l
     g_signal_connect(operation.get(), "failed", G_CALLBACK(onPrintFailed), &wait);
     g_signal_connect(operation.get(), "finished", G_CALLBACK(onPrintFinished), &wait);
     state_->printWait = &wait;
-    webkit_print_operation_print(operation.get());
+    {
+        // The printer looks for "Print to File" among every print backend's
+        // printers each time; the others (CUPS) ask the session bus and the
+        // print server first, which costs a sheet more than its printing
+        // where neither answers. Only this process's lookups see this; the
+        // print panel runs in a process of its own.
+        OnlyFilePrinter onlyFile;
+        webkit_print_operation_print(operation.get());
+    }
     await(wait, state_->timeout);
     state_->printWait = nullptr;
     g_signal_handlers_disconnect_by_data(operation.get(), &wait);

@@ -13,6 +13,7 @@
 #include "platform/pdf/PdfPages.h"
 
 #include "BridgeFixture.h"
+#include "PrintBridge.h"
 #include "PrintFakes.h"
 #include "fakes/TestBridgeRoot.h"
 
@@ -190,16 +191,7 @@ struct PrintChannelBridge : ::testing::Test {
             return made;
         });
         channels = std::make_shared<PrintChannels>(jobs, dialogs, queue, printFolder);
-        auto mainThread = std::make_shared<MainThreadChannels>();
-        auto tasks = std::make_shared<TaskChannels>();
-        channels->registerChannels(*mainThread, *tasks);
-        BridgeServices services;
-        services.mainQueue = queue;
-        test::lendTestRoot(services);
-        services.mainThreadChannels = mainThread;
-        services.taskChannels = tasks;
-        bridge = ReactNativeBridge::create(std::make_shared<SQLiteTaskStore>(folders.dir().file("print.sqlite3")),
-                                           "wsp_test", services);
+        bridge = test::printChannelBridge(channels, queue, folders.dir().file("print.sqlite3"));
     }
     void send(const std::string& id, const std::string& channel, const json& payload) {
         bridge->receive(test::message(id, channel, payload), view);

@@ -9,6 +9,7 @@
 #include "platform/pdf/PdfPages.h"
 
 #include "BridgeFixture.h"
+#include "PrintBridge.h"
 #include "PrintJobSupport.h"
 #include "PrintFakes.h"
 #include "fakes/TestBridgeRoot.h"
@@ -106,21 +107,79 @@ TEST_F(PrintSelfTestRun, AMissingFolderGivesTheLogLineAndNoFile) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
 }
 
+// The text as pdftotext gives it, only without white space (where a reader
+// breaks lines and spaces runs is its own guess); every character as it is,
+// with no folding of radicals, compatibility forms or ligatures.
+std::string withoutSpaces(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (c != ' ' && c != '\n' && c != '\f' && c != '\t' && c != '\r') out += c;
+    return out;
+}
+
+TEST_F(PrintSelfTestRun, ThePDFsTextIsTheSamplesTextExactly) {
+    const auto target = dir.path() / "self-test.pdf";
+    ASSERT_TRUE(schedule({{"CORVELANE_PRINT_DEBUG_PATH", target.string()}}));
+    queue->pump();
+    ASSERT_EQ(log.str(), "");
+    const std::string text = withoutSpaces(pdfText(target));
+    for (const char* expected : {"打印管线自检任务甲", "打印管线自检任务乙", "自检事件条目", "打印管线自检", "待办清单"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << " missing from:\n" << text;
+    EXPECT_EQ(text.find("\u2F83"), std::string::npos) << "the radical ⾃ was never printed:\n" << text;
+}
+
+// A job exported through the real bridge channel and WebKit view, and what a
+// reader copies out of the saved PDF: each title as it was printed, whether
+// its font draws it with glyphs that other characters share (自 and ⾃, 目
+// and ⽬, 月 and ⽉ in Noto CJK), with Latin ligatures (fi, ffi, fl), or it
+// really holds the radical or compatibility form.
+TEST(PrintChannelWebKit, ExportedTitlesReadBackExactly) {
+    struct Case {
+        const char* title;     // the paper's title
+        const char* item;      // the one item's title
+        const char* notThere;  // what a fault would read instead, absent
+    };
+    const Case cases[] = {
+        {"打印管线自检", "自检事件条目：月度目标", "⾃"},
+        {"Office files", "Final fit-out of the flat, efficient", "ﬁ"},
+        {"部首⾃的写法", "康熙部首⽉与⽬", "自的"},
+        {"兼容汉字", "\uF900\uF901", "\u8C48"},
+    };
+    test::PrivateFolders folders;
+    auto queue = std::make_shared<test::ManualMainQueue>();
+    auto view = std::make_shared<test::FakeWebView>();
+    auto dialogs = std::make_shared<test::FakeDialogs>();
+    auto channels = std::make_shared<PrintChannels>(sharedJobs(), dialogs, queue);
+    auto bridge = test::printChannelBridge(channels, queue, folders.dir().file("p.sqlite3"));
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        const auto target = folders.dir().path() / ("export-" + std::to_string(++serial) + ".pdf");
+        dialogs->answer = target;
+        const json request = {
+            {"items", json::array({{{"id", "t1"}, {"title", c.item}, {"date", "2026-03-01"}, {"time", "09:00"},
+                                    {"done", false}, {"event", false}}})},
+            {"options", {{"layout", "list"}, {"anchor", "2026-03-01"}, {"blank", false}}},
+            {"title", c.title},
+        };
+        bridge->receive(test::message("e" + std::to_string(serial), "export-pdf", request), view);
+        test::drain(*queue);
+        ASSERT_TRUE(std::filesystem::exists(target)) << "the export wrote no file";
+        const std::string text = withoutSpaces(pdfText(target));
+        EXPECT_NE(text.find(withoutSpaces(c.title)), std::string::npos) << c.title << " missing from:\n" << text;
+        EXPECT_NE(text.find(withoutSpaces(c.item)), std::string::npos) << c.item << " missing from:\n" << text;
+        EXPECT_EQ(text.find(c.notThere), std::string::npos) << c.notThere << " was never printed:\n" << text;
+    }
+    bridge.reset();
+    test::drain(*queue);
+}
+
 TEST(PrintChannelWebKit, PreviewOfThreeItemsGivesPagesOfTwiceTheA4Width) {
     test::PrivateFolders folders;
     auto queue = std::make_shared<test::ManualMainQueue>();
     auto view = std::make_shared<test::FakeWebView>();
     auto channels = std::make_shared<PrintChannels>(sharedJobs(), std::make_shared<test::FakeDialogs>(), queue);
-    auto mainThread = std::make_shared<MainThreadChannels>();
-    auto tasks = std::make_shared<TaskChannels>();
-    channels->registerChannels(*mainThread, *tasks);
-    BridgeServices services;
-    services.mainQueue = queue;
-    test::lendTestRoot(services);
-    services.mainThreadChannels = mainThread;
-    services.taskChannels = tasks;
-    auto bridge = ReactNativeBridge::create(std::make_shared<SQLiteTaskStore>(folders.dir().file("p.sqlite3")),
-                                            "wsp_test", services);
+    auto bridge = test::printChannelBridge(channels, queue, folders.dir().file("p.sqlite3"));
     bridge->receive(test::message("pv", "print_preview", PrintSelfTest::sampleRequest("2026-03-01")), view);
     test::drain(*queue);
     const auto replies = test::decodedReplies(*view);

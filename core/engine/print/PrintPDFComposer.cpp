@@ -22,7 +22,7 @@ void writeSheet(const std::filesystem::path& path, const std::string& bytes) {
     }
 }
 
-// The output stage of one job: redraws sheets into the output document on a
+// The output stage of one job: sets sheets into the output document on a
 // worker thread, one at a time and in order, so that the renderer can print
 // the next sheet meanwhile.
 class OutputStage {

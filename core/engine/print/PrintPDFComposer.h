@@ -2,7 +2,7 @@
 // sheet, in order: each sheet is written to a private scratch folder, printed
 // by the renderer's one view, brought to 595.5 x 842.25 pt (842.25 x 595.5 in
 // landscape) and appended. While the renderer prints a sheet, the previous
-// one is redrawn into the output on a worker thread; failures are still
+// one is set into the output on a worker thread; failures are still
 // reported for the first failing sheet in order. Nothing outlives the call;
 // the scratch folder is removed on every way out. Runs on the renderer's
 // thread (for WebKit the main context), which the renderer keeps serving

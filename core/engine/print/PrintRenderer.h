@@ -5,7 +5,7 @@
 //
 // Threads: the sheet renderer is used only on the thread its toolkit
 // requires (WebKit's: the main context). An output document is used by one
-// thread at a time, not necessarily the renderer's: the composer redraws one
+// thread at a time, not necessarily the renderer's: the composer sets one
 // sheet on a worker while the renderer prints the next.
 #pragma once
 
@@ -22,7 +22,7 @@ namespace corvelane {
 class PrintPdfDocument {
 public:
     virtual ~PrintPdfDocument() = default;
-    // Redraws the first page of `sheetPdf` on a white page of 595.5 x 842.25
+    // Sets the first page of `sheetPdf` on a white page of 595.5 x 842.25
     // pt (842.25 x 595.5 in landscape), scaled by the smaller of the two
     // ratios and kept at the lower left, and appends it. False when the data
     // is not a readable PDF with a first page or the page cannot be drawn;

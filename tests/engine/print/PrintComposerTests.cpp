@@ -189,7 +189,7 @@ TEST_F(PrintComposer, PagesThatGiveNoUsablePageFailWithTheirIndex) {
 }
 
 TEST_F(PrintComposer, AnEarlierSheetsFailureWinsOverALaterRenderFailure) {
-    // Sheet 0 is redrawn while sheet 1 renders; both fail, and sheet 0 is reported.
+    // Sheet 0 is set into the output while sheet 1 renders; both fail, and sheet 0 is reported.
     FakeRenderer renderer;
     renderer.configureDocument = [](FakeDocument& doc) {
         doc.accept = [](std::string_view pdf) { return pdf != "pdf(a)"; };

@@ -152,5 +152,25 @@ TEST(PrintJob, ScratchFilesDoNotStayInTheRecentDocuments) {
     EXPECT_TRUE(leftovers.empty()) << leftovers.front();
 }
 
+// The view's printer looks only at the file printer while it prints; the
+// process's own choice of print backends (which any GTK print panel in it
+// lists printers from) is the same afterwards, on success and on failure.
+TEST(PrintJob, ThePrintBackendsOfTheProcessAreTheSameAfterAPrint) {
+    sharedRenderer();  // starts GTK, whose settings these are
+    GtkSettings* settings = gtk_settings_get_default();
+    ASSERT_NE(settings, nullptr);
+    gchar* original = nullptr;
+    g_object_get(settings, "gtk-print-backends", &original, nullptr);
+    g_object_set(settings, "gtk-print-backends", "cups,file", nullptr);
+    std::vector<platform::PdfPageInfo> pdf = printJob({test::pageOf("list")}, "打印后端", "", false, false);
+    gchar* after = nullptr;
+    g_object_get(settings, "gtk-print-backends", &after, nullptr);
+    g_object_set(settings, "gtk-print-backends", original, nullptr);
+    g_free(original);
+    EXPECT_EQ(pdf.size(), 1u) << "the file printer is found among the backends";
+    EXPECT_STREQ(after, "cups,file");
+    g_free(after);
+}
+
 }  // namespace
 }  // namespace corvelane

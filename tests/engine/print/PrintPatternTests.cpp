@@ -1,6 +1,6 @@
 // The sheets' line patterns as a reader draws the finished PDF: the pages
-// are rendered with poppler's cairo renderer (what the composer's redraw and
-// GNOME's viewers use) at 96 pixels per inch, one pixel per CSS pixel, and
+// are rendered with poppler's cairo renderer (what GNOME's viewers use) at
+// 96 pixels per inch, one pixel per CSS pixel, and
 // the lines are looked for where the style sheet puts them.
 #include "PrintJobSupport.h"
 #include "PrintTestPages.h"

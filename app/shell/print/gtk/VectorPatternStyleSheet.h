@@ -5,8 +5,8 @@
 // prints through Skia's PDF writer, which turns an angled repeating gradient
 // into a 72-dpi image of the whole page with a soft mask (slow, about 650 ms
 // per month sheet, and soft on paper), and a straight one into a stitched
-// shading of hard-stop bands that poppler's cairo renderer steps over: the
-// redrawn page, and any viewer built on that renderer, shows no lines at all.
+// shading of hard-stop bands that poppler's cairo renderer steps over: any
+// viewer built on that renderer shows no lines at all.
 // An SVG background made of paths prints as plain vector fills that every
 // reader draws. Each image is one sheet-sized square (both orientations fit)
 // placed so that its lines fall where the gradient's bands fall: the lined

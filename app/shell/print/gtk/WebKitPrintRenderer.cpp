@@ -2,12 +2,15 @@
 
 #include "app/shell/print/gtk/VectorPatternStyleSheet.h"
 
+#include "platform/pdf/PdfGlyphText.h"
 #include "platform/pdf/PdfPages.h"
 
 #include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace corvelane {
 namespace {
@@ -37,6 +40,41 @@ std::string readFile(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The characters a sheet shows: its markup without the style sheet and the
+// tags, with the character references the sheets use decoded. Attribute
+// values and generated content are not shown text, and a few stray
+// characters only ever weigh against the names a glyph already has.
+std::string shownText(std::string_view html) {
+    std::string text;
+    text.reserve(html.size());
+    for (std::size_t i = 0; i < html.size();) {
+        if (html.compare(i, 6, "<style") == 0) {
+            const std::size_t end = html.find("</style>", i);
+            i = end == std::string_view::npos ? html.size() : end + 8;
+        } else if (html[i] == '<') {
+            const std::size_t end = html.find('>', i);
+            i = end == std::string_view::npos ? html.size() : end + 1;
+            text += ' ';
+        } else if (html[i] == '&') {
+            static constexpr std::pair<std::string_view, std::string_view> kReferences[] = {
+                {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}};
+            bool decoded = false;
+            for (const auto& [reference, character] : kReferences) {
+                if (html.compare(i, reference.size(), reference) == 0) {
+                    text += character;
+                    i += reference.size();
+                    decoded = true;
+                    break;
+                }
+            }
+            if (!decoded) text += html[i++];
+        } else {
+            text += html[i++];
+        }
+    }
+    return text;
+}
+
 platform::OffscreenPrintView::Options viewOptions(std::chrono::milliseconds timeout) {
     platform::OffscreenPrintView::Options options;
     options.timeout = timeout;
@@ -47,8 +85,8 @@ platform::OffscreenPrintView::Options viewOptions(std::chrono::milliseconds time
     // CJK fonts' CFF faces, which also cover Latin text in one design.
     options.sansSerifFamily = "Noto Sans CJK SC";
     options.monospaceFamily = "Noto Sans Mono CJK SC";
-    // The sheets' line patterns, as images that survive the printer and the
-    // redraw (see VectorPatternStyleSheet.h).
+    // The sheets' line patterns, as images that survive the printer and
+    // every reader (see VectorPatternStyleSheet.h).
     options.userStyleSheet = vectorPatternStyleSheet();
     return options;
 }
@@ -64,7 +102,9 @@ std::string WebKitPrintRenderer::renderSheet(const std::filesystem::path& htmlFi
     // height to whole pixels, so a sheet spills a sliver onto a second, blank
     // page; only the first page is the sheet.
     view_.printToPdf(pdfFile, landscape, true);
-    return readFile(pdfFile);
+    // The printer names glyphs by their fonts, not by the text; the sheet's
+    // own text says which character each shared glyph stood for.
+    return platform::nameGlyphsAsPrinted(readFile(pdfFile), shownText(readFile(htmlFile)));
 }
 
 std::unique_ptr<PrintPdfDocument> WebKitPrintRenderer::newDocument() { return std::make_unique<CairoPdfDocument>(); }

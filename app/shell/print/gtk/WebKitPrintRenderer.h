@@ -1,7 +1,7 @@
 // The print renderer of the desktop build: one offscreen WebKit view that
-// prints each sheet to PDF, and poppler with cairo that redraw each sheet on
-// an A4 page of the output document. Keeping the view between jobs spares each job the start
-// of a web process. Main thread only (WebKit's requirement); construction
+// prints each sheet to PDF, and an output document that sets each sheet's
+// page, as printed, on an A4 page (platform::PdfDocumentBuilder). Keeping the
+// view between jobs spares each job the start of a web process. Main thread only (WebKit's requirement); construction
 // throws platform::GLibError where GTK cannot start (no display).
 #pragma once
 
