@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace corvelane {
@@ -33,8 +34,21 @@ void shutdown(GApplication*, gpointer data) { static_cast<ApplicationState*>(dat
 
 }  // namespace
 
+namespace {
+
+bool namesADisplay(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
 int runTodayApplication(const char* programName, CorvelaneTodayProvider provider) {
-    if (!gtk_init_check()) {
+    // With no display named, GTK is not started at all: its start sets Pango
+    // loading the font configuration on a thread of its own, which the
+    // program's exit would cut off half-way.
+    const bool displayNamed = namesADisplay("DISPLAY") || namesADisplay("WAYLAND_DISPLAY");
+    if (!displayNamed || !gtk_init_check()) {
         std::fprintf(stderr,
                      "%s: no display to show the Today window on (set DISPLAY or WAYLAND_DISPLAY; --print needs "
                      "none)\n",
