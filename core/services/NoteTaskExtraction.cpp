@@ -5,10 +5,11 @@
 #include "core/base/Text.h"
 #include "core/base/Identifiers.h"
 #include "core/store/NoteTaskItemWrites.h"
+#include "core/store/SQLiteTaskStoreError.h"
 #include "core/store/SyncPayloads.h"
-#include "core/base/Text.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <unordered_map>
 
 namespace corvelane {
@@ -36,11 +37,26 @@ void ensureExtractedLink(SQLiteTaskStore& store, const std::string& noteId, cons
     store.reviveOrInsertLink({workspaceId, "note", noteId, "task", taskId, "note-extracted-task"}, now);
 }
 
+// What the save compares of a paired task before it writes anything. A long
+// note's save pairs every line and rewrites few tasks, so the whole record
+// (two dozen columns) is read only for a task that is written.
+struct PairedTask {
+    std::string itemId;  // empty for a linked task without an item row
+    std::int64_t position = -1;
+    std::string itemTitle;  // the title the item row holds
+    std::string id;
+    std::string title;
+    TaskStatus status = TaskStatus::open;
+    std::optional<std::string> scheduledAt;
+    std::optional<std::string> parentId;
+    std::optional<TaskRecord> record;  // already whole when read whole
+};
+
 struct PlanEntry {
     const NoteTaskLineDraft* line = nullptr;
     std::optional<std::size_t> existing;  // index into the extracted list
     std::int64_t position = 0;
-    TaskRecord task;                      // the paired task as written so far
+    std::optional<TaskRecord> task;       // the paired task as written so far, once read whole
 };
 
 }  // namespace
@@ -50,8 +66,7 @@ namespace {
 // The extracted tasks with the title each item row holds (the line's title
 // when it was last written).
 std::vector<ExtractedTaskRecord> readExtractedTasks(SQLiteTaskStore& store, const std::string& noteId,
-                                                    const std::string& workspaceId,
-                                                    std::vector<std::string>* itemTitles) {
+                                                    const std::string& workspaceId) {
     static const std::string columns = prefixedTaskColumns();
     static const std::string sql =
         "select i.id,i.position," + columns + ",i.title" +
@@ -59,33 +74,76 @@ std::vector<ExtractedTaskRecord> readExtractedTasks(SQLiteTaskStore& store, cons
         "i.note_id=? and i.workspace_id=? and t.source != 'md-calendar' order by i.position;";
     std::vector<ExtractedTaskRecord> records;
     auto statement = store.reads().prepare(sql, {noteId, workspaceId});
-    const int titleColumn = statement.columnCount() - 1;
+    while (statement.step()) records.push_back({statement.text(0), readTaskRecord(statement, 2), statement.int64(1)});
+    return records;
+}
+
+// The same rows and order as readExtractedTasks, with only what pairing
+// compares.
+std::vector<PairedTask> readPairedTasks(SQLiteTaskStore& store, const std::string& noteId,
+                                        const std::string& workspaceId) {
+    static const std::string sql =
+        "select i.id,i.position,i.title,t.id,t.title,t.status,t.scheduled_at,t.parent_id"
+        " from note_task_items i join tasks t on t.id=i.task_id and t.workspace_id=i.workspace_id where "
+        "i.note_id=? and i.workspace_id=? and t.source != 'md-calendar' order by i.position;";
+    std::vector<PairedTask> records;
+    auto statement = store.reads().prepare(sql, {noteId, workspaceId});
     while (statement.step()) {
-        records.push_back({statement.text(0), readTaskRecord(statement, 2), statement.int64(1)});
-        if (itemTitles) itemTitles->push_back(statement.text(titleColumn));
+        PairedTask paired;
+        paired.itemId = statement.text(0);
+        paired.position = statement.int64(1);
+        paired.itemTitle = statement.text(2);
+        paired.id = statement.text(3);
+        paired.title = statement.text(4);
+        const auto status = taskStatusFromRawValue(statement.text(5));
+        if (!status) throw SQLiteTaskStoreError::sqlite("Unknown task status.");
+        paired.status = *status;
+        paired.scheduledAt = statement.optionalText(6);
+        paired.parentId = statement.optionalText(7);
+        records.push_back(std::move(paired));
     }
     return records;
+}
+
+// The whole record of a paired task, as the join above would have read it:
+// no write of the save has touched that task yet when it is read.
+TaskRecord wholeTask(SQLiteTaskStore& store, const std::string& taskId, const std::string& workspaceId) {
+    static const std::string sql = std::string("select ") + kTaskColumns + " from tasks where id=? and workspace_id=?;";
+    auto statement = store.reads().prepare(sql, {taskId, workspaceId});
+    if (!statement.step()) throw std::logic_error("A paired task vanished during its note's save: " + taskId);
+    return readTaskRecord(statement);
 }
 
 // Tasks extracted from the note on another device: the extraction link
 // travels with them, the item row (local bookkeeping) does not. They follow
 // the item records, without an item id, in the order their links were made,
 // so a save here pairs its lines with them instead of making new tasks.
+//
+// The item test names the link's end rather than the joined task (the same
+// id), so that it runs on the link row alone: on a long note nearly every
+// link has its item, and the task row is then never looked up.
 void appendLinkedWithoutItem(SQLiteTaskStore& store, const std::string& noteId, const std::string& workspaceId,
-                             std::vector<ExtractedTaskRecord>& records, std::vector<std::string>& itemTitles) {
+                             std::vector<PairedTask>& records) {
     static const std::string columns = prefixedTaskColumns();
     static const std::string sql =
         "select " + columns +
         " from links l join tasks t on t.id=l.to_id and t.workspace_id=l.workspace_id where l.workspace_id=? and "
         "l.from_type='note' and l.from_id=? and l.to_type='task' and l.relation_type='note-extracted-task' and "
         "l.deleted_at is null and t.source != 'md-calendar' and t.purged_at is null and not exists (select 1 from "
-        "note_task_items i where i.workspace_id=l.workspace_id and i.note_id=l.from_id and i.task_id=t.id) "
+        "note_task_items i where i.workspace_id=l.workspace_id and i.note_id=l.from_id and i.task_id=l.to_id) "
         "order by l.created_at, l.id;";
     auto statement = store.reads().prepare(sql, {workspaceId, noteId});
     while (statement.step()) {
         TaskRecord task = readTaskRecord(statement, 0);
-        itemTitles.push_back(task.title);
-        records.push_back({"", std::move(task), -1});
+        PairedTask paired;
+        paired.itemTitle = task.title;
+        paired.id = task.id;
+        paired.title = task.title;
+        paired.status = task.status;
+        paired.scheduledAt = task.scheduledAt;
+        paired.parentId = task.parentId;
+        paired.record = std::move(task);
+        records.push_back(std::move(paired));
     }
 }
 
@@ -93,7 +151,7 @@ void appendLinkedWithoutItem(SQLiteTaskStore& store, const std::string& noteId, 
 
 std::vector<ExtractedTaskRecord> extractedTasks(SQLiteTaskStore& store, const std::string& noteId,
                                                 const std::string& workspaceId) {
-    return readExtractedTasks(store, noteId, workspaceId, nullptr);
+    return readExtractedTasks(store, noteId, workspaceId);
 }
 
 void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const std::string& now,
@@ -103,13 +161,12 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
     SQLiteReadView db = store.reads();
 
 
-    std::vector<std::string> itemTitles;
-    std::vector<ExtractedTaskRecord> existing = readExtractedTasks(store, note.id, workspaceId, &itemTitles);
+    std::vector<PairedTask> existing = readPairedTasks(store, note.id, workspaceId);
     const std::size_t itemRecords = existing.size();
-    appendLinkedWithoutItem(store, note.id, workspaceId, existing, itemTitles);
+    appendLinkedWithoutItem(store, note.id, workspaceId, existing);
     std::vector<std::string> existingKeys;
     existingKeys.reserve(existing.size());
-    for (const auto& record : existing) existingKeys.push_back(nfcKey(record.task.title));
+    for (const auto& record : existing) existingKeys.push_back(nfcKey(record.title));
     std::vector<std::string> lineKeys;
     lineKeys.reserve(lines.size());
     for (const auto& line : lines) lineKeys.push_back(nfcKey(line.title));
@@ -134,7 +191,7 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
             std::size_t index = candidates->second.indexes[candidates->second.next++];
             used[index] = true;
             entry.existing = index;
-            entry.task = existing[index].task;
+            entry.task = std::move(existing[index].record);
         }
         plan.push_back(std::move(entry));
     }
@@ -143,7 +200,7 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
     std::unordered_map<std::string, std::string> taskOfTitle;
     taskOfTitle.reserve(existing.size() + lines.size());
     for (std::size_t i = 0; i < existing.size(); ++i) {
-        if (used[i]) taskOfTitle[existingKeys[i]] = existing[i].task.id;
+        if (used[i]) taskOfTitle[existingKeys[i]] = existing[i].id;
     }
 
     NoteTaskItemWrites items(store);
@@ -178,9 +235,17 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
             continue;
         }
 
-        TaskRecord& task = entry.task;
+        const std::size_t index = *entry.existing;
+        const PairedTask& paired = existing[index];
         const TaskStatus lineStatus = line.done ? TaskStatus::completed : TaskStatus::open;
-        if (!unicodeEquals(task.title, line.title) || task.status != lineStatus) {
+        // Nothing below changes a task whose title, status and scheduled
+        // time already match its line, so only a task to be written is read
+        // whole.
+        const bool retitled = !unicodeEquals(paired.title, line.title) || paired.status != lineStatus;
+        const bool rescheduled = !line.scheduledAt.empty() && paired.scheduledAt != line.scheduledAt;
+        if ((retitled || rescheduled) && !entry.task) entry.task = wholeTask(store, paired.id, workspaceId);
+        if (retitled) {
+            TaskRecord& task = *entry.task;
             task.title = line.title;
             task.status = lineStatus;
             if (line.done) {
@@ -190,22 +255,22 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
             }
             writeUpdatedTask(store, task, now);
         }
-        if (!line.scheduledAt.empty() && task.scheduledAt != line.scheduledAt) {
+        if (rescheduled) {
+            TaskRecord& task = *entry.task;
             task.scheduledAt = line.scheduledAt;
             task.dueAt.reset();
             writeUpdatedTask(store, task, now);
         }
-        applyTaskLineTags(store, line.tags, task.id, workspaceId, now);
+        applyTaskLineTags(store, line.tags, paired.id, workspaceId, now);
         // Every kept item gets `updated_at` = now (once for all of them, below);
         // only a moved or retitled one needs a statement of its own.
-        const std::size_t index = *entry.existing;
-        if (existing[index].itemId.empty()) {
-            items.insert(workspaceId, note.id, task.id, entry.position, line.title, now);
-        } else if (existing[index].position != entry.position || itemTitles[index] != line.title) {
-            items.move(existing[index].itemId, entry.position, line.title, now);
+        if (paired.itemId.empty()) {
+            items.insert(workspaceId, note.id, paired.id, entry.position, line.title, now);
+        } else if (paired.position != entry.position || paired.itemTitle != line.title) {
+            items.move(paired.itemId, entry.position, line.title, now);
         }
         itemsKept = true;
-        taskOfTitle[titleKey] = task.id;
+        taskOfTitle[titleKey] = paired.id;
     }
 
     if (itemsKept) {
@@ -229,10 +294,12 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
         if (parent != taskOfTitle.end()) wanted = parent->second;
         // A line nested under a line of its own title would make its task
         // its own parent; such a line leaves the parent alone.
-        if (wanted == entry.task.id) continue;
-        if (wanted == entry.task.parentId) continue;
-        entry.task.parentId = wanted;
-        writeUpdatedTask(store, entry.task, now);
+        const PairedTask& paired = existing[*entry.existing];
+        if (wanted == paired.id) continue;
+        if (wanted == (entry.task ? entry.task->parentId : paired.parentId)) continue;
+        if (!entry.task) entry.task = wholeTask(store, paired.id, workspaceId);
+        entry.task->parentId = wanted;
+        writeUpdatedTask(store, *entry.task, now);
     }
 
     // Records whose line is gone: the item row and the link go, the task stays.
@@ -246,7 +313,7 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
             auto statement = db.prepare(
                 "select id from links where workspace_id=? and from_type='note' and from_id=? and to_type='task' "
                 "and to_id=? and relation_type='note-extracted-task' and deleted_at is null;",
-                {workspaceId, note.id, existing[i].task.id});
+                {workspaceId, note.id, existing[i].id});
             while (statement.step()) linkIds.push_back(statement.text(0));
         }
         for (const auto& linkId : linkIds) store.softDeleteGraph("links", linkId, workspaceId, now);

@@ -173,6 +173,38 @@ TEST_F(NoteTaskExtractionTest, AScheduledDateReplacesTheDueDateAndNoDateLeavesBo
     EXPECT_EQ(moved.revision, task.revision + 1);
 }
 
+TEST_F(NoteTaskExtractionTest, WritesOfOneSaveBuildOnEachOtherAndMatchingTasksAreNotWritten) {
+    sync("- [ ] P\n- [ ] C\n- [ ] Still");
+    const TaskRecord parent = extractedTitled("P");
+    const TaskRecord still = extractedTitled("Still");
+    const std::string child = extractedTitled("C").id;
+
+    // Ticked, scheduled and nested in one save: three writes of one task,
+    // each on top of the one before.
+    clock->set("2025-03-04T09:00:00Z");
+    sync("- [ ] P\n  - [x] C ⏳ 2025-03-20\n- [ ] Still");
+    const TaskRecord changed = store->task(child, kWorkspace);
+    EXPECT_EQ(changed.status, TaskStatus::completed);
+    EXPECT_EQ(changed.completedAt, "2025-03-04T09:00:00Z");
+    EXPECT_EQ(changed.scheduledAt, "2025-03-20");
+    EXPECT_EQ(changed.parentId, parent.id);
+    EXPECT_EQ(changed.updatedAt, "2025-03-04T09:00:00Z");
+    EXPECT_EQ(changed.revision, 3);
+    EXPECT_EQ(store->task(parent.id, kWorkspace), parent);
+    EXPECT_EQ(store->task(still.id, kWorkspace), still);
+
+    // Only the parent changes: one write, the rest of the record kept.
+    clock->set("2025-03-04T10:00:00Z");
+    sync("- [ ] P\n- [ ] Still\n  - [x] C ⏳ 2025-03-20");
+    TaskRecord expected = changed;
+    expected.parentId = still.id;
+    expected.updatedAt = "2025-03-04T10:00:00Z";
+    expected.revision = 4;
+    EXPECT_EQ(store->task(child, kWorkspace), expected);
+    EXPECT_EQ(store->task(parent.id, kWorkspace), parent);
+    EXPECT_EQ(store->task(still.id, kWorkspace), still);
+}
+
 TEST_F(NoteTaskExtractionTest, ABodyWithoutChecklistLinesDetachesEveryTaskAndTouchesNone) {
     sync("- [ ] A\n- [x] B");
     auto before = extracted(note);
