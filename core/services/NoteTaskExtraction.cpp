@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace corvelane {
 
@@ -119,11 +120,23 @@ TaskRecord wholeTask(SQLiteTaskStore& store, const std::string& taskId, const st
 // the item records, without an item id, in the order their links were made,
 // so a save here pairs its lines with them instead of making new tasks.
 //
-// The item test names the link's end rather than the joined task (the same
-// id), so that it runs on the link row alone: on a long note nearly every
-// link has its item, and the task row is then never looked up.
+// On a long note nearly every link has its item row, read just before, so
+// the link ends are first checked against those; only when some end has
+// none does the whole query run (it alone decides what such a task is).
 void appendLinkedWithoutItem(SQLiteTaskStore& store, const std::string& noteId, const std::string& workspaceId,
                              std::vector<PairedTask>& records) {
+    {
+        std::unordered_set<std::string> withItem;
+        withItem.reserve(records.size());
+        for (const auto& record : records) withItem.insert(record.id);
+        auto ends = store.reads().prepare(
+            "select to_id from links where workspace_id=? and from_type='note' and from_id=? and to_type='task' and "
+            "relation_type='note-extracted-task' and deleted_at is null;",
+            {workspaceId, noteId});
+        bool endWithoutItem = false;
+        while (!endWithoutItem && ends.step()) endWithoutItem = withItem.count(ends.text(0)) == 0;
+        if (!endWithoutItem) return;
+    }
     static const std::string columns = prefixedTaskColumns();
     static const std::string sql =
         "select " + columns +
