@@ -393,6 +393,18 @@ private:
         return true;
     }
 
+    // The length of the well-formed multi-byte sequence at `at`, or 0. The
+    // common three-byte case is checked here; the others as the program
+    // reads UTF-8 everywhere.
+    static std::size_t wellFormedLength(const char* at, const char* end) {
+        const auto byte = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(at[i]); };
+        const unsigned char lead = byte(0);
+        const bool plainThreeBytes = lead >= 0xE1 && lead <= 0xEF && lead != 0xED && end - at >= 3;
+        if (plainThreeBytes && (byte(1) & 0xC0) == 0x80 && (byte(2) & 0xC0) == 0x80) return 3;
+        const UTF8Scalar scalar = scalarAt(std::string_view(at, static_cast<std::size_t>(end - at)), 0);
+        return scalar.wellFormed ? scalar.length : 0;
+    }
+
     // A string at the opening quote, unescaped into `out`. Raw bytes must be
     // well-formed UTF-8 and no control character; an escaped surrogate must
     // be half of a pair.
@@ -400,24 +412,24 @@ private:
         out.clear();
         ++at_;
         while (true) {
+            // A run of plain characters, multi-byte ones included, goes in whole.
             const char* run = at_;
             while (at_ != end_) {
                 const auto c = static_cast<unsigned char>(*at_);
-                if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-                ++at_;
+                if (c < 0x80) {
+                    if (c == '"' || c == '\\' || c < 0x20) break;
+                    ++at_;
+                    continue;
+                }
+                const std::size_t length = wellFormedLength(at_, end_);
+                if (length == 0) return false;
+                at_ += length;
             }
             out.append(run, at_);
             if (at_ == end_) return false;
             const auto c = static_cast<unsigned char>(*at_);
             if (c == '"') return ++at_, true;
             if (c < 0x20) return false;
-            if (c >= 0x80) {
-                const UTF8Scalar scalar = scalarAt(std::string_view(at_, static_cast<std::size_t>(end_ - at_)), 0);
-                if (!scalar.wellFormed) return false;
-                out.append(at_, scalar.length);
-                at_ += scalar.length;
-                continue;
-            }
             if (++at_ == end_) return false;
             switch (*at_++) {
                 case '"': out += '"'; break;
