@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <unordered_map>
+#include <string_view>
 #include <unordered_set>
 
 namespace corvelane {
@@ -185,13 +186,19 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
     for (const auto& line : lines) lineKeys.push_back(nfcKey(line.title));
 
     // Pairing: each line takes the first record of its title not taken yet.
-    struct Unused {
-        std::vector<std::size_t> indexes;  // in list order
-        std::size_t next = 0;
-    };
-    std::unordered_map<std::string, Unused> unusedByTitle;
-    unusedByTitle.reserve(existing.size());
-    for (std::size_t i = 0; i < existing.size(); ++i) unusedByTitle[existingKeys[i]].indexes.push_back(i);
+    // The records of one title are chained in list order (keys view
+    // existingKeys, which stays as it is from here on).
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::unordered_map<std::string_view, std::size_t> firstUnused;
+    firstUnused.reserve(existing.size());
+    std::vector<std::size_t> nextOfTitle(existing.size(), kNone);
+    for (std::size_t i = existing.size(); i-- > 0;) {
+        auto [head, fresh] = firstUnused.try_emplace(existingKeys[i], i);
+        if (!fresh) {
+            nextOfTitle[i] = head->second;
+            head->second = i;
+        }
+    }
     std::vector<bool> used(existing.size(), false);
     std::vector<PlanEntry> plan;
     plan.reserve(lines.size());
@@ -199,9 +206,10 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
         PlanEntry entry;
         entry.line = &lines[position];
         entry.position = static_cast<std::int64_t>(position);
-        auto candidates = unusedByTitle.find(lineKeys[position]);
-        if (candidates != unusedByTitle.end() && candidates->second.next < candidates->second.indexes.size()) {
-            std::size_t index = candidates->second.indexes[candidates->second.next++];
+        auto candidates = firstUnused.find(lineKeys[position]);
+        if (candidates != firstUnused.end() && candidates->second != kNone) {
+            const std::size_t index = candidates->second;
+            candidates->second = nextOfTitle[index];
             used[index] = true;
             entry.existing = index;
             entry.task = std::move(existing[index].record);
