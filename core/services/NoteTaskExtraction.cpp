@@ -9,6 +9,7 @@
 #include "core/store/SyncPayloads.h"
 
 #include <algorithm>
+#include <set>
 #include <stdexcept>
 #include <unordered_map>
 #include <string_view>
@@ -127,7 +128,10 @@ TaskRecord wholeTask(SQLiteTaskStore& store, const std::string& taskId, const st
 void appendLinkedWithoutItem(SQLiteTaskStore& store, const std::string& noteId, const std::string& workspaceId,
                              std::vector<PairedTask>& records) {
     {
-        std::unordered_set<std::string> withItem;
+        // Views of the ids and of the link ends, uncopied; an end that would
+        // need repair counts as one without an item row, which only sends
+        // the save to the whole query.
+        std::unordered_set<std::string_view> withItem;
         withItem.reserve(records.size());
         for (const auto& record : records) withItem.insert(record.id);
         auto ends = store.reads().prepare(
@@ -135,7 +139,10 @@ void appendLinkedWithoutItem(SQLiteTaskStore& store, const std::string& noteId, 
             "relation_type='note-extracted-task' and deleted_at is null;",
             {workspaceId, noteId});
         bool endWithoutItem = false;
-        while (!endWithoutItem && ends.step()) endWithoutItem = withItem.count(ends.text(0)) == 0;
+        while (!endWithoutItem && ends.step()) {
+            const std::optional<std::string_view> end = ends.wellFormedText(0);
+            endWithoutItem = !end || withItem.count(*end) == 0;
+        }
         if (!endWithoutItem) return;
     }
     static const std::string columns = prefixedTaskColumns();
@@ -178,12 +185,18 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
     std::vector<PairedTask> existing = readPairedTasks(store, note.id, workspaceId);
     const std::size_t itemRecords = existing.size();
     appendLinkedWithoutItem(store, note.id, workspaceId, existing);
-    std::vector<std::string> existingKeys;
-    existingKeys.reserve(existing.size());
-    for (const auto& record : existing) existingKeys.push_back(nfcKey(record.title));
     std::vector<std::string> lineKeys;
     lineKeys.reserve(lines.size());
     for (const auto& line : lines) lineKeys.push_back(nfcKey(line.title));
+    // A saved note mostly keeps its lines where they were, so a record
+    // whose title is byte for byte the line's at its position takes that
+    // line's key instead of normalising the same text again.
+    std::vector<std::string> existingKeys;
+    existingKeys.reserve(existing.size());
+    for (std::size_t i = 0; i < existing.size(); ++i) {
+        const std::string& title = existing[i].title;
+        existingKeys.push_back(i < lines.size() && lines[i].title == title ? lineKeys[i] : nfcKey(title));
+    }
 
     // Pairing: each line takes the first record of its title not taken yet.
     // The records of one title are chained in list order (keys view
@@ -218,11 +231,22 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
     }
 
     // Title to task id, first from the paired records (a later one wins).
-    std::unordered_map<std::string, std::string> taskOfTitle;
+    // Keys and ids are views of existingKeys, lineKeys, the records and
+    // createdIds, none of which changes size from here on.
+    std::unordered_map<std::string_view, std::string_view> taskOfTitle;
     taskOfTitle.reserve(existing.size() + lines.size());
     for (std::size_t i = 0; i < existing.size(); ++i) {
         if (used[i]) taskOfTitle[existingKeys[i]] = existing[i].id;
     }
+    std::vector<std::string> createdIds(plan.size());
+
+    // What the paired tasks with tagged lines carry, in one read.
+    std::vector<std::string> taggedTaskIds;
+    for (const auto& entry : plan) {
+        if (entry.existing && !entry.line->tags.empty()) taggedTaskIds.push_back(existing[*entry.existing].id);
+    }
+    std::unordered_map<std::string, std::set<std::string>> carriedTags =
+        taskTagKeys(store, taggedTaskIds, workspaceId);
 
     NoteTaskItemWrites items(store);
     bool itemsKept = false;
@@ -244,15 +268,19 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
             if (!line.scheduledAt.empty()) task.scheduledAt = line.scheduledAt;
             if (line.parentTitle) {
                 auto parent = taskOfTitle.find(nfcKey(*line.parentTitle));
-                if (parent != taskOfTitle.end()) task.parentId = parent->second;
+                if (parent != taskOfTitle.end()) task.parentId = std::string(parent->second);
             }
             task.externalId = task.id;
             store.insertTask(task);
             recordTaskRow(store, task, "create", now);
-            applyTaskLineTags(store, line.tags, task.id, workspaceId, now);
+            // A new task carries no tags yet.
+            std::set<std::string> carried;
+            applyTaskLineTags(store, line.tags, task.id, workspaceId, now, carried);
             items.insert(workspaceId, note.id, task.id, entry.position, line.title, now);
             ensureExtractedLink(store, note.id, task.id, workspaceId, now);
-            taskOfTitle[titleKey] = task.id;
+            std::string& createdId = createdIds[static_cast<std::size_t>(entry.position)];
+            createdId = task.id;
+            taskOfTitle[titleKey] = createdId;
             continue;
         }
 
@@ -282,7 +310,7 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
             task.dueAt.reset();
             writeUpdatedTask(store, task, now);
         }
-        applyTaskLineTags(store, line.tags, paired.id, workspaceId, now);
+        if (!line.tags.empty()) applyTaskLineTags(store, line.tags, paired.id, workspaceId, now, carriedTags[paired.id]);
         // Every kept item gets `updated_at` = now (once for all of them, below);
         // only a moved or retitled one needs a statement of its own.
         if (paired.itemId.empty()) {
@@ -312,7 +340,7 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
         if (!entry.existing || !entry.line->parentTitle) continue;
         std::optional<std::string> wanted;
         auto parent = taskOfTitle.find(nfcKey(*entry.line->parentTitle));
-        if (parent != taskOfTitle.end()) wanted = parent->second;
+        if (parent != taskOfTitle.end()) wanted = std::string(parent->second);
         // A line nested under a line of its own title would make its task
         // its own parent; such a line leaves the parent alone.
         const PairedTask& paired = existing[*entry.existing];
