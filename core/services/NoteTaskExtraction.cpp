@@ -9,6 +9,7 @@
 #include "core/store/SyncPayloads.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
@@ -52,14 +53,17 @@ struct PairedTask {
     TaskStatus status = TaskStatus::open;
     std::optional<std::string> scheduledAt;
     std::optional<std::string> parentId;
-    std::optional<TaskRecord> record;  // already whole when read whole
+    // Already whole when read whole. Held apart, as the plan's copy is: a
+    // record is large, and a long note's lists of them would be megabytes
+    // of fresh memory on every save where only a few are ever filled.
+    std::unique_ptr<TaskRecord> record;
 };
 
 struct PlanEntry {
     const NoteTaskLineDraft* line = nullptr;
     std::optional<std::size_t> existing;  // index into the extracted list
     std::int64_t position = 0;
-    std::optional<TaskRecord> task;       // the paired task as written so far, once read whole
+    std::unique_ptr<TaskRecord> task;     // the paired task as written so far, once read whole
 };
 
 }  // namespace
@@ -84,12 +88,13 @@ std::vector<ExtractedTaskRecord> readExtractedTasks(SQLiteTaskStore& store, cons
 // The same rows and order as readExtractedTasks, with only what pairing
 // compares.
 std::vector<PairedTask> readPairedTasks(SQLiteTaskStore& store, const std::string& noteId,
-                                        const std::string& workspaceId) {
+                                        const std::string& workspaceId, std::size_t expected) {
     static const std::string sql =
         "select i.id,i.position,i.title,t.id,t.title,t.status,t.scheduled_at,t.parent_id"
         " from note_task_items i join tasks t on t.id=i.task_id and t.workspace_id=i.workspace_id where "
         "i.note_id=? and i.workspace_id=? and t.source != 'md-calendar' order by i.position;";
     std::vector<PairedTask> records;
+    records.reserve(expected);
     auto statement = store.reads().prepare(sql, {noteId, workspaceId});
     while (statement.step()) {
         PairedTask paired;
@@ -163,7 +168,7 @@ void appendLinkedWithoutItem(SQLiteTaskStore& store, const std::string& noteId, 
         paired.status = task.status;
         paired.scheduledAt = task.scheduledAt;
         paired.parentId = task.parentId;
-        paired.record = std::move(task);
+        paired.record = std::make_unique<TaskRecord>(std::move(task));
         records.push_back(std::move(paired));
     }
 }
@@ -182,7 +187,8 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
     SQLiteReadView db = store.reads();
 
 
-    std::vector<PairedTask> existing = readPairedTasks(store, note.id, workspaceId);
+    // A saved note mostly has as many paired tasks as lines.
+    std::vector<PairedTask> existing = readPairedTasks(store, note.id, workspaceId, lines.size());
     const std::size_t itemRecords = existing.size();
     appendLinkedWithoutItem(store, note.id, workspaceId, existing);
     std::vector<std::string> lineKeys;
@@ -292,7 +298,7 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
         // whole.
         const bool retitled = !unicodeEquals(paired.title, line.title) || paired.status != lineStatus;
         const bool rescheduled = !line.scheduledAt.empty() && paired.scheduledAt != line.scheduledAt;
-        if ((retitled || rescheduled) && !entry.task) entry.task = wholeTask(store, paired.id, workspaceId);
+        if ((retitled || rescheduled) && !entry.task) entry.task = std::make_unique<TaskRecord>(wholeTask(store, paired.id, workspaceId));
         if (retitled) {
             TaskRecord& task = *entry.task;
             task.title = line.title;
@@ -346,7 +352,7 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
         const PairedTask& paired = existing[*entry.existing];
         if (wanted == paired.id) continue;
         if (wanted == (entry.task ? entry.task->parentId : paired.parentId)) continue;
-        if (!entry.task) entry.task = wholeTask(store, paired.id, workspaceId);
+        if (!entry.task) entry.task = std::make_unique<TaskRecord>(wholeTask(store, paired.id, workspaceId));
         entry.task->parentId = wanted;
         writeUpdatedTask(store, *entry.task, now);
     }
