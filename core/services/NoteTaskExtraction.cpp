@@ -130,25 +130,34 @@ TaskRecord wholeTask(SQLiteTaskStore& store, const std::string& taskId, const st
 // On a long note nearly every link has its item row, read just before, so
 // the link ends are first checked against those; only when some end has
 // none does the whole query run (it alone decides what such a task is).
+// The first check takes every extraction link of the note, deleted or not,
+// as the unique index over the link's ends holds them all without a visit
+// to the rows; only when one lacks an item row are the live ones checked.
 void appendLinkedWithoutItem(SQLiteTaskStore& store, const std::string& noteId, const std::string& workspaceId,
                              std::vector<PairedTask>& records) {
     {
         // Views of the ids and of the link ends, uncopied; an end that would
         // need repair counts as one without an item row, which only sends
-        // the save to the whole query.
+        // the save to the next check.
         std::unordered_set<std::string_view> withItem;
         withItem.reserve(records.size());
         for (const auto& record : records) withItem.insert(record.id);
-        auto ends = store.reads().prepare(
-            "select to_id from links where workspace_id=? and from_type='note' and from_id=? and to_type='task' and "
-            "relation_type='note-extracted-task' and deleted_at is null;",
-            {workspaceId, noteId});
-        bool endWithoutItem = false;
-        while (!endWithoutItem && ends.step()) {
-            const std::optional<std::string_view> end = ends.wellFormedText(0);
-            endWithoutItem = !end || withItem.count(*end) == 0;
+        const auto someEndWithoutItem = [&](const char* sql) {
+            auto ends = store.reads().prepare(sql, {workspaceId, noteId});
+            while (ends.step()) {
+                const std::optional<std::string_view> end = ends.wellFormedText(0);
+                if (!end || withItem.count(*end) == 0) return true;
+            }
+            return false;
+        };
+        if (!someEndWithoutItem("select to_id from links where workspace_id=? and from_type='note' and from_id=? and "
+                                "to_type='task' and relation_type='note-extracted-task';")) {
+            return;
         }
-        if (!endWithoutItem) return;
+        if (!someEndWithoutItem("select to_id from links where workspace_id=? and from_type='note' and from_id=? and "
+                                "to_type='task' and relation_type='note-extracted-task' and deleted_at is null;")) {
+            return;
+        }
     }
     static const std::string columns = prefixedTaskColumns();
     static const std::string sql =
