@@ -9,6 +9,7 @@
 #include "core/store/SyncPayloads.h"
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -47,7 +48,9 @@ void ensureExtractedLink(SQLiteTaskStore& store, const std::string& noteId, cons
 struct PairedTask {
     std::string itemId;  // empty for a linked task without an item row
     std::int64_t position = -1;
-    std::string itemTitle;  // the title the item row holds
+    // The title the item row holds, absent when it is the task's title (as
+    // it nearly always is), which spares a long note a copy per line.
+    std::optional<std::string> itemTitle;
     std::string id;
     std::string title;
     TaskStatus status = TaskStatus::open;
@@ -100,9 +103,10 @@ std::vector<PairedTask> readPairedTasks(SQLiteTaskStore& store, const std::strin
         PairedTask paired;
         paired.itemId = statement.text(0);
         paired.position = statement.int64(1);
-        paired.itemTitle = statement.text(2);
         paired.id = statement.text(3);
         paired.title = statement.text(4);
+        const std::optional<std::string_view> itemTitle = statement.wellFormedText(2);
+        if (!itemTitle || *itemTitle != paired.title) paired.itemTitle = statement.text(2);
         const auto status = taskStatusFromRawValue(statement.text(5));
         if (!status) throw SQLiteTaskStoreError::sqlite("Unknown task status.");
         paired.status = *status;
@@ -171,7 +175,6 @@ void appendLinkedWithoutItem(SQLiteTaskStore& store, const std::string& noteId, 
     while (statement.step()) {
         TaskRecord task = readTaskRecord(statement, 0);
         PairedTask paired;
-        paired.itemTitle = task.title;
         paired.id = task.id;
         paired.title = task.title;
         paired.status = task.status;
@@ -200,22 +203,28 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
     std::vector<PairedTask> existing = readPairedTasks(store, note.id, workspaceId, lines.size());
     const std::size_t itemRecords = existing.size();
     appendLinkedWithoutItem(store, note.id, workspaceId, existing);
-    std::vector<std::string> lineKeys;
+    // Keys are views of the titles themselves, which are nearly always NFC
+    // already, or of the normalised copies kept here.
+    std::deque<std::string> normalisedTitles;
+    const auto keyOf = [&](const std::string& title) -> std::string_view {
+        if (isNFC(title)) return title;
+        return normalisedTitles.emplace_back(nfc(title));
+    };
+    std::vector<std::string_view> lineKeys;
     lineKeys.reserve(lines.size());
-    for (const auto& line : lines) lineKeys.push_back(nfcKey(line.title));
+    for (const auto& line : lines) lineKeys.push_back(keyOf(line.title));
     // A saved note mostly keeps its lines where they were, so a record
     // whose title is byte for byte the line's at its position takes that
     // line's key instead of normalising the same text again.
-    std::vector<std::string> existingKeys;
+    std::vector<std::string_view> existingKeys;
     existingKeys.reserve(existing.size());
     for (std::size_t i = 0; i < existing.size(); ++i) {
         const std::string& title = existing[i].title;
-        existingKeys.push_back(i < lines.size() && lines[i].title == title ? lineKeys[i] : nfcKey(title));
+        existingKeys.push_back(i < lines.size() && lines[i].title == title ? lineKeys[i] : keyOf(title));
     }
 
     // Pairing: each line takes the first record of its title not taken yet.
-    // The records of one title are chained in list order (keys view
-    // existingKeys, which stays as it is from here on).
+    // The records of one title are chained in list order.
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     std::unordered_map<std::string_view, std::size_t> firstUnused;
     firstUnused.reserve(existing.size());
@@ -246,8 +255,8 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
     }
 
     // Title to task id, first from the paired records (a later one wins).
-    // Keys and ids are views of existingKeys, lineKeys, the records and
-    // createdIds, none of which changes size from here on.
+    // Keys and ids are views of the titles, normalisedTitles, the records
+    // and createdIds, none of which changes from here on.
     std::unordered_map<std::string_view, std::string_view> taskOfTitle;
     taskOfTitle.reserve(existing.size() + lines.size());
     for (std::size_t i = 0; i < existing.size(); ++i) {
@@ -267,7 +276,7 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
     bool itemsKept = false;
     for (auto& entry : plan) {
         const NoteTaskLineDraft& line = *entry.line;
-        const std::string& titleKey = lineKeys[static_cast<std::size_t>(entry.position)];
+        const std::string_view titleKey = lineKeys[static_cast<std::size_t>(entry.position)];
         if (!entry.existing) {
             TaskRecord task;
             task.id = newIdentifier("tsk_");
@@ -330,7 +339,7 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
         // only a moved or retitled one needs a statement of its own.
         if (paired.itemId.empty()) {
             items.insert(workspaceId, note.id, paired.id, entry.position, line.title, now);
-        } else if (paired.position != entry.position || paired.itemTitle != line.title) {
+        } else if (paired.position != entry.position || (paired.itemTitle ? *paired.itemTitle : paired.title) != line.title) {
             items.move(paired.itemId, entry.position, line.title, now);
         }
         itemsKept = true;
