@@ -89,17 +89,24 @@ std::vector<ExtractedTaskRecord> readExtractedTasks(SQLiteTaskStore& store, cons
 }
 
 // The same rows and order as readExtractedTasks, with only what pairing
-// compares.
+// compares. The item rows that list leaves out (of event tasks, or of tasks
+// that are gone) are read too, only to be counted into `itemRows`, the
+// note's item rows in all, which spares the save a count of its own.
 std::vector<PairedTask> readPairedTasks(SQLiteTaskStore& store, const std::string& noteId,
-                                        const std::string& workspaceId, std::size_t expected) {
+                                        const std::string& workspaceId, std::size_t expected,
+                                        std::int64_t& itemRows) {
     static const std::string sql =
-        "select i.id,i.position,i.title,t.id,t.title,t.status,t.scheduled_at,t.parent_id"
-        " from note_task_items i join tasks t on t.id=i.task_id and t.workspace_id=i.workspace_id where "
-        "i.note_id=? and i.workspace_id=? and t.source != 'md-calendar' order by i.position;";
+        "select i.id,i.position,i.title,t.id,t.title,t.status,t.scheduled_at,t.parent_id,"
+        "t.source is not null and t.source != 'md-calendar'"
+        " from note_task_items i left join tasks t on t.id=i.task_id and t.workspace_id=i.workspace_id where "
+        "i.note_id=? and i.workspace_id=? order by i.position;";
     std::vector<PairedTask> records;
     records.reserve(expected);
+    itemRows = 0;
     auto statement = store.reads().prepare(sql, {noteId, workspaceId});
     while (statement.step()) {
+        ++itemRows;
+        if (statement.int64(8) == 0) continue;
         PairedTask paired;
         paired.itemId = statement.text(0);
         paired.position = statement.int64(1);
@@ -200,7 +207,8 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
 
 
     // A saved note mostly has as many paired tasks as lines.
-    std::vector<PairedTask> existing = readPairedTasks(store, note.id, workspaceId, lines.size());
+    std::int64_t itemRowsBefore = 0;
+    std::vector<PairedTask> existing = readPairedTasks(store, note.id, workspaceId, lines.size(), itemRowsBefore);
     const std::size_t itemRecords = existing.size();
     appendLinkedWithoutItem(store, note.id, workspaceId, existing);
     // Keys are views of the titles themselves, which are nearly always NFC
@@ -348,15 +356,10 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
 
     if (itemsKept) {
         // Items of event tasks are not this list's and keep their time; when
-        // the note has none, the plain update is the cheaper one.
-        const std::int64_t itemCount =
-            db.int64("select count(*) from note_task_items where workspace_id=? and note_id=?;", {workspaceId, note.id});
-        const std::int64_t created = static_cast<std::int64_t>(plan.size()) -
-                                     static_cast<std::int64_t>(std::count(used.begin(), used.end(), true));
-        const std::int64_t adopted = static_cast<std::int64_t>(
-            std::count(used.begin() + static_cast<std::ptrdiff_t>(itemRecords), used.end(), true));
-        items.touch(workspaceId, note.id, itemCount != static_cast<std::int64_t>(itemRecords) + created + adopted,
-                      now);
+        // the note has none (every item row read was paired or detachable;
+        // the rows added since are all this list's), the plain update is
+        // the cheaper one.
+        items.touch(workspaceId, note.id, itemRowsBefore != static_cast<std::int64_t>(itemRecords), now);
     }
 
     // Parents of paired lines, now that every line's task is known.
