@@ -51,6 +51,7 @@ struct PairedTask {
     // The title the item row holds, absent when it is the task's title (as
     // it nearly always is), which spares a long note a copy per line.
     std::optional<std::string> itemTitle;
+    bool datedNow = false;  // the item row's updated_at is already this save's time
     std::string id;
     std::string title;
     TaskStatus status = TaskStatus::open;
@@ -93,11 +94,11 @@ std::vector<ExtractedTaskRecord> readExtractedTasks(SQLiteTaskStore& store, cons
 // that are gone) are read too, only to be counted into `itemRows`, the
 // note's item rows in all, which spares the save a count of its own.
 std::vector<PairedTask> readPairedTasks(SQLiteTaskStore& store, const std::string& noteId,
-                                        const std::string& workspaceId, std::size_t expected,
-                                        std::int64_t& itemRows) {
+                                        const std::string& workspaceId, const std::string& now,
+                                        std::size_t expected, std::int64_t& itemRows) {
     static const std::string sql =
         "select i.id,i.position,i.title,t.id,t.title,t.status,t.scheduled_at,t.parent_id,"
-        "t.source is not null and t.source != 'md-calendar'"
+        "t.source is not null and t.source != 'md-calendar',i.updated_at"
         " from note_task_items i left join tasks t on t.id=i.task_id and t.workspace_id=i.workspace_id where "
         "i.note_id=? and i.workspace_id=? order by i.position;";
     std::vector<PairedTask> records;
@@ -119,6 +120,7 @@ std::vector<PairedTask> readPairedTasks(SQLiteTaskStore& store, const std::strin
         paired.status = *status;
         paired.scheduledAt = statement.optionalText(6);
         paired.parentId = statement.optionalText(7);
+        paired.datedNow = statement.wellFormedText(9) == std::optional<std::string_view>(now);
         records.push_back(std::move(paired));
     }
     return records;
@@ -208,7 +210,7 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
 
     // A saved note mostly has as many paired tasks as lines.
     std::int64_t itemRowsBefore = 0;
-    std::vector<PairedTask> existing = readPairedTasks(store, note.id, workspaceId, lines.size(), itemRowsBefore);
+    std::vector<PairedTask> existing = readPairedTasks(store, note.id, workspaceId, now, lines.size(), itemRowsBefore);
     const std::size_t itemRecords = existing.size();
     appendLinkedWithoutItem(store, note.id, workspaceId, existing);
     // Keys are views of the titles themselves, which are nearly always NFC
@@ -354,7 +356,11 @@ void syncExtractedTasks(SQLiteTaskStore& store, const NoteRecord& note, const st
         taskOfTitle[titleKey] = paired.id;
     }
 
-    if (itemsKept) {
+    // Saves in quick succession share their time (whole seconds): when every
+    // item row read is dated so already, dating them would change no row.
+    const bool allDatedNow = std::all_of(existing.begin(), existing.begin() + static_cast<std::ptrdiff_t>(itemRecords),
+                                         [](const PairedTask& paired) { return paired.datedNow; });
+    if (itemsKept && !allDatedNow) {
         // Items of event tasks are not this list's and keep their time; when
         // the note has none (every item row read was paired or detachable;
         // the rows added since are all this list's), the plain update is
