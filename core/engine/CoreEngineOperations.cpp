@@ -30,14 +30,16 @@ std::vector<std::string> readTexts(const nlohmann::json& data) {
 }  // namespace
 
 EngineNoteBody CoreEngine::parseNoteBody(const std::string& markdown, const std::string& today) {
-    nlohmann::ordered_json request = nlohmann::ordered_json::object();
-    // Ill-formed bytes read as U+FFFD, as typed text does for task drafts,
-    // rather than failing the whole body at encoding.
-    request["markdown"] = repairUTF8(markdown);
-    request["today"] = repairUTF8(today);
+    // The body goes in as a plain string argument, not inside a request
+    // text: a long note would otherwise be escaped here and parsed again by
+    // the script. Ill-formed bytes read as U+FFFD, as typed text does for
+    // task drafts, rather than failing the whole body.
+    static const std::string function =
+        "(function (markdown, today) {"
+        " return JSON.stringify(CorvelaneCoreEngine.parseNoteBody({ markdown: markdown, today: today })); })";
     // Large bodies answer with large documents: read them straight into
     // the records rather than through a generic tree.
-    return engine::readNoteBodyEnvelope(callToText("CorvelaneCoreEngine.parseNoteBody", encodeRequest(request)));
+    return engine::readNoteBodyEnvelope(applyToText(function, {markdown, today}));
 }
 
 std::string CoreEngine::canonicalEventLine(const NoteEventDraft& draft, const std::string& indent) {

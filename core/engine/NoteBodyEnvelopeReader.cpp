@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/Utf8.h"
 #include "core/engine/EngineEnvelope.h"
 
 namespace corvelane::engine {
@@ -295,13 +296,228 @@ private:
     bool errorMessage_ = false;
 };
 
+// Walks a JSON text and calls the reader's events in document order, as
+// the library's event parser does, but with string runs copied whole rather
+// than byte by byte. It accepts strictly less than that parser: every text
+// it is unsure of (a byte order mark, nesting deeper than any reply has, a
+// number outside 64 bits) stops the walk, and the generic decoding, which
+// then reads the text, gives the answer. What it accepts, it reads as the
+// library would: the same strings, the same integer kinds.
+class Walker {
+public:
+    Walker(std::string_view text, Reader& reader) : at_(text.data()), end_(text.data() + text.size()), reader_(reader) {}
+
+    bool walk() {
+        if (at_ != end_ && static_cast<unsigned char>(*at_) == 0xEF) return false;
+        if (!value(0)) return false;
+        skipSpace();
+        return at_ == end_;
+    }
+
+private:
+    static constexpr int kMaxDepth = 64;
+
+    void skipSpace() {
+        while (at_ != end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) ++at_;
+    }
+
+    bool literal(std::string_view word) {
+        if (static_cast<std::size_t>(end_ - at_) < word.size() || std::string_view(at_, word.size()) != word) return false;
+        at_ += word.size();
+        return true;
+    }
+
+    bool value(int depth) {
+        skipSpace();
+        if (at_ == end_) return false;
+        switch (*at_) {
+            case '{': return object(depth + 1);
+            case '[': return array(depth + 1);
+            case '"': return text(scratch_) && reader_.string(scratch_);
+            case 't': return literal("true") && reader_.boolean(true);
+            case 'f': return literal("false") && reader_.boolean(false);
+            case 'n': return literal("null") && reader_.null();
+            default: return number();
+        }
+    }
+
+    bool object(int depth) {
+        if (depth > kMaxDepth) return false;
+        ++at_;
+        if (!reader_.start_object(static_cast<std::size_t>(-1))) return false;
+        skipSpace();
+        if (at_ != end_ && *at_ == '}') return ++at_, reader_.end_object();
+        while (true) {
+            skipSpace();
+            if (at_ == end_ || *at_ != '"' || !text(scratch_) || !reader_.key(scratch_)) return false;
+            skipSpace();
+            if (at_ == end_ || *at_ != ':') return false;
+            ++at_;
+            if (!value(depth)) return false;
+            skipSpace();
+            if (at_ == end_) return false;
+            if (*at_ == '}') return ++at_, reader_.end_object();
+            if (*at_ != ',') return false;
+            ++at_;
+        }
+    }
+
+    bool array(int depth) {
+        if (depth > kMaxDepth) return false;
+        ++at_;
+        if (!reader_.start_array(static_cast<std::size_t>(-1))) return false;
+        skipSpace();
+        if (at_ != end_ && *at_ == ']') return ++at_, reader_.end_array();
+        while (true) {
+            if (!value(depth)) return false;
+            skipSpace();
+            if (at_ == end_) return false;
+            if (*at_ == ']') return ++at_, reader_.end_array();
+            if (*at_ != ',') return false;
+            ++at_;
+        }
+    }
+
+    // Four hex digits after "\u".
+    bool hex4(char32_t& unit) {
+        if (end_ - at_ < 4) return false;
+        unit = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = *at_++;
+            unit <<= 4;
+            if (c >= '0' && c <= '9') unit |= static_cast<char32_t>(c - '0');
+            else if (c >= 'a' && c <= 'f') unit |= static_cast<char32_t>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F') unit |= static_cast<char32_t>(c - 'A' + 10);
+            else return false;
+        }
+        return true;
+    }
+
+    // The length of the well-formed multi-byte sequence at `at`, or 0. The
+    // common three-byte case is checked here; the others as the program
+    // reads UTF-8 everywhere.
+    static std::size_t wellFormedLength(const char* at, const char* end) {
+        const auto byte = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(at[i]); };
+        const unsigned char lead = byte(0);
+        const bool plainThreeBytes = lead >= 0xE1 && lead <= 0xEF && lead != 0xED && end - at >= 3;
+        if (plainThreeBytes && (byte(1) & 0xC0) == 0x80 && (byte(2) & 0xC0) == 0x80) return 3;
+        const UTF8Scalar scalar = scalarAt(std::string_view(at, static_cast<std::size_t>(end - at)), 0);
+        return scalar.wellFormed ? scalar.length : 0;
+    }
+
+    // A string at the opening quote, unescaped into `out`. Raw bytes must be
+    // well-formed UTF-8 and no control character; an escaped surrogate must
+    // be half of a pair.
+    bool text(std::string& out) {
+        out.clear();
+        ++at_;
+        while (true) {
+            // A run of plain characters, multi-byte ones included, goes in whole.
+            const char* run = at_;
+            while (at_ != end_) {
+                const auto c = static_cast<unsigned char>(*at_);
+                if (c < 0x80) {
+                    if (c == '"' || c == '\\' || c < 0x20) break;
+                    ++at_;
+                    continue;
+                }
+                const std::size_t length = wellFormedLength(at_, end_);
+                if (length == 0) return false;
+                at_ += length;
+            }
+            out.append(run, at_);
+            if (at_ == end_) return false;
+            const auto c = static_cast<unsigned char>(*at_);
+            if (c == '"') return ++at_, true;
+            if (c < 0x20) return false;
+            if (++at_ == end_) return false;
+            switch (*at_++) {
+                case '"': out += '"'; break;
+                case '\\': out += '\\'; break;
+                case '/': out += '/'; break;
+                case 'b': out += '\b'; break;
+                case 'f': out += '\f'; break;
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case 't': out += '\t'; break;
+                case 'u': {
+                    char32_t unit = 0;
+                    if (!hex4(unit)) return false;
+                    if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
+                    if (unit >= 0xD800 && unit <= 0xDBFF) {
+                        char32_t low = 0;
+                        if (end_ - at_ < 2 || at_[0] != '\\' || at_[1] != 'u') return false;
+                        at_ += 2;
+                        if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+                        unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                    }
+                    appendUTF8(out, unit);
+                    break;
+                }
+                default: return false;
+            }
+        }
+    }
+
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+    // A number by the JSON grammar; a whole one within 64 bits reaches the
+    // reader as the library's integer kinds (unsigned unless negative), any
+    // other as a float whose value the reader never uses.
+    bool number() {
+        const char* start = at_;
+        const bool negative = *at_ == '-';
+        if (negative) ++at_;
+        if (at_ == end_ || !isDigit(*at_)) return false;
+        if (*at_ == '0') {
+            ++at_;
+        } else {
+            while (at_ != end_ && isDigit(*at_)) ++at_;
+        }
+        const char* wholeEnd = at_;
+        bool whole = true;
+        if (at_ != end_ && *at_ == '.') {
+            whole = false;
+            ++at_;
+            if (at_ == end_ || !isDigit(*at_)) return false;
+            while (at_ != end_ && isDigit(*at_)) ++at_;
+        }
+        if (at_ != end_ && (*at_ == 'e' || *at_ == 'E')) {
+            whole = false;
+            ++at_;
+            if (at_ != end_ && (*at_ == '+' || *at_ == '-')) ++at_;
+            if (at_ == end_ || !isDigit(*at_)) return false;
+            while (at_ != end_ && isDigit(*at_)) ++at_;
+        }
+        if (!whole) {
+            std::string token(start, at_);
+            return reader_.number_float(0.0, token);
+        }
+        std::uint64_t magnitude = 0;
+        for (const char* digit = negative ? start + 1 : start; digit != wholeEnd; ++digit) {
+            const auto d = static_cast<std::uint64_t>(*digit - '0');
+            if (magnitude > (std::numeric_limits<std::uint64_t>::max() - d) / 10) return false;
+            magnitude = magnitude * 10 + d;
+        }
+        if (!negative) return reader_.number_unsigned(magnitude);
+        constexpr std::uint64_t kMostNegative = std::uint64_t{1} << 63;
+        if (magnitude > kMostNegative) return false;
+        const std::int64_t signedValue =
+            magnitude == kMostNegative ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(magnitude);
+        return reader_.number_integer(signedValue);
+    }
+
+    const char* at_;
+    const char* end_;
+    Reader& reader_;
+    std::string scratch_;
+};
+
 }  // namespace
 
 std::optional<EngineNoteBody> readWellFormedNoteBody(std::string_view replyText) {
     Reader reader;
-    if (!nlohmann::json::sax_parse(replyText, &reader, nlohmann::detail::input_format_t::json, true, false)) {
-        return std::nullopt;
-    }
+    if (!Walker(replyText, reader).walk()) return std::nullopt;
     return std::move(reader.body);
 }
 

@@ -82,19 +82,38 @@ void syncNoteInlineTags(SQLiteTaskStore& store, const NoteRecord& note, const st
 void applyTaskLineTags(SQLiteTaskStore& store, const std::vector<std::string>& tags, const std::string& to,
                        const std::string& workspaceId, const std::string& now) {
     if (tags.empty()) return;
-    std::set<std::string> carried;
-    {
-        auto statement = store.reads().prepare(
-            "select t.name from entity_tags et join tags t on t.id=et.tag_id where et.workspace_id=? and "
-            "et.entity_type='task' and et.entity_id=? and et.deleted_at is null;",
-            {workspaceId, to});
-        while (statement.step()) carried.insert(nfcKey(statement.text(0)));
-    }
+    std::set<std::string> carried = std::move(taskTagKeys(store, {to}, workspaceId)[to]);
+    applyTaskLineTags(store, tags, to, workspaceId, now, carried);
+}
+
+std::unordered_map<std::string, std::set<std::string>> taskTagKeys(SQLiteTaskStore& store,
+                                                                   const std::vector<std::string>& taskIds,
+                                                                   const std::string& workspaceId) {
+    std::unordered_map<std::string, std::set<std::string>> keys;
+    if (taskIds.empty()) return keys;
+    // The ids travel as one JSON array, so a long note's tagged lines cost
+    // one statement instead of one each.
+    auto statement = store.reads().prepare(
+        "select et.entity_id,t.name from entity_tags et join tags t on t.id=et.tag_id where et.workspace_id=? and "
+        "et.entity_type='task' and et.entity_id in (select value from json_each(?)) and et.deleted_at is null;",
+        {workspaceId, nlohmann::json(taskIds).dump()});
+    while (statement.step()) keys[statement.text(0)].insert(nfcKey(statement.text(1)));
+    return keys;
+}
+
+void applyTaskLineTags(SQLiteTaskStore& store, const std::vector<std::string>& tags, const std::string& to,
+                       const std::string& workspaceId, const std::string& now, std::set<std::string>& carried) {
+    // Each tag is checked against what the task carried before this line,
+    // as a line's own repeats are.
+    std::vector<std::string> added;
     for (const auto& name : tags) {
-        if (carried.count(nfcKey(name)) > 0) continue;
+        std::string key = nfcKey(name);
+        if (carried.count(key) > 0) continue;
         std::string tagId = store.ensureTagNamed(name, workspaceId, now);
         store.ensureEntityTag(tagId, "task", to, workspaceId, now);
+        added.push_back(std::move(key));
     }
+    carried.insert(added.begin(), added.end());
 }
 
 }  // namespace corvelane

@@ -15,7 +15,9 @@
 #include "core/store/SQLiteTaskStore.h"
 
 #include <optional>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace corvelane {
@@ -34,5 +36,16 @@ void syncNoteInlineTags(SQLiteTaskStore& store, const NoteRecord& note, const st
 // missing from the list stays attached (lines only ever add tags).
 void applyTaskLineTags(SQLiteTaskStore& store, const std::vector<std::string>& tags, const std::string& to,
                        const std::string& workspaceId, const std::string& now);
+
+// The tag keys (NFC) each of the tasks carries, as applyTaskLineTags compares
+// them, in one query; a task that carries none has no entry.
+std::unordered_map<std::string, std::set<std::string>> taskTagKeys(SQLiteTaskStore& store,
+                                                                   const std::vector<std::string>& taskIds,
+                                                                   const std::string& workspaceId);
+
+// As above, against `carried`, the keys the task carries (see taskTagKeys),
+// which then gains the keys of `tags`, as the task carries them afterwards.
+void applyTaskLineTags(SQLiteTaskStore& store, const std::vector<std::string>& tags, const std::string& to,
+                       const std::string& workspaceId, const std::string& now, std::set<std::string>& carried);
 
 }  // namespace corvelane

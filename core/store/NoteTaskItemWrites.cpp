@@ -27,15 +27,18 @@ void NoteTaskItemWrites::move(const std::string& itemId, std::int64_t position, 
 
 void NoteTaskItemWrites::touch(const std::string& workspaceId, const std::string& noteId, bool skipEventTasks,
                                const std::string& now) {
+    // A row already dated `now` (moved in this save, or saved before within
+    // the same second) is left alone: rewriting it would change nothing but
+    // still dirty its page, and a long note's items fill many.
     if (!skipEventTasks) {
-        database_.run("update note_task_items set updated_at=? where workspace_id=? and note_id=?;",
-                      {now, workspaceId, noteId});
+        database_.run("update note_task_items set updated_at=? where workspace_id=? and note_id=? and updated_at!=?;",
+                      {now, workspaceId, noteId, now});
         return;
     }
-    database_.run("update note_task_items set updated_at=? where workspace_id=? and note_id=? and exists (select 1 "
-                  "from tasks t where t.id=note_task_items.task_id and t.workspace_id=note_task_items.workspace_id "
-                  "and t.source != 'md-calendar');",
-                  {now, workspaceId, noteId});
+    database_.run("update note_task_items set updated_at=? where workspace_id=? and note_id=? and updated_at!=? and "
+                  "exists (select 1 from tasks t where t.id=note_task_items.task_id and "
+                  "t.workspace_id=note_task_items.workspace_id and t.source != 'md-calendar');",
+                  {now, workspaceId, noteId, now});
 }
 
 void NoteTaskItemWrites::remove(const std::string& itemId) {

@@ -117,6 +117,67 @@ TEST(NoteBodyEnvelopeReader, AnswersLikeTheGenericDecoding) {
     EXPECT_FALSE(engine::readWellFormedNoteBody(texts[9]).has_value());  // 3.0: left to the generic reader
 }
 
+// The text itself, token by token: white space, escapes, UTF-8, numbers
+// and nesting read as the generic decoding reads them, and every text it
+// rejects is rejected here too.
+TEST(NoteBodyEnvelopeReader, ReadsTheJsonGrammarLikeTheGenericDecoding) {
+    const auto withTitle = [](const std::string& title) {
+        return envelope("[]", "[" + replaced(kTaskLine, R"("title":"Buy")", R"("title":)" + title) + "]");
+    };
+    const auto withLine = [](const std::string& line) {
+        return envelope("[]", "[" + replaced(kTaskLine, R"("line":2)", R"("line":)" + line) + "]");
+    };
+    const std::string deep = std::string(100, '[') + std::string(100, ']');
+    struct Case {
+        std::string text;
+        bool direct;  // a well-formed success the direct walk must take itself
+    };
+    const std::vector<Case> cases = {
+        {" \t\r\n{ \"ok\" : true ,\n\"data\" : { \"events\" : [ ] , \"taskLines\" : [ " + kTaskLine +
+             " ] , \"inlineTags\" : [ \"a\" , \"b\" ] } }\n ",
+         true},
+        {withTitle(R"("q\"b\\s\/l\b\f\n\r\t\u00e9\u4E2D\ud83d\ude00\u0000z")"), true},
+        {withTitle("\"\xE4\xB8\xAD\xF0\x9F\x98\x80\x7F\""), true},
+        {withTitle(R"("")"), true},
+        {withLine("-0"), true},
+        {withLine("9223372036854775807"), true},
+        {envelope(R"([{"title":"E","startAt":"2025-03-04","allDay":true,"x":[1e5,-2.5E-3,0.0,-0,18446744073709551615]}])", "[]"), true},
+        // Escapes and bytes the grammar refuses.
+        {withTitle(R"("\ud83d")"), false},
+        {withTitle(R"("\ude00x")"), false},
+        {withTitle(R"("\ud83d\u0041")"), false},
+        {withTitle(R"("\u12G4")"), false},
+        {withTitle(R"("\x")"), false},
+        {withTitle("\"\xC0\xAF\""), false},
+        {withTitle("\"\xE4\xB8\""), false},
+        {withTitle("\"\xED\xA0\x80\""), false},
+        {withTitle("\"a\x01z\""), false},
+        {withTitle("\"open"), false},
+        // Numbers the grammar refuses or that leave 64 bits.
+        {withLine("01"), false},
+        {withLine("1."), false},
+        {withLine("-"), false},
+        {withLine("+1"), false},
+        {withLine("1e"), false},
+        {withLine("18446744073709551616"), false},
+        {withLine("-9223372036854775809"), false},
+        // Structure: literals, separators, nesting, a byte order mark.
+        {withLine("tru"), false},
+        {replaced(envelope("[]", "[]"), R"("inlineTags":[])", R"("inlineTags":["a",])"), false},
+        {replaced(envelope("[]", "[]"), R"("ok":true,)", R"("ok":true,,)"), false},
+        {replaced(envelope("[]", "[]"), R"("ok":true)", R"("ok" true)"), false},
+        {replaced(envelope("[]", "[]"), R"("ok":true)", R"("ok":true,"deep":)" + deep), false},
+        {"\xEF\xBB\xBF" + envelope("[]", "[]"), false},
+        {envelope("[]", "[]") + "}", false},
+    };
+    for (const Case& c : cases) {
+        expectSameOutcome(c.text);
+        if (c.direct) {
+            EXPECT_TRUE(engine::readWellFormedNoteBody(c.text).has_value()) << c.text;
+        }
+    }
+}
+
 TEST(NoteBodyEnvelopeReader, AgreesOnTheShippedScriptsReplies) {
     const std::string note =
         "# Plan #p\n- [ ] A #x 📅 2025-03-04\n  - [x] B ⏳ 2025-03-01 10:00\n"

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
+#include <unordered_map>
 
 using namespace corvelane;
 
@@ -122,6 +124,56 @@ TEST_F(NoteInlineTagsTest, LineTagsAreOnlyEverAddedToATask) {
     });
     EXPECT_EQ(tagsOf("task", "tsk_1"), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(rows("entity_tags"), 3);
+}
+
+TEST_F(NoteInlineTagsTest, TaskTagKeysReadEveryAskedTaskInOneGo) {
+    // An id that needs escaping in the list the ids travel in, a task that
+    // carries nothing, and attachments that do not count: a deleted one, a
+    // note's under a task's id, and a task's that was not asked for.
+    const std::vector<std::string> asked = {"tsk_1", "tsk_\"2\\", "tsk_3", "tsk_4"};
+    for (const std::string id : {"tsk_1", "tsk_\"2\\", "tsk_3", "tsk_4", "tsk_5"}) {
+        db.run("insert into tasks(id,workspace_id,title,status,source,source_ref,created_at,updated_at) "
+               "values(?,?,'T','open','local','','x','x');",
+               {id, kWorkspace});
+    }
+    insertTag("tag_a", "a");
+    insertTag("tag_e", "e\xCC\x81");  // e and a combining acute: keyed as one NFC character
+    insertTag("tag_z", "z");
+    const auto attachTo = [&](const std::string& id, const std::string& type, const std::string& entity,
+                              const std::string& tag, bool deleted) {
+        db.run("insert into entity_tags(id,workspace_id,entity_type,entity_id,tag_id,created_at,deleted_at) "
+               "values(?,?,?,?,?,?,?);",
+               {id, kWorkspace, type, entity, tag, "2025-01-01T00:00:00Z",
+                deleted ? SQLiteValue("2025-02-01T00:00:00Z") : SQLiteValue()});
+    };
+    attachTo("et_1", "task", "tsk_1", "tag_a", false);
+    attachTo("et_2", "task", "tsk_1", "tag_e", false);
+    attachTo("et_3", "task", "tsk_\"2\\", "tag_z", false);
+    attachTo("et_4", "task", "tsk_3", "tag_a", true);
+    attachTo("et_5", "note", "tsk_4", "tag_a", false);
+    attachTo("et_6", "task", "tsk_5", "tag_z", false);
+
+    const auto keys = taskTagKeys(*store, asked, kWorkspace);
+    const std::unordered_map<std::string, std::set<std::string>> expected = {
+        {"tsk_1", {"a", "\xC3\xA9"}},
+        {"tsk_\"2\\", {"z"}},
+    };
+    EXPECT_EQ(keys, expected);
+    EXPECT_TRUE(taskTagKeys(*store, {}, kWorkspace).empty());
+}
+
+TEST_F(NoteInlineTagsTest, LineTagsAgainstWhatTheTaskCarriedBefore) {
+    db.run("insert into tasks(id,workspace_id,title,status,source,source_ref,created_at,updated_at) "
+           "values('tsk_1',?,'T','open','local','','x','x');",
+           {kWorkspace});
+    insertTag("tag_a", "a");
+    std::set<std::string> carried = {"a"};  // as read before the line, though nothing is attached
+    store->transaction([&] { applyTaskLineTags(*store, {"a", "b", "b"}, "tsk_1", kWorkspace, now(), carried); });
+    EXPECT_EQ(tagsOf("task", "tsk_1"), (std::vector<std::string>{"b"})) << "a carried key is not attached again";
+    EXPECT_EQ(carried, (std::set<std::string>{"a", "b"}));
+    store->transaction([&] { applyTaskLineTags(*store, {"b", "c"}, "tsk_1", kWorkspace, now(), carried); });
+    EXPECT_EQ(tagsOf("task", "tsk_1"), (std::vector<std::string>{"b", "c"}));
+    EXPECT_EQ(rows("entity_tags"), 2);
 }
 
 TEST(LocalDateKey, FollowsTheProcessTimeZone) {

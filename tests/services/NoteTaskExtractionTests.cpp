@@ -173,6 +173,79 @@ TEST_F(NoteTaskExtractionTest, AScheduledDateReplacesTheDueDateAndNoDateLeavesBo
     EXPECT_EQ(moved.revision, task.revision + 1);
 }
 
+TEST_F(NoteTaskExtractionTest, WritesOfOneSaveBuildOnEachOtherAndMatchingTasksAreNotWritten) {
+    sync("- [ ] P\n- [ ] C\n- [ ] Still");
+    const TaskRecord parent = extractedTitled("P");
+    const TaskRecord still = extractedTitled("Still");
+    const std::string child = extractedTitled("C").id;
+
+    // Ticked, scheduled and nested in one save: three writes of one task,
+    // each on top of the one before.
+    clock->set("2025-03-04T09:00:00Z");
+    sync("- [ ] P\n  - [x] C ⏳ 2025-03-20\n- [ ] Still");
+    const TaskRecord changed = store->task(child, kWorkspace);
+    EXPECT_EQ(changed.status, TaskStatus::completed);
+    EXPECT_EQ(changed.completedAt, "2025-03-04T09:00:00Z");
+    EXPECT_EQ(changed.scheduledAt, "2025-03-20");
+    EXPECT_EQ(changed.parentId, parent.id);
+    EXPECT_EQ(changed.updatedAt, "2025-03-04T09:00:00Z");
+    EXPECT_EQ(changed.revision, 3);
+    EXPECT_EQ(store->task(parent.id, kWorkspace), parent);
+    EXPECT_EQ(store->task(still.id, kWorkspace), still);
+
+    // Only the parent changes: one write, the rest of the record kept.
+    clock->set("2025-03-04T10:00:00Z");
+    sync("- [ ] P\n- [ ] Still\n  - [x] C ⏳ 2025-03-20");
+    TaskRecord expected = changed;
+    expected.parentId = still.id;
+    expected.updatedAt = "2025-03-04T10:00:00Z";
+    expected.revision = 4;
+    EXPECT_EQ(store->task(child, kWorkspace), expected);
+    EXPECT_EQ(store->task(parent.id, kWorkspace), parent);
+    EXPECT_EQ(store->task(still.id, kWorkspace), still);
+}
+
+// A task extracted on another device arrives with its link but without the
+// local item row; a detached line leaves a deleted link and no item row.
+// Only a live link makes the line pair with the task instead of a new one.
+TEST_F(NoteTaskExtractionTest, OnlyALiveLinkWithoutItemRowPairsItsTask) {
+    struct Case {
+        const char* name;
+        const char* detachedFirst;  // a body saved before, detaching C; "" for none
+        bool dropItemOfB;
+        bool deleteLinkOfB;
+        std::vector<bool> keptIds;  // A, B, C: the same task as before the resave
+    };
+    const std::vector<Case> cases = {
+        {"B's item row gone, its link live", "", true, false, {true, true, true}},
+        {"B's item row gone and its link deleted", "", true, true, {true, false, true}},
+        {"C detached, B's item row gone", "- [ ] A\n- [ ] B\n", true, false, {true, true, false}},
+        {"C detached, every other row in place", "- [ ] A\n- [ ] B\n", false, false, {true, true, false}},
+    };
+    const std::string body = "- [ ] A\n- [ ] B\n- [ ] C\n";
+    for (const auto& c : cases) {
+        db.execute("delete from note_task_items; delete from links; delete from entity_tags; delete from tasks;");
+        sync(body);
+        const std::vector<std::string> before = {extractedTitled("A").id, extractedTitled("B").id,
+                                                 extractedTitled("C").id};
+        if (*c.detachedFirst) sync(c.detachedFirst);
+        if (c.dropItemOfB) db.run("delete from note_task_items where task_id=?;", {before[1]});
+        if (c.deleteLinkOfB) db.run("update links set deleted_at='2025-01-02T00:00:00Z' where to_id=?;", {before[1]});
+        sync(body);
+
+        EXPECT_EQ(titles(), (std::vector<std::string>{"A", "B", "C"})) << c.name;
+        const std::vector<std::string> after = {extractedTitled("A").id, extractedTitled("B").id,
+                                                extractedTitled("C").id};
+        std::size_t made = 0;
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(after[i] == before[i], c.keptIds[i]) << c.name << ", line " << i;
+            if (!c.keptIds[i]) ++made;
+        }
+        EXPECT_EQ(count("select count(*) from tasks;"), static_cast<std::int64_t>(3 + made)) << c.name;
+        EXPECT_EQ(count("select count(*) from links where deleted_at is null;"), 3) << c.name;
+    }
+}
+
 TEST_F(NoteTaskExtractionTest, ABodyWithoutChecklistLinesDetachesEveryTaskAndTouchesNone) {
     sync("- [ ] A\n- [x] B");
     auto before = extracted(note);

@@ -76,6 +76,48 @@ TEST_F(SQLiteDatabaseTest, TextKeepsEmbeddedNulAndRepairsInvalidUTF8) {
     EXPECT_FALSE(statement.step());
 }
 
+// Long ASCII runs are checked a word at a time, so the cases put the first
+// broken byte before, on and after the word edges, and whole characters
+// across them.
+TEST_F(SQLiteDatabaseTest, TextRepairsWhereverTheFirstBrokenByteFalls) {
+    const std::string fix = "\xEF\xBF\xBD";
+    struct Case {
+        const char* name;
+        std::string stored;
+        std::string read;
+    };
+    const std::vector<Case> cases = {
+        {"ASCII of two words", "abcdefghijklmnop", "abcdefghijklmnop"},
+        {"ASCII with a tail", "abcdefghijk", "abcdefghijk"},
+        {"a broken first byte", "\xFF" "bcdefghij", fix + "bcdefghij"},
+        {"broken at the word's last byte", "abcdefg\xFF" "ij", "abcdefg" + fix + "ij"},
+        {"broken at the second word", "abcdefgh\xFF" "j", "abcdefgh" + fix + "j"},
+        {"broken in the tail", "abcdefghij\xC3", "abcdefghij" + fix},
+        {"a character across the word edge", "abcdefg\xE4\xBB\xBBxyz", "abcdefg\xE4\xBB\xBBxyz"},
+        {"characters then a broken byte", "abcdefgh\xE4\xBB\xBB\x80", "abcdefgh\xE4\xBB\xBB" + fix},
+        {"an overlong form after ASCII", "abcdefghijklmnop\xC0\xAF", "abcdefghijklmnop" + fix + fix},
+        {"an encoded surrogate after ASCII", "abcdefgh\xED\xA0\x80", "abcdefgh" + fix + fix + fix},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        db.run("insert into t values (?, ?);", {static_cast<std::int64_t>(i), cases[i].stored});
+    }
+    db.run("insert into t values (?, ?);", {static_cast<std::int64_t>(cases.size()), nullptr});
+    auto statement = db.prepare("select b from t order by a;");
+    for (const auto& c : cases) {
+        ASSERT_TRUE(statement.step()) << c.name;
+        EXPECT_EQ(statement.text(0), c.read) << c.name;
+        const std::optional<std::string_view> view = statement.wellFormedText(0);
+        if (c.stored == c.read) {
+            EXPECT_EQ(view, std::optional<std::string_view>(c.stored)) << c.name << ": well formed, uncopied";
+        } else {
+            EXPECT_EQ(view, std::nullopt) << c.name << ": needs repair";
+        }
+    }
+    ASSERT_TRUE(statement.step());
+    EXPECT_EQ(statement.wellFormedText(0), std::optional<std::string_view>("")) << "NULL reads as empty";
+    EXPECT_FALSE(statement.step());
+}
+
 TEST_F(SQLiteDatabaseTest, ColumnReadingRule) {
     db.run("insert into t values (?, ?);", {nullptr, ""});
     auto statement = db.prepare("select a, b, a, '15' from t;");
