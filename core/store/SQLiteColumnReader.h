@@ -12,7 +12,6 @@
 #include "core/base/Text.h"
 
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,15 +25,14 @@ public:
 
     std::string text(int index) const {
         const std::optional<std::string_view> bytes = source().columnBytes(index);
-        if (!bytes) return std::string();
-        return isWellFormed(*bytes) ? std::string(*bytes) : repairUTF8(*bytes);
+        return bytes ? repairUTF8(*bytes) : std::string();
     }
     // The column's bytes, uncopied, when text() would return them unchanged
     // ("" for NULL); absent when they need repair. Valid until the next step.
     std::optional<std::string_view> wellFormedText(int index) const {
         const std::optional<std::string_view> bytes = source().columnBytes(index);
         if (!bytes) return std::string_view();
-        if (!isWellFormed(*bytes)) return std::nullopt;
+        if (!isValidUTF8(*bytes)) return std::nullopt;
         return bytes;
     }
     std::optional<std::string> optionalText(int index) const {
@@ -76,20 +74,6 @@ public:
     }
 
 private:
-    // Most columns (ids, times, states) are ASCII, so the check skips ASCII
-    // eight bytes at a time and hands only the rest to the full check; an
-    // ASCII byte always ends a sequence, so the rest is checked on its own.
-    static bool isWellFormed(std::string_view bytes) {
-        std::size_t at = 0;
-        for (; at + 8 <= bytes.size(); at += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes.data() + at, sizeof word);
-            if (word & 0x8080808080808080ULL) break;
-        }
-        while (at < bytes.size() && static_cast<unsigned char>(bytes[at]) < 0x80) ++at;
-        return at == bytes.size() || isValidUTF8(bytes.substr(at));
-    }
-
     const Source& source() const { return static_cast<const Source&>(*this); }
 };
 
