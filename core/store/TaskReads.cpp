@@ -66,19 +66,26 @@ std::vector<TaskRecord> SQLiteTaskStore::listTasks(const std::string& workspaceI
 
 std::vector<TaskRecord> SQLiteTaskStore::listTasks(const std::string& workspaceId, bool includeArchived,
                                                    const std::function<bool(const TaskRecord&)>& accepts) {
+    return listTasks(workspaceId, includeArchived, TaskColumnSet::all(), accepts);
+}
+
+std::vector<TaskRecord> SQLiteTaskStore::listTasks(const std::string& workspaceId, bool includeArchived,
+                                                   TaskColumnSet tested,
+                                                   const std::function<bool(const TaskRecord&)>& accepts) {
     // Every row of the workspace is tested, and a workspace usually holds
     // most of the table: reading the table in order ("+" keeps SQLite off the
     // workspace indexes) is then about three times faster than reaching each
-    // row through an index.
-    static const std::string sql = std::string("select ") + kTaskColumns +
-                                   " from tasks where +workspace_id = ? and (? = 1 or deleted_at is null) and "
-                                   "purged_at is null and corvelane_row_filter(" + kTaskColumns + ")" +
-                                   taskListOrder();
+    // row through an index. Only the passing rows are sorted with their whole
+    // columns and read back.
+    const std::string sql = std::string("select ") + kTaskColumns +
+                            " from tasks where +workspace_id = ? and (? = 1 or deleted_at is null) and "
+                            "purged_at is null and corvelane_row_filter(" + tested.sqlList() + ")" +
+                            taskListOrder();
     // One record serves every row the test is asked about: its strings keep
     // their storage, so testing a row allocates nothing.
     TaskRecord candidate;
     SQLiteRowFilter filter(*database_, [&](const SQLiteArguments& row) {
-        readTaskRecord(row, candidate);
+        readTaskColumns(row, tested, candidate);
         return accepts(candidate);
     });
     try {
