@@ -4,9 +4,9 @@
 // over them (listTasks with a test shown only the columns the matcher reads
 // for these criteria), against a hand-written SQL WHERE clause of the same
 // criteria that reads only the matching rows, on the same file in the same
-// run. The program itself has no other native listing of a smart list's
-// tasks (the page filters the task list it is sent), so this is the store's
-// one path for it. Both sides return full task records in the list order.
+// run. No channel of the program lists a smart list's tasks natively (the
+// page is sent the lists with their criteria and the task list), so this is
+// the store's one path for it. Both sides return full task records in the list order.
 // Prints the medians and, last, ratio=<ours/sql>.
 #include "BenchFolder.h"
 #include "core/store/StoreConnection.h"
