@@ -12,7 +12,6 @@ namespace {
 
 SQLiteValue flag(bool value) { return SQLiteValue(value ? 1 : 0); }
 
-
 const char* const kTagAttachmentColumns = "id,workspace_id,entity_type,entity_id,tag_id,created_at,deleted_at,revision";
 
 // `deleted_at` is selected but left out: listings only hold live rows.
@@ -56,7 +55,7 @@ std::vector<TagRecord> SQLiteTaskStore::tags(const std::string& entityType, cons
         "e.tag_id=t.id and e.workspace_id=t.workspace_id where e.workspace_id=? and e.entity_type=? and "
         "e.entity_id=? and e.deleted_at is null and t.deleted_at is null order by t.name;";
     return readRecords<TagRecord>(*database_, sql, {workspaceId, entityType, entityId},
-                               [](const SQLiteStatement& s) { return readTag(s); });
+                                  [](const SQLiteStatement& s) { return readTag(s); });
 }
 
 std::vector<nlohmann::json> SQLiteTaskStore::entityTags(const std::string& entityType, const std::string& entityId,
@@ -145,7 +144,7 @@ std::vector<LinkRecord> SQLiteTaskStore::linksTouching(const std::string& noteId
         "(to_type = 'note' and to_id = ?)) order by " +
         timestampOrder("created_at") + ", id;";
     return readRecords<LinkRecord>(*database_, sql, {workspaceId, noteId, noteId},
-                                [](const SQLiteStatement& s) { return readLinkRecord(s); });
+                                   [](const SQLiteStatement& s) { return readLinkRecord(s); });
 }
 
 std::vector<SmartListRecord> SQLiteTaskStore::listSmartLists(const std::string& workspaceId, bool includeArchived) {
@@ -153,7 +152,7 @@ std::vector<SmartListRecord> SQLiteTaskStore::listSmartLists(const std::string& 
                                    " from smart_lists where workspace_id=? and (?=1 or archived=0) order by "
                                    "pinned desc, manual_order, created_at";
     return readRecords<SmartListRecord>(*database_, sql, {workspaceId, flag(includeArchived)},
-                                     [](const SQLiteStatement& s) { return readSmartListRecord(s); });
+                                        [](const SQLiteStatement& s) { return readSmartListRecord(s); });
 }
 
 }  // namespace corvelane

@@ -16,7 +16,6 @@ namespace {
 // Archived rows are included when the bound flag is 1.
 std::int64_t flag(bool value) { return value ? 1 : 0; }
 
-
 // LIKE treats "%" and "_" as wildcards; the search is for the literal text.
 std::string escapedForLike(const std::string& text) {
     std::string out;
@@ -54,7 +53,7 @@ std::vector<TaskRecord> SQLiteTaskStore::listTasks(const std::string& workspaceI
                                    " from tasks where workspace_id = ? and (? = 1 or deleted_at is null) and "
                                    "purged_at is null" + taskListOrder();
     return readRecords<TaskRecord>(*database_, sql, {workspaceId, flag(includeArchived)},
-                               [](const SQLiteStatement& s) { return readTaskRecord(s); });
+                                   [](const SQLiteStatement& s) { return readTaskRecord(s); });
 }
 
 std::vector<TaskRecord> SQLiteTaskStore::listTasks(const std::string& workspaceId, bool includeArchived,
@@ -83,7 +82,7 @@ std::vector<TaskRecord> SQLiteTaskStore::listTasks(const std::string& workspaceI
     });
     try {
         return readRecords<TaskRecord>(*database_, sql, {workspaceId, flag(includeArchived)},
-                                   [](const SQLiteStatement& s) { return readTaskRecord(s); });
+                                       [](const SQLiteStatement& s) { return readTaskRecord(s); });
     } catch (...) {
         filter.rethrowFailure();
         throw;
@@ -94,7 +93,7 @@ TaskRecord SQLiteTaskStore::task(const std::string& id, const std::string& works
     static const std::string sql =
         std::string("select ") + kTaskColumns + " from tasks where id = ? and workspace_id = ? limit 1;";
     auto rows = readRecords<TaskRecord>(*database_, sql, {id, workspaceId},
-                                    [](const SQLiteStatement& s) { return readTaskRecord(s); });
+                                        [](const SQLiteStatement& s) { return readTaskRecord(s); });
     if (rows.empty()) throw SQLiteTaskStoreError::taskNotFound(id);
     return rows.front();
 }
@@ -113,7 +112,7 @@ std::vector<NoteRecord> SQLiteTaskStore::listNotes(const std::string& workspaceI
                                    "purged_at is null order by " +
                                    timestampOrder("updated_at") + " desc, rowid desc;";
     return readRecords<NoteRecord>(*database_, sql, {workspaceId, flag(includeArchived)},
-                               [](const SQLiteStatement& s) { return readNoteRecord(s); });
+                                   [](const SQLiteStatement& s) { return readNoteRecord(s); });
 }
 
 NoteRecord SQLiteTaskStore::note(const std::string& id, const std::string& workspaceId, bool includeArchived) {
@@ -121,7 +120,7 @@ NoteRecord SQLiteTaskStore::note(const std::string& id, const std::string& works
                                    " from notes where id = ? and workspace_id = ? and (? = 1 or deleted_at is "
                                    "null) limit 1;";
     auto rows = readRecords<NoteRecord>(*database_, sql, {id, workspaceId, flag(includeArchived)},
-                                    [](const SQLiteStatement& s) { return readNoteRecord(s); });
+                                        [](const SQLiteStatement& s) { return readNoteRecord(s); });
     if (rows.empty()) throw SQLiteTaskStoreError::noteNotFound(id);
     return rows.front();
 }
@@ -141,11 +140,11 @@ std::vector<std::string> SQLiteTaskStore::searchNoteIds(const std::string& works
     if (text.empty()) return {};
     std::int64_t clamped = std::min<std::int64_t>(limit < 2 ? 1 : limit, 500);
     std::string pattern = "%" + escapedForLike(text) + "%";
-    return readRecords<std::string>(*database_,
-                                "select id from notes where workspace_id = ? and deleted_at is null and purged_at "
-                                "is null and body_markdown like ? escape '\\' order by updated_at desc, id limit ?;",
-                                {workspaceId, pattern, clamped},
-                                [](const SQLiteStatement& s) { return s.text(0); });
+    return readRecords<std::string>(
+        *database_,
+        "select id from notes where workspace_id = ? and deleted_at is null and purged_at "
+        "is null and body_markdown like ? escape '\\' order by updated_at desc, id limit ?;",
+        {workspaceId, pattern, clamped}, [](const SQLiteStatement& s) { return s.text(0); });
 }
 
 SQLiteTaskStore::ArchivedCounts SQLiteTaskStore::archivedCounts(const std::string& workspaceId) {
@@ -161,11 +160,12 @@ SQLiteTaskStore::ArchivedCounts SQLiteTaskStore::archivedCounts(const std::strin
 }
 
 std::vector<std::string> SQLiteTaskStore::dataWorkspaceIds() {
-    return readRecords<std::string>(*database_,
-                                "select workspace_id from (select workspace_id from tasks union all select "
-                                "workspace_id from notes union all select workspace_id from smart_lists union all "
-                                "select workspace_id from sync_outbox) group by workspace_id order by count(*) desc;",
-                                {}, [](const SQLiteStatement& s) { return s.text(0); });
+    return readRecords<std::string>(
+        *database_,
+        "select workspace_id from (select workspace_id from tasks union all select "
+        "workspace_id from notes union all select workspace_id from smart_lists union all "
+        "select workspace_id from sync_outbox) group by workspace_id order by count(*) desc;",
+        {}, [](const SQLiteStatement& s) { return s.text(0); });
 }
 
 std::vector<CustomerRecord> SQLiteTaskStore::listCustomers(const std::string& workspaceId, bool includeArchived) {
@@ -173,7 +173,7 @@ std::vector<CustomerRecord> SQLiteTaskStore::listCustomers(const std::string& wo
                                    " from customers where workspace_id = ? and (? = 1 or deleted_at is null) order "
                                    "by display_name collate nocase, id;";
     return readRecords<CustomerRecord>(*database_, sql, {workspaceId, flag(includeArchived)},
-                                   [](const SQLiteStatement& s) { return readCustomerRecord(s); });
+                                       [](const SQLiteStatement& s) { return readCustomerRecord(s); });
 }
 
 std::vector<MessageRecord> SQLiteTaskStore::listMessages(const std::string& workspaceId,
@@ -183,8 +183,8 @@ std::vector<MessageRecord> SQLiteTaskStore::listMessages(const std::string& work
                                    " from messages where workspace_id = ? and (? is null or conversation_id = ?) "
                                    "and (? = 1 or deleted_at is null) order by sent_at desc, id desc;";
     return readRecords<MessageRecord>(*database_, sql,
-                                  {workspaceId, conversationId, conversationId, flag(includeArchived)},
-                                  [](const SQLiteStatement& s) { return readMessageRecord(s); });
+                                      {workspaceId, conversationId, conversationId, flag(includeArchived)},
+                                      [](const SQLiteStatement& s) { return readMessageRecord(s); });
 }
 
 std::vector<AttachmentRecord> SQLiteTaskStore::listAttachments(const std::string& workspaceId,
@@ -194,7 +194,7 @@ std::vector<AttachmentRecord> SQLiteTaskStore::listAttachments(const std::string
                                    " from attachments where workspace_id = ? and (? is null or owner_id = ?) and "
                                    "(? = 1 or deleted_at is null) order by created_at desc, id desc;";
     return readRecords<AttachmentRecord>(*database_, sql, {workspaceId, ownerId, ownerId, flag(includeArchived)},
-                                     [](const SQLiteStatement& s) { return readAttachmentRecord(s); });
+                                         [](const SQLiteStatement& s) { return readAttachmentRecord(s); });
 }
 
 }  // namespace corvelane

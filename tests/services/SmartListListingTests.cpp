@@ -146,7 +146,9 @@ TEST_F(SmartListListingTest, ReadingOnlyTheTestedColumnsPicksWhatWholeRecordsPic
     const std::set<std::string> noTags;
     for (const Case& c : cases) {
         for (bool archived : {false, true}) {
-            auto test = [&](const TaskRecord& task) { return SmartListMatcher::matches(task, c.filters, noTags, c.op); };
+            auto test = [&](const TaskRecord& task) {
+                return SmartListMatcher::matches(task, c.filters, noTags, c.op);
+            };
             const auto whole = store.listTasks("w", archived, test);
             const auto narrow = store.listTasks("w", archived, SmartListMatcher::columnsRead(c.filters), test);
             EXPECT_EQ(narrow, whole) << c.name << (archived ? " (archived)" : "");
