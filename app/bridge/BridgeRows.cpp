@@ -11,8 +11,6 @@
 #include <unicode/unistr.h>
 
 #include <memory>
-#include <type_traits>
-#include <utility>
 
 namespace corvelane::BridgeRows {
 
@@ -38,12 +36,6 @@ public:
     template <typename T>
     RowBuilder& optional(const char* key, const std::optional<T>& value) {
         members_.emplace_hint(members_.end(), key, orNull(value));
-        return *this;
-    }
-    template <typename T>
-    RowBuilder& optional(const char* key, std::optional<T>&& value) {
-        members_.emplace_hint(members_.end(), key,
-                              value ? nlohmann::json(std::move(*value)) : nlohmann::json(nullptr));
         return *this;
     }
     RowBuilder& null(const char* key) {
@@ -120,40 +112,32 @@ Preview previewOf(const std::string& body, std::size_t length) {
 
 // Each row's members, once, for both forms: the value (RowBuilder) and the
 // reply text written straight from the record (ReplyObjectWriter). Keys go
-// in ascending byte order, which both forms rely on. Given a record it may
-// take (an rvalue), the value form moves its texts instead of copying them.
-template <typename Row, typename Task>
-void taskFields(Row& row, Task&& task) {
-    auto pass = [](auto& field) -> decltype(auto) {
-        if constexpr (std::is_rvalue_reference_v<Task&&>) {
-            return std::move(field);
-        } else {
-            return std::as_const(field);
-        }
-    };
-    row.optional("completed_at", pass(task.completedAt))
-        .add("created_at", pass(task.createdAt))
-        .optional("deleted_at", pass(task.deletedAt))
-        .optional("description", pass(task.description))
-        .optional("due_at", pass(task.dueAt))
-        .add("id", pass(task.id))
-        .optional("location", pass(task.location))
+// in ascending byte order, which both forms rely on.
+template <typename Row>
+void taskFields(Row& row, const TaskRecord& task) {
+    row.optional("completed_at", task.completedAt)
+        .add("created_at", task.createdAt)
+        .optional("deleted_at", task.deletedAt)
+        .optional("description", task.description)
+        .optional("due_at", task.dueAt)
+        .add("id", task.id)
+        .optional("location", task.location)
         .optional("manual_order", task.manualOrder)
-        .optional("parent_id", pass(task.parentId))
-        .optional("priority", pass(task.priority))
-        .optional("recurrence", pass(task.recurrence))
-        .optional("reminder_anchor", pass(task.reminderAnchor))
+        .optional("parent_id", task.parentId)
+        .optional("priority", task.priority)
+        .optional("recurrence", task.recurrence)
+        .optional("reminder_anchor", task.reminderAnchor)
         .optional("reminder_enabled", task.reminderEnabled)
         .optional("reminder_offset_minutes", task.reminderOffsetMinutes)
         .add("revision", task.revision)
-        .optional("scheduled_at", pass(task.scheduledAt))
-        .add("source", pass(task.source))
-        .add("source_ref", pass(task.sourceRef))
-        .optional("start_at", pass(task.startAt))
+        .optional("scheduled_at", task.scheduledAt)
+        .add("source", task.source)
+        .add("source_ref", task.sourceRef)
+        .optional("start_at", task.startAt)
         .add("status", task.status == TaskStatus::completed ? "completed" : "open")
-        .add("title", pass(task.title))
-        .add("updated_at", pass(task.updatedAt))
-        .add("workspace_id", pass(task.workspaceId));
+        .add("title", task.title)
+        .add("updated_at", task.updatedAt)
+        .add("workspace_id", task.workspaceId);
 }
 
 template <typename Row>
@@ -255,13 +239,7 @@ void writtenRow(std::string& out, Fields fields, const Args&... args) {
 
 }  // namespace
 
-nlohmann::json taskRow(const TaskRecord& task) { return valueRow(taskFields<RowBuilder, const TaskRecord&>, task); }
-
-nlohmann::json taskRowTaking(TaskRecord&& task) {
-    RowBuilder row;
-    taskFields(row, std::move(task));
-    return row.take();
-}
+nlohmann::json taskRow(const TaskRecord& task) { return valueRow(taskFields<RowBuilder>, task); }
 
 nlohmann::json noteRow(const NoteRecord& note, bool includeBody) {
     return valueRow(noteFields<RowBuilder>, note, includeBody);
@@ -273,9 +251,7 @@ nlohmann::json linkRow(const LinkRecord& link) { return valueRow(linkFields<RowB
 
 nlohmann::json smartListRow(const SmartListRecord& list) { return valueRow(smartListFields<RowBuilder>, list); }
 
-void writeTaskRow(std::string& out, const TaskRecord& task) {
-    writtenRow(out, taskFields<ReplyObjectWriter, const TaskRecord&>, task);
-}
+void writeTaskRow(std::string& out, const TaskRecord& task) { writtenRow(out, taskFields<ReplyObjectWriter>, task); }
 
 void writeNoteRow(std::string& out, const NoteRecord& note, bool includeBody) {
     writtenRow(out, noteFields<ReplyObjectWriter>, note, includeBody);

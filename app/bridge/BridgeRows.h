@@ -38,8 +38,6 @@ inline constexpr const char* kNoteLinkPrefix = "pavrone://note/";
 inline constexpr const char* kSettingKeyPrefix = "corvelane.setting.";
 
 nlohmann::json taskRow(const TaskRecord& task);
-// The same row from a record it may empty: its texts move into the row.
-nlohmann::json taskRowTaking(TaskRecord&& task);
 nlohmann::json noteRow(const NoteRecord& note, bool includeBody);
 nlohmann::json tagRow(const TagRecord& tag);
 nlohmann::json linkRow(const LinkRecord& link);

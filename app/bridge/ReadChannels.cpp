@@ -24,18 +24,14 @@ using Json = nlohmann::json;
 
 constexpr std::int64_t kDefaultSearchLimit = 200;
 
-// A builder may take each record as a non-const reference and empty it:
-// the records are the read's own and go with the call.
 template <typename Records, typename Builder>
-Json rows(Records&& records, Builder build) {
+Json rows(const Records& records, Builder build) {
     Json list = Json::array();
     auto& array = list.get_ref<Json::array_t&>();
     array.reserve(records.size());
-    for (auto& record : records) array.push_back(build(record));
+    for (const auto& record : records) array.push_back(build(record));
     return list;
 }
-
-Json taskRowOfRead(TaskRecord& task) { return BridgeRows::taskRowTaking(std::move(task)); }
 
 // Store lists of ready objects, as they are.
 template <typename Objects>
@@ -107,11 +103,11 @@ void addReadChannels(DatabaseChannelTable& table) {
     addList(
         table, "list_database_tasks",
         [](BridgeStoreContext& c, const Json&) { return c.store.listTasks(c.workspaceId, false); },
-        taskRowOfRead, BridgeRows::writeTaskRow);
+        BridgeRows::taskRow, BridgeRows::writeTaskRow);
     addList(
         table, "list_database_archived_tasks",
         [](BridgeStoreContext& c, const Json&) { return archivedOnly(c.store.listTasks(c.workspaceId, true)); },
-        taskRowOfRead, BridgeRows::writeTaskRow);
+        BridgeRows::taskRow, BridgeRows::writeTaskRow);
     addList(
         table, "list_database_notes",
         [](BridgeStoreContext& c, const Json&) { return c.store.listNotes(c.workspaceId, false); },
