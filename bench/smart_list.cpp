@@ -1,10 +1,13 @@
 // Measures how long it takes to find the tasks of a smart list with three
 // criteria (open, priority "high", due on or before a day) by asking the
 // matcher about each of the workspace's tasks as the store's list read goes
-// over them (listTasks with a test), against a
-// hand-written SQL WHERE clause of the same criteria that reads only the
-// matching rows, on the same file in the same run. Both sides read full task
-// records in the list order. Prints the medians and, last, ratio=<ours/sql>.
+// over them (listTasks with a test shown only the columns the matcher reads
+// for these criteria), against a hand-written SQL WHERE clause of the same
+// criteria that reads only the matching rows, on the same file in the same
+// run. No channel of the program lists a smart list's tasks natively (the
+// page is sent the lists with their criteria and the task list), so this is
+// the store's one path for it. Both sides return full task records in the list order.
+// Prints the medians and, last, ratio=<ours/sql>.
 #include "BenchFolder.h"
 #include "core/store/StoreConnection.h"
 #include "BenchStats.h"
@@ -132,9 +135,10 @@ int main(int argc, char** argv) {
         std::size_t ourCount = 0, sqlCount = 0;
         for (int round = 0; round < options.rounds; ++round) {
             auto start = std::chrono::steady_clock::now();
-            std::vector<TaskRecord> matched = store.listTasks("w", false, [&](const TaskRecord& task) {
-                return SmartListMatcher::matches(task, list.filters, noTags, list.op);
-            });
+            std::vector<TaskRecord> matched =
+                store.listTasks("w", false, SmartListMatcher::columnsRead(list.filters), [&](const TaskRecord& task) {
+                    return SmartListMatcher::matches(task, list.filters, noTags, list.op);
+                });
             auto done = std::chrono::steady_clock::now();
             ours.push_back(milliseconds(done - start));
 

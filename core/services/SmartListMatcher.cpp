@@ -102,4 +102,15 @@ bool matches(const TaskRecord& task, const SmartListFilters& filters, const std:
     return op == SmartListOperator::and_ ? held == evaluated : held > 0;
 }
 
+TaskColumnSet columnsRead(const SmartListFilters& filters) {
+    TaskColumnSet columns;
+    if (!filters.excludeTaskIds.empty()) columns |= {TaskColumn::id};
+    if (filters.status) columns |= {TaskColumn::status};
+    if (filters.priority) columns |= {TaskColumn::priority};
+    if (filters.source) columns |= {TaskColumn::source};
+    if (filters.text) columns |= {TaskColumn::title, TaskColumn::description};
+    if (filters.dueBefore || filters.dueAfter) columns |= {TaskColumn::dueAt, TaskColumn::scheduledAt};
+    return columns;
+}
+
 }  // namespace corvelane::SmartListMatcher

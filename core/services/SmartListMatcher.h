@@ -22,4 +22,9 @@ namespace corvelane::SmartListMatcher {
 bool matches(const TaskRecord& task, const SmartListFilters& filters, const std::set<std::string>& tags,
              SmartListOperator op);
 
+// The task fields that matches() reads for these filters: a record holding
+// only these (the others empty) gets the answer a whole record gets. A
+// caller that also reads the task to find its tags adds those columns.
+TaskColumnSet columnsRead(const SmartListFilters& filters);
+
 }  // namespace corvelane::SmartListMatcher

@@ -1,6 +1,8 @@
 // Reads of the graph tables (tags, entity_tags, links) and of smart lists.
 #include "core/store/SQLiteTaskStore.h"
 
+#include "core/store/RecordsReading.h"
+
 #include <map>
 #include <set>
 
@@ -9,15 +11,6 @@ namespace corvelane {
 namespace {
 
 SQLiteValue flag(bool value) { return SQLiteValue(value ? 1 : 0); }
-
-template <typename Record, typename Reader>
-std::vector<Record> readRows(SQLiteDatabase& database, const std::string& sql, const SQLiteValues& values,
-                             Reader reader) {
-    std::vector<Record> rows;
-    auto statement = database.prepare(sql, values);
-    while (statement.step()) rows.push_back(reader(statement));
-    return rows;
-}
 
 const char* const kTagAttachmentColumns = "id,workspace_id,entity_type,entity_id,tag_id,created_at,deleted_at,revision";
 
@@ -52,7 +45,7 @@ std::vector<Record> keepIds(std::vector<Record> rows, const std::set<std::string
 std::vector<TagRecord> SQLiteTaskStore::listTags(const std::string& workspaceId) {
     static const std::string sql = std::string("select ") + "id,workspace_id,name,color,deleted_at,revision" +
                                    " from tags where workspace_id=? and deleted_at is null order by name;";
-    return readRows<TagRecord>(*database_, sql, {workspaceId}, [](const SQLiteStatement& s) { return readTag(s); });
+    return readRecords<TagRecord>(*database_, sql, {workspaceId}, [](const SQLiteStatement& s) { return readTag(s); });
 }
 
 std::vector<TagRecord> SQLiteTaskStore::tags(const std::string& entityType, const std::string& entityId,
@@ -61,8 +54,8 @@ std::vector<TagRecord> SQLiteTaskStore::tags(const std::string& entityType, cons
         "select t.id,t.workspace_id,t.name,t.color,t.deleted_at,t.revision from tags t join entity_tags e on "
         "e.tag_id=t.id and e.workspace_id=t.workspace_id where e.workspace_id=? and e.entity_type=? and "
         "e.entity_id=? and e.deleted_at is null and t.deleted_at is null order by t.name;";
-    return readRows<TagRecord>(*database_, sql, {workspaceId, entityType, entityId},
-                               [](const SQLiteStatement& s) { return readTag(s); });
+    return readRecords<TagRecord>(*database_, sql, {workspaceId, entityType, entityId},
+                                  [](const SQLiteStatement& s) { return readTag(s); });
 }
 
 std::vector<nlohmann::json> SQLiteTaskStore::entityTags(const std::string& entityType, const std::string& entityId,
@@ -70,14 +63,14 @@ std::vector<nlohmann::json> SQLiteTaskStore::entityTags(const std::string& entit
     static const std::string sql = std::string("select ") + kTagAttachmentColumns +
                                    " from entity_tags where workspace_id=? and entity_type=? and entity_id=? and "
                                    "deleted_at is null order by tag_id;";
-    return readRows<nlohmann::json>(*database_, sql, {workspaceId, entityType, entityId}, readTagAttachment);
+    return readRecords<nlohmann::json>(*database_, sql, {workspaceId, entityType, entityId}, readTagAttachment);
 }
 
 std::vector<nlohmann::json> SQLiteTaskStore::listEntityTags(const std::string& workspaceId) {
     static const std::string sql = std::string("select ") + kTagAttachmentColumns +
                                    " from entity_tags where workspace_id=? and deleted_at is null order by "
                                    "entity_type,entity_id,tag_id;";
-    return readRows<nlohmann::json>(*database_, sql, {workspaceId}, readTagAttachment);
+    return readRecords<nlohmann::json>(*database_, sql, {workspaceId}, readTagAttachment);
 }
 
 std::vector<TaskRecord> SQLiteTaskStore::tasks(const std::string& tagId, const std::string& workspaceId) {
@@ -134,7 +127,7 @@ std::vector<LinkRecord> SQLiteTaskStore::listLinks(const std::string& workspaceI
         " from links where workspace_id = ? and (? is null or ((from_type = ? and from_id = ?) or (to_type = ? and "
         "to_id = ?))) and (? = 1 or deleted_at is null) order by " +
         timestampOrder("created_at") + ", id;";
-    return readRows<LinkRecord>(
+    return readRecords<LinkRecord>(
         *database_, sql,
         {workspaceId, entityType, entityType, entityId, entityType, entityId, flag(includeArchived)},
         [](const SQLiteStatement& s) {
@@ -150,16 +143,16 @@ std::vector<LinkRecord> SQLiteTaskStore::linksTouching(const std::string& noteId
         " from links where workspace_id = ? and deleted_at is null and ((from_type = 'note' and from_id = ?) or "
         "(to_type = 'note' and to_id = ?)) order by " +
         timestampOrder("created_at") + ", id;";
-    return readRows<LinkRecord>(*database_, sql, {workspaceId, noteId, noteId},
-                                [](const SQLiteStatement& s) { return readLinkRecord(s); });
+    return readRecords<LinkRecord>(*database_, sql, {workspaceId, noteId, noteId},
+                                   [](const SQLiteStatement& s) { return readLinkRecord(s); });
 }
 
 std::vector<SmartListRecord> SQLiteTaskStore::listSmartLists(const std::string& workspaceId, bool includeArchived) {
     static const std::string sql = std::string("select ") + kSmartListColumns +
                                    " from smart_lists where workspace_id=? and (?=1 or archived=0) order by "
                                    "pinned desc, manual_order, created_at";
-    return readRows<SmartListRecord>(*database_, sql, {workspaceId, flag(includeArchived)},
-                                     [](const SQLiteStatement& s) { return readSmartListRecord(s); });
+    return readRecords<SmartListRecord>(*database_, sql, {workspaceId, flag(includeArchived)},
+                                        [](const SQLiteStatement& s) { return readSmartListRecord(s); });
 }
 
 }  // namespace corvelane

@@ -39,37 +39,58 @@ std::optional<TaskStatus> taskStatusFromRawValue(const std::string& raw) {
 
 namespace {
 
+const char* const kTaskColumnNames[kTaskColumnCount] = {
+    "id", "workspace_id", "title", "status", "created_at", "updated_at", "completed_at", "revision", "source",
+    "source_ref", "description", "priority", "start_at", "scheduled_at", "due_at", "recurrence", "parent_id",
+    "external_id", "deleted_at", "reminder_enabled", "reminder_anchor", "reminder_offset_minutes", "manual_order",
+    "location",
+};
+
+// One column of a task row into its field, for statement columns and
+// function arguments alike.
+template <typename Row>
+void readTaskColumn(const Row& s, int index, TaskColumn column, TaskRecord& task) {
+    switch (column) {
+    case TaskColumn::id: s.readText(index, task.id); break;
+    case TaskColumn::workspaceId: s.readText(index, task.workspaceId); break;
+    case TaskColumn::title: s.readText(index, task.title); break;
+    case TaskColumn::status: {
+        auto status = taskStatusFromRawValue(s.text(index));
+        if (!status) throw SQLiteTaskStoreError::sqlite("Unknown task status.");
+        task.status = *status;
+        break;
+    }
+    case TaskColumn::createdAt: s.readText(index, task.createdAt); break;
+    case TaskColumn::updatedAt: s.readText(index, task.updatedAt); break;
+    case TaskColumn::completedAt: s.readOptionalText(index, task.completedAt); break;
+    case TaskColumn::revision: task.revision = s.int64(index); break;
+    case TaskColumn::source: s.readText(index, task.source); break;
+    case TaskColumn::sourceRef: s.readText(index, task.sourceRef); break;
+    case TaskColumn::description: s.readOptionalText(index, task.description); break;
+    case TaskColumn::priority: s.readOptionalText(index, task.priority); break;
+    case TaskColumn::startAt: s.readOptionalText(index, task.startAt); break;
+    case TaskColumn::scheduledAt: s.readOptionalText(index, task.scheduledAt); break;
+    case TaskColumn::dueAt: s.readOptionalText(index, task.dueAt); break;
+    case TaskColumn::recurrence: s.readOptionalText(index, task.recurrence); break;
+    case TaskColumn::parentId: s.readOptionalText(index, task.parentId); break;
+    case TaskColumn::externalId: s.readOptionalText(index, task.externalId); break;
+    case TaskColumn::deletedAt: s.readOptionalText(index, task.deletedAt); break;
+    case TaskColumn::reminderEnabled: task.reminderEnabled = s.optionalInt64(index); break;
+    case TaskColumn::reminderAnchor: s.readOptionalText(index, task.reminderAnchor); break;
+    case TaskColumn::reminderOffsetMinutes: task.reminderOffsetMinutes = s.optionalInt64(index); break;
+    case TaskColumn::manualOrder: task.manualOrder = s.optionalDouble(index); break;
+    case TaskColumn::location: s.readOptionalText(index, task.location); break;
+    }
+}
+
 // One reading of a task row for statement columns and function arguments,
 // into a record the caller may reuse row after row (every field is set, so
 // nothing of the row before is left).
 template <typename Row>
 void fillTaskRecord(const Row& s, int o, TaskRecord& task) {
-    auto status = taskStatusFromRawValue(s.text(o + 3));
-    if (!status) throw SQLiteTaskStoreError::sqlite("Unknown task status.");
-    task.status = *status;
-    s.readText(o, task.id);
-    s.readText(o + 1, task.workspaceId);
-    s.readText(o + 2, task.title);
-    s.readText(o + 4, task.createdAt);
-    s.readText(o + 5, task.updatedAt);
-    s.readOptionalText(o + 6, task.completedAt);
-    task.revision = s.int64(o + 7);
-    s.readText(o + 8, task.source);
-    s.readText(o + 9, task.sourceRef);
-    s.readOptionalText(o + 10, task.description);
-    s.readOptionalText(o + 11, task.priority);
-    s.readOptionalText(o + 12, task.startAt);
-    s.readOptionalText(o + 13, task.scheduledAt);
-    s.readOptionalText(o + 14, task.dueAt);
-    s.readOptionalText(o + 15, task.recurrence);
-    s.readOptionalText(o + 16, task.parentId);
-    s.readOptionalText(o + 17, task.externalId);
-    s.readOptionalText(o + 18, task.deletedAt);
-    task.reminderEnabled = s.optionalInt64(o + 19);
-    s.readOptionalText(o + 20, task.reminderAnchor);
-    task.reminderOffsetMinutes = s.optionalInt64(o + 21);
-    task.manualOrder = s.optionalDouble(o + 22);
-    s.readOptionalText(o + 23, task.location);
+    for (int column = 0; column < kTaskColumnCount; ++column) {
+        readTaskColumn(s, o + column, static_cast<TaskColumn>(column), task);
+    }
 }
 
 template <typename Row>
@@ -101,6 +122,24 @@ TaskRecord readTaskRecord(const SQLiteArguments& arguments, int offset) { return
 
 void readTaskRecord(const SQLiteArguments& arguments, TaskRecord& into, int offset) {
     fillTaskRecord(arguments, offset, into);
+}
+
+void readTaskColumns(const SQLiteArguments& arguments, TaskColumnSet columns, TaskRecord& into) {
+    int index = 0;
+    for (int column = 0; column < kTaskColumnCount; ++column) {
+        const auto which = static_cast<TaskColumn>(column);
+        if (columns.has(which)) readTaskColumn(arguments, index++, which, into);
+    }
+}
+
+std::string TaskColumnSet::sqlList() const {
+    std::string out;
+    for (int column = 0; column < kTaskColumnCount; ++column) {
+        if (!has(static_cast<TaskColumn>(column))) continue;
+        if (!out.empty()) out += ", ";
+        out += kTaskColumnNames[column];
+    }
+    return out;
 }
 
 NoteRecord readNoteRecord(const SQLiteStatement& s, int o) {

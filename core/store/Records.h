@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -182,6 +183,42 @@ extern const char* const kAttachmentColumns;
 extern const char* const kLinkColumns;
 extern const char* const kTagColumns;
 extern const char* const kOutboxColumns;
+// The columns of kTaskColumns by position. A row test that reads a few of
+// a task's fields is handed only those columns (SQLite then decodes no
+// others), and the record it sees holds only those fields.
+enum class TaskColumn : std::uint8_t {
+    id, workspaceId, title, status, createdAt, updatedAt, completedAt, revision, source, sourceRef,
+    description, priority, startAt, scheduledAt, dueAt, recurrence, parentId, externalId, deletedAt,
+    reminderEnabled, reminderAnchor, reminderOffsetMinutes, manualOrder, location,
+};
+inline constexpr int kTaskColumnCount = 24;
+
+// A set of task columns; listed always in kTaskColumns order.
+class TaskColumnSet {
+public:
+    constexpr TaskColumnSet() = default;
+    constexpr TaskColumnSet(std::initializer_list<TaskColumn> columns) {
+        for (TaskColumn column : columns) bits_ |= bit(column);
+    }
+    static constexpr TaskColumnSet all() {
+        TaskColumnSet set;
+        set.bits_ = (std::uint32_t{1} << kTaskColumnCount) - 1;
+        return set;
+    }
+    constexpr bool has(TaskColumn column) const { return (bits_ & bit(column)) != 0; }
+    constexpr TaskColumnSet& operator|=(TaskColumnSet other) {
+        bits_ |= other.bits_;
+        return *this;
+    }
+    constexpr bool operator==(const TaskColumnSet&) const = default;
+    // The column names joined with ", " ("" for none).
+    std::string sqlList() const;
+
+private:
+    static constexpr std::uint32_t bit(TaskColumn column) { return std::uint32_t{1} << static_cast<int>(column); }
+    std::uint32_t bits_ = 0;
+};
+
 // kTaskColumns with each column prefixed "t." and joined with "," (for
 // selects that join other tables).
 std::string prefixedTaskColumns();
@@ -193,6 +230,10 @@ TaskRecord readTaskRecord(const SQLiteStatement& statement, int offset = 0);
 TaskRecord readTaskRecord(const SQLiteArguments& arguments, int offset = 0);
 // The same, into a record a filter reuses for every row it is asked about.
 void readTaskRecord(const SQLiteArguments& arguments, TaskRecord& into, int offset = 0);
+// The columns of `columns`, passed to a row filter in that set's order, into
+// the record a filter reuses; the fields of other columns are left as they
+// are. Fails as readTaskRecord when the status is among them.
+void readTaskColumns(const SQLiteArguments& arguments, TaskColumnSet columns, TaskRecord& into);
 NoteRecord readNoteRecord(const SQLiteStatement& statement, int offset = 0);
 CustomerRecord readCustomerRecord(const SQLiteStatement& statement);
 MessageRecord readMessageRecord(const SQLiteStatement& statement);

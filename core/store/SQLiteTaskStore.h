@@ -163,6 +163,11 @@ public:
     // use this store; what it throws, this throws.
     std::vector<TaskRecord> listTasks(const std::string& workspaceId, bool includeArchived,
                                       const std::function<bool(const TaskRecord&)>& accepts);
+    // The same for a test that reads only the fields of `tested`: the record
+    // it is shown holds those (the others empty), so each row costs only its
+    // tested columns; the tasks returned are whole.
+    std::vector<TaskRecord> listTasks(const std::string& workspaceId, bool includeArchived, TaskColumnSet tested,
+                                      const std::function<bool(const TaskRecord&)>& accepts);
     // Throws taskNotFound(id) when the workspace has no such row.
     TaskRecord task(const std::string& id, const std::string& workspaceId);
     // The one task of listTasks(workspaceId, true) with this id (archived

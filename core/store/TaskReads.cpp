@@ -2,6 +2,7 @@
 // order its record reader expects (the k...Columns lists of Records.h).
 #include "core/store/SQLiteTaskStore.h"
 
+#include "core/store/RecordsReading.h"
 #include "core/store/SQLiteRowFilter.h"
 #include "core/store/SQLiteTaskStoreError.h"
 #include "core/base/Text.h"
@@ -14,15 +15,6 @@ namespace {
 
 // Archived rows are included when the bound flag is 1.
 std::int64_t flag(bool value) { return value ? 1 : 0; }
-
-template <typename Record, typename Reader>
-std::vector<Record> readAll(SQLiteDatabase& database, const std::string& sql, const SQLiteValues& values,
-                            Reader reader) {
-    std::vector<Record> rows;
-    auto statement = database.prepare(sql, values);
-    while (statement.step()) rows.push_back(reader(statement));
-    return rows;
-}
 
 // LIKE treats "%" and "_" as wildcards; the search is for the literal text.
 std::string escapedForLike(const std::string& text) {
@@ -60,30 +52,37 @@ std::vector<TaskRecord> SQLiteTaskStore::listTasks(const std::string& workspaceI
     static const std::string sql = std::string("select ") + kTaskColumns +
                                    " from tasks where workspace_id = ? and (? = 1 or deleted_at is null) and "
                                    "purged_at is null" + taskListOrder();
-    return readAll<TaskRecord>(*database_, sql, {workspaceId, flag(includeArchived)},
-                               [](const SQLiteStatement& s) { return readTaskRecord(s); });
+    return readRecords<TaskRecord>(*database_, sql, {workspaceId, flag(includeArchived)},
+                                   [](const SQLiteStatement& s) { return readTaskRecord(s); });
 }
 
 std::vector<TaskRecord> SQLiteTaskStore::listTasks(const std::string& workspaceId, bool includeArchived,
                                                    const std::function<bool(const TaskRecord&)>& accepts) {
+    return listTasks(workspaceId, includeArchived, TaskColumnSet::all(), accepts);
+}
+
+std::vector<TaskRecord> SQLiteTaskStore::listTasks(const std::string& workspaceId, bool includeArchived,
+                                                   TaskColumnSet tested,
+                                                   const std::function<bool(const TaskRecord&)>& accepts) {
     // Every row of the workspace is tested, and a workspace usually holds
     // most of the table: reading the table in order ("+" keeps SQLite off the
     // workspace indexes) is then about three times faster than reaching each
-    // row through an index.
-    static const std::string sql = std::string("select ") + kTaskColumns +
-                                   " from tasks where +workspace_id = ? and (? = 1 or deleted_at is null) and "
-                                   "purged_at is null and corvelane_row_filter(" + kTaskColumns + ")" +
-                                   taskListOrder();
+    // row through an index. Only the passing rows are sorted with their whole
+    // columns and read back.
+    const std::string sql = std::string("select ") + kTaskColumns +
+                            " from tasks where +workspace_id = ? and (? = 1 or deleted_at is null) and "
+                            "purged_at is null and corvelane_row_filter(" + tested.sqlList() + ")" +
+                            taskListOrder();
     // One record serves every row the test is asked about: its strings keep
     // their storage, so testing a row allocates nothing.
     TaskRecord candidate;
     SQLiteRowFilter filter(*database_, [&](const SQLiteArguments& row) {
-        readTaskRecord(row, candidate);
+        readTaskColumns(row, tested, candidate);
         return accepts(candidate);
     });
     try {
-        return readAll<TaskRecord>(*database_, sql, {workspaceId, flag(includeArchived)},
-                                   [](const SQLiteStatement& s) { return readTaskRecord(s); });
+        return readRecords<TaskRecord>(*database_, sql, {workspaceId, flag(includeArchived)},
+                                       [](const SQLiteStatement& s) { return readTaskRecord(s); });
     } catch (...) {
         filter.rethrowFailure();
         throw;
@@ -93,8 +92,8 @@ std::vector<TaskRecord> SQLiteTaskStore::listTasks(const std::string& workspaceI
 TaskRecord SQLiteTaskStore::task(const std::string& id, const std::string& workspaceId) {
     static const std::string sql =
         std::string("select ") + kTaskColumns + " from tasks where id = ? and workspace_id = ? limit 1;";
-    auto rows = readAll<TaskRecord>(*database_, sql, {id, workspaceId},
-                                    [](const SQLiteStatement& s) { return readTaskRecord(s); });
+    auto rows = readRecords<TaskRecord>(*database_, sql, {id, workspaceId},
+                                        [](const SQLiteStatement& s) { return readTaskRecord(s); });
     if (rows.empty()) throw SQLiteTaskStoreError::taskNotFound(id);
     return rows.front();
 }
@@ -112,22 +111,22 @@ std::vector<NoteRecord> SQLiteTaskStore::listNotes(const std::string& workspaceI
                                    " from notes where workspace_id = ? and (? = 1 or deleted_at is null) and "
                                    "purged_at is null order by " +
                                    timestampOrder("updated_at") + " desc, rowid desc;";
-    return readAll<NoteRecord>(*database_, sql, {workspaceId, flag(includeArchived)},
-                               [](const SQLiteStatement& s) { return readNoteRecord(s); });
+    return readRecords<NoteRecord>(*database_, sql, {workspaceId, flag(includeArchived)},
+                                   [](const SQLiteStatement& s) { return readNoteRecord(s); });
 }
 
 NoteRecord SQLiteTaskStore::note(const std::string& id, const std::string& workspaceId, bool includeArchived) {
     static const std::string sql = std::string("select ") + kNoteColumns +
                                    " from notes where id = ? and workspace_id = ? and (? = 1 or deleted_at is "
                                    "null) limit 1;";
-    auto rows = readAll<NoteRecord>(*database_, sql, {id, workspaceId, flag(includeArchived)},
-                                    [](const SQLiteStatement& s) { return readNoteRecord(s); });
+    auto rows = readRecords<NoteRecord>(*database_, sql, {id, workspaceId, flag(includeArchived)},
+                                        [](const SQLiteStatement& s) { return readNoteRecord(s); });
     if (rows.empty()) throw SQLiteTaskStoreError::noteNotFound(id);
     return rows.front();
 }
 
 SQLiteTaskStore::NoteBody SQLiteTaskStore::noteBody(const std::string& noteId, const std::string& workspaceId) {
-    auto rows = readAll<NoteBody>(
+    auto rows = readRecords<NoteBody>(
         *database_, "select body_markdown, body_json from notes where id = ? and workspace_id = ? limit 1;",
         {noteId, workspaceId},
         [](const SQLiteStatement& s) { return NoteBody{s.text(0), s.optionalText(1)}; });
@@ -141,11 +140,11 @@ std::vector<std::string> SQLiteTaskStore::searchNoteIds(const std::string& works
     if (text.empty()) return {};
     std::int64_t clamped = std::min<std::int64_t>(limit < 2 ? 1 : limit, 500);
     std::string pattern = "%" + escapedForLike(text) + "%";
-    return readAll<std::string>(*database_,
-                                "select id from notes where workspace_id = ? and deleted_at is null and purged_at "
-                                "is null and body_markdown like ? escape '\\' order by updated_at desc, id limit ?;",
-                                {workspaceId, pattern, clamped},
-                                [](const SQLiteStatement& s) { return s.text(0); });
+    return readRecords<std::string>(
+        *database_,
+        "select id from notes where workspace_id = ? and deleted_at is null and purged_at "
+        "is null and body_markdown like ? escape '\\' order by updated_at desc, id limit ?;",
+        {workspaceId, pattern, clamped}, [](const SQLiteStatement& s) { return s.text(0); });
 }
 
 SQLiteTaskStore::ArchivedCounts SQLiteTaskStore::archivedCounts(const std::string& workspaceId) {
@@ -161,19 +160,20 @@ SQLiteTaskStore::ArchivedCounts SQLiteTaskStore::archivedCounts(const std::strin
 }
 
 std::vector<std::string> SQLiteTaskStore::dataWorkspaceIds() {
-    return readAll<std::string>(*database_,
-                                "select workspace_id from (select workspace_id from tasks union all select "
-                                "workspace_id from notes union all select workspace_id from smart_lists union all "
-                                "select workspace_id from sync_outbox) group by workspace_id order by count(*) desc;",
-                                {}, [](const SQLiteStatement& s) { return s.text(0); });
+    return readRecords<std::string>(
+        *database_,
+        "select workspace_id from (select workspace_id from tasks union all select "
+        "workspace_id from notes union all select workspace_id from smart_lists union all "
+        "select workspace_id from sync_outbox) group by workspace_id order by count(*) desc;",
+        {}, [](const SQLiteStatement& s) { return s.text(0); });
 }
 
 std::vector<CustomerRecord> SQLiteTaskStore::listCustomers(const std::string& workspaceId, bool includeArchived) {
     static const std::string sql = std::string("select ") + kCustomerColumns +
                                    " from customers where workspace_id = ? and (? = 1 or deleted_at is null) order "
                                    "by display_name collate nocase, id;";
-    return readAll<CustomerRecord>(*database_, sql, {workspaceId, flag(includeArchived)},
-                                   [](const SQLiteStatement& s) { return readCustomerRecord(s); });
+    return readRecords<CustomerRecord>(*database_, sql, {workspaceId, flag(includeArchived)},
+                                       [](const SQLiteStatement& s) { return readCustomerRecord(s); });
 }
 
 std::vector<MessageRecord> SQLiteTaskStore::listMessages(const std::string& workspaceId,
@@ -182,9 +182,9 @@ std::vector<MessageRecord> SQLiteTaskStore::listMessages(const std::string& work
     static const std::string sql = std::string("select ") + kMessageColumns +
                                    " from messages where workspace_id = ? and (? is null or conversation_id = ?) "
                                    "and (? = 1 or deleted_at is null) order by sent_at desc, id desc;";
-    return readAll<MessageRecord>(*database_, sql,
-                                  {workspaceId, conversationId, conversationId, flag(includeArchived)},
-                                  [](const SQLiteStatement& s) { return readMessageRecord(s); });
+    return readRecords<MessageRecord>(*database_, sql,
+                                      {workspaceId, conversationId, conversationId, flag(includeArchived)},
+                                      [](const SQLiteStatement& s) { return readMessageRecord(s); });
 }
 
 std::vector<AttachmentRecord> SQLiteTaskStore::listAttachments(const std::string& workspaceId,
@@ -193,8 +193,8 @@ std::vector<AttachmentRecord> SQLiteTaskStore::listAttachments(const std::string
     static const std::string sql = std::string("select ") + kAttachmentColumns +
                                    " from attachments where workspace_id = ? and (? is null or owner_id = ?) and "
                                    "(? = 1 or deleted_at is null) order by created_at desc, id desc;";
-    return readAll<AttachmentRecord>(*database_, sql, {workspaceId, ownerId, ownerId, flag(includeArchived)},
-                                     [](const SQLiteStatement& s) { return readAttachmentRecord(s); });
+    return readRecords<AttachmentRecord>(*database_, sql, {workspaceId, ownerId, ownerId, flag(includeArchived)},
+                                         [](const SQLiteStatement& s) { return readAttachmentRecord(s); });
 }
 
 }  // namespace corvelane
