@@ -96,8 +96,11 @@ StoreMaintenanceScheduler::~StoreMaintenanceScheduler() {
     if (queue_->isCurrent()) {
         // Dropped from inside a pass's completion: the queue cannot wait for
         // its own worker, so the retirement thread lets it finish and joins it.
+        // The queue moves into the teardown whole: were a copy of it left on
+        // this thread, the retirement thread could finish first and leave
+        // the last reference, and with it the join, to the worker itself.
         std::shared_ptr<SerialQueue> finishing(std::move(queue_));
-        ThreadRetirement::retire([finishing]() mutable { finishing.reset(); });
+        ThreadRetirement::retire([finishing = std::move(finishing)]() mutable { finishing.reset(); });
     }
     // Otherwise the queue's destructor runs what is still queued and joins.
 }

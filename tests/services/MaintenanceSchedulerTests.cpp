@@ -304,24 +304,29 @@ TEST_F(MaintenanceSchedulerTest, AQueuedPassStillRunsAfterStopAndDestruction) {
     EXPECT_FALSE(exists("write_audit", "old"));
 }
 
+// The hand-over to the retirement thread races with the rest of the
+// destructor on the queue's own worker, so the case runs many times.
 TEST_F(MaintenanceSchedulerTest, ACompletionMayDropTheLastReference) {
-    auto scheduler = makeScheduler();
-    scheduler->start();
-    std::weak_ptr<StoreMaintenanceScheduler> weak = scheduler;
-    std::promise<void> released;
-    auto wasReleased = released.get_future().share();
-    std::promise<void> done;
-    auto finished = done.get_future();
-    scheduler->runOnce([keep = scheduler, wasReleased, &done]() mutable {
-        wasReleased.wait();
-        keep.reset();  // the last reference: the scheduler is destroyed on its own queue
-        done.set_value();
-    });
-    scheduler.reset();
-    released.set_value();
-    ASSERT_EQ(finished.wait_for(60s), std::future_status::ready);
-    EXPECT_TRUE(weak.expired());
-    EXPECT_TRUE(timers->cancelled(0));
+    for (std::size_t round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        auto scheduler = makeScheduler();
+        scheduler->start();
+        std::weak_ptr<StoreMaintenanceScheduler> weak = scheduler;
+        std::promise<void> released;
+        auto wasReleased = released.get_future().share();
+        std::promise<void> done;
+        auto finished = done.get_future();
+        scheduler->runOnce([keep = scheduler, wasReleased, &done]() mutable {
+            wasReleased.wait();
+            keep.reset();  // the last reference: the scheduler is destroyed on its own queue
+            done.set_value();
+        });
+        scheduler.reset();
+        released.set_value();
+        ASSERT_EQ(finished.wait_for(60s), std::future_status::ready);
+        EXPECT_TRUE(weak.expired());
+        EXPECT_TRUE(timers->cancelled(round));
+    }
 }
 
 }  // namespace
